@@ -1,0 +1,3 @@
+#include "accounting/rates.h"
+
+void LoadSettings() {}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QMdiArea;
+class QMenu;
+class QAction;
+
+// The frame: a multiple-document window whose menu bar opens every other
+// window. Closing it ends the program.
+class MDIForm_Main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MDIForm_Main();
+    ~MDIForm_Main() override;
+
+    QMdiArea* mdiArea() const { return m_area; }
+    QMenu* windowMenu() const { return menu_Fenster; }
+
+    void menu_kv_Click();
+    void menu_abrecnung_Click();
+    void menu_Drucken_Click();
+    void menu_Einstellungen_Click();
+    void menu_info_About_Click();
+    void menu_info_Systeminfo_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fillWindowMenu();
+
+    QMdiArea* m_area;
+    QAction* menu_kv;
+    QAction* menu_abrecnung;
+    QMenu* menu_Fenster;
+    QAction* menu_Drucken;
+    QAction* menu_Einstellungen;
+    QMenu* menu_info;
+    QAction* menu_info_About;
+    QAction* menu_info_Systeminfo;
+};

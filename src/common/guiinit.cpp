@@ -1,0 +1,28 @@
+#include "common/guiinit.h"
+
+#include "common/guiservices.h"
+#include "common/twips.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace guiinit {
+
+void initialise(QApplication& app)
+{
+    fonts::installSubstitutions();
+    QApplication::setFont(fonts::sansSerif(8.25));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    static QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    static guiservices::MessageBoxService messageBoxes;
+    messages::install(&messageBoxes);
+}
+
+} // namespace guiinit

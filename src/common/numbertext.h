@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// Number and date texts in German conventions, whatever the system locale:
+// decimal comma, no thousands separator, up to 15 significant digits, no
+// trailing zeros, exponent form as %.15G gives it. Dates read dd.MM.yyyy.
+namespace numbertext {
+
+QString fromDouble(double value);
+// Reads a number written with a decimal comma (a point is accepted too);
+// leading and trailing blanks are ignored. Empty or malformed text: nullopt.
+std::optional<double> toDouble(const QString& text);
+QString fromDate(const QDate& date);
+
+} // namespace numbertext

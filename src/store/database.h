@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store {
+
+enum class OpenStatus { Ok, Missing, NotDatabase, Damaged, NoKundenTable, JetFormat };
+
+struct OpenResult
+{
+    OpenStatus status = OpenStatus::Ok;
+    QString path;   // the file that was looked at (the expected path when missing)
+    QString reason; // German, for the stop message
+};
+
+// Looks up "daten.mdb" in the folder without regard to case; an exact match
+// wins. Returns the path the file has or would have.
+QString findDatenbank(const QString& folder);
+
+// True when the file carries the signature of the old Jet/ACE format.
+bool isJetFile(const QString& path);
+
+// Checks and opens a store file as a connection of its own, without writing
+// anything. The connection name must be unused; on failure it is removed.
+OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db);
+
+// The table of a new store.
+QString schemaSql();
+// Creates a new store file with the empty table; refuses an existing file.
+bool createStoreFile(const QString& path, QString* error);
+
+} // namespace store
+
+// Opens Daten.mdb of the folder as the shared recordset.
+store::OpenResult OpenDatenbank(const QString& folder);
+// The stop message of a failed OpenDatenbank.
+QString openFailureText(const store::OpenResult& result);

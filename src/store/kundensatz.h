@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+
+// One row of the table Kunden. Column positions 0 to 9 follow the member order.
+struct Kundensatz
+{
+    qint32 ID = 0;
+    bool Active = true;
+    QString Anrede;
+    QString Vorname;
+    QString Nachname;
+    QString KundenNummer;
+    double Preis = 0.0;
+    QString Bemerkung;
+    QDate Am; // invalid: no date stored
+    qint32 Von = 0;
+};
+
+namespace kunden {
+
+inline constexpr int FieldCount = 10;
+enum Column { ID = 0, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, Bemerkung, Am, Von };
+
+// The column name of a position, as the table spells it.
+QString columnName(int column);
+// The position of a column name, matched without regard to case; -1 if none.
+int columnOf(const QString& name);
+// The longest text a text column holds, 0 for columns that are not texts.
+int maxLength(int column);
+
+} // namespace kunden

@@ -1,0 +1,73 @@
+#include "support/messagerecorder.h"
+
+MessageRecorder::MessageRecorder()
+{
+    m_previous = messages::install(this);
+    guiservices::installFileDialogs(this);
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    messages::install(m_previous);
+    guiservices::installFileDialogs(nullptr);
+}
+
+void MessageRecorder::expect(const QString& text, messages::Answer answer)
+{
+    m_expected.append({Expected::Exact, text, answer});
+}
+
+void MessageRecorder::expectStartingWith(const QString& prefix, messages::Answer answer)
+{
+    m_expected.append({Expected::Prefix, prefix, answer});
+}
+
+void MessageRecorder::expectSaveFile(const QString& fileName)
+{
+    m_expected.append({Expected::SaveFile, fileName, messages::Answer::Ok});
+}
+
+QString MessageRecorder::problems() const
+{
+    QStringList all = m_problems;
+    for (const Expected& e : m_expected)
+        all << QStringLiteral("expected but not shown: \"%1\"").arg(e.text);
+    return all.join(QLatin1Char('\n'));
+}
+
+void MessageRecorder::reset()
+{
+    m_expected.clear();
+    m_shown.clear();
+    m_problems.clear();
+}
+
+messages::Answer MessageRecorder::show(const messages::Message& message)
+{
+    m_shown.append(message);
+    const messages::Answer fallback = message.buttons == messages::Buttons::YesNo
+                                          ? messages::Answer::No
+                                          : messages::Answer::Ok;
+    if (m_expected.isEmpty() || m_expected.first().kind == Expected::SaveFile) {
+        m_problems << QStringLiteral("unexpected message: \"%1\"").arg(message.text);
+        return fallback;
+    }
+    const Expected e = m_expected.takeFirst();
+    const bool matches = e.kind == Expected::Exact ? message.text == e.text
+                                                   : message.text.startsWith(e.text);
+    if (!matches) {
+        m_problems << QStringLiteral("expected \"%1\", shown \"%2\"").arg(e.text, message.text);
+        return fallback;
+    }
+    return e.answer;
+}
+
+QString MessageRecorder::saveFileName(QWidget*, const QString& caption, const QString&,
+                                      const QString&)
+{
+    if (m_expected.isEmpty() || m_expected.first().kind != Expected::SaveFile) {
+        m_problems << QStringLiteral("unexpected file dialog: \"%1\"").arg(caption);
+        return QString();
+    }
+    return m_expected.takeFirst().text;
+}

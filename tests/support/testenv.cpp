@@ -1,0 +1,174 @@
+#include "support/testenv.h"
+
+#include "app/MDIForm_Main.h"
+#include "common/windows.h"
+#include "settings/appsettings.h"
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/sampledata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+
+TestEnv::TestEnv()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
+}
+
+TestEnv::~TestEnv()
+{
+    m_main.reset();
+    Windows::instance().closeAll();
+    store::rs().close();
+    appsettings::setLocation(QString());
+}
+
+QString TestEnv::dbPath() const
+{
+    return m_dir.filePath(QStringLiteral("Daten.mdb"));
+}
+
+QString TestEnv::path(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+bool TestEnv::createStore(const QList<Kundensatz>& customers)
+{
+    QString error;
+    if (!store::createStoreFile(dbPath(), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    if (!customers.isEmpty() && !writeRows(dbPath(), customers))
+        return false;
+    return open();
+}
+
+bool TestEnv::createDemo()
+{
+    QString error;
+    if (!sampledata::createDemoStore(dbPath(), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return open();
+}
+
+bool TestEnv::open()
+{
+    const store::OpenResult r = OpenDatenbank(folder());
+    if (r.status != store::OpenStatus::Ok)
+        qWarning() << openFailureText(r);
+    return r.status == store::OpenStatus::Ok;
+}
+
+MDIForm_Main* TestEnv::mainWindow()
+{
+    if (!m_main) {
+        m_main = std::make_unique<MDIForm_Main>();
+        m_main->show();
+    }
+    return m_main.get();
+}
+
+Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, qint32 von,
+                    double preis, bool active)
+{
+    Kundensatz k;
+    k.ID = id;
+    k.Active = active;
+    k.Anrede = QStringLiteral("Herr");
+    k.Vorname = vorname;
+    k.Nachname = nachname;
+    k.KundenNummer = QStringLiteral("K%1").arg(id);
+    k.Preis = preis;
+    k.Am = QDate(2024, 1, 1);
+    k.Von = von;
+    return k;
+}
+
+namespace {
+
+QVariant nullableText(const QString& s)
+{
+    return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
+}
+
+struct Connection
+{
+    explicit Connection(const QString& path)
+        : name(QStringLiteral("test-%1").arg(quintptr(this)))
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Connection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString name;
+    QSqlDatabase db;
+};
+
+} // namespace
+
+bool writeRows(const QString& path, const QList<Kundensatz>& customers)
+{
+    Connection c(path);
+    c.db.transaction();
+    QSqlQuery q(c.db);
+    q.prepare(QStringLiteral("INSERT INTO Kunden VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const Kundensatz& k : customers) {
+        q.addBindValue(k.ID);
+        q.addBindValue(k.Active ? 1 : 0);
+        q.addBindValue(nullableText(k.Anrede));
+        q.addBindValue(nullableText(k.Vorname));
+        q.addBindValue(nullableText(k.Nachname));
+        q.addBindValue(nullableText(k.KundenNummer));
+        q.addBindValue(k.Preis);
+        q.addBindValue(nullableText(k.Bemerkung));
+        q.addBindValue(k.Am.isValid() ? QVariant(k.Am.toString(Qt::ISODate))
+                                      : QVariant(QMetaType::fromType<QString>()));
+        q.addBindValue(k.Von);
+        if (!q.exec()) {
+            qWarning() << q.lastError().text();
+            c.db.rollback();
+            return false;
+        }
+    }
+    return c.db.commit();
+}
+
+QList<Kundensatz> readRows(const QString& path)
+{
+    QList<Kundensatz> rows;
+    Connection c(path);
+    QSqlQuery q(c.db);
+    q.exec(QStringLiteral("SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
+                          "Bemerkung, Am, Von FROM Kunden ORDER BY ID"));
+    while (q.next()) {
+        Kundensatz k;
+        k.ID = q.value(0).toInt();
+        k.Active = q.value(1).toInt() != 0;
+        k.Anrede = q.value(2).toString();
+        k.Vorname = q.value(3).toString();
+        k.Nachname = q.value(4).toString();
+        k.KundenNummer = q.value(5).toString();
+        k.Preis = q.value(6).toDouble();
+        k.Bemerkung = q.value(7).toString();
+        k.Am = QDate::fromString(q.value(8).toString(), Qt::ISODate);
+        k.Von = q.value(9).toInt();
+        rows.append(k);
+    }
+    return rows;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/kundensatz.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class MDIForm_Main;
+
+// A fresh folder for Daten.mdb and the settings store, made for one test case.
+class TestEnv
+{
+public:
+    TestEnv();
+    ~TestEnv();
+
+    QString folder() const { return m_dir.path(); }
+    QString dbPath() const;
+    QString path(const QString& name) const;
+
+    // Creates Daten.mdb with these customers (or none) and opens it as the
+    // shared store. Fails the test when it cannot.
+    bool createStore(const QList<Kundensatz>& customers = {});
+    // The same with the demonstration data.
+    bool createDemo();
+    bool open();
+
+    // The main window, built on first use.
+    MDIForm_Main* mainWindow();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MDIForm_Main> m_main;
+};
+
+// A customer for a table of cases.
+Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, qint32 von = 0,
+                    double preis = 0.0, bool active = true);
+
+// Writes rows straight into a store file, bypassing the program.
+bool writeRows(const QString& path, const QList<Kundensatz>& customers);
+// Reads every row straight from a store file, in ascending ID.
+QList<Kundensatz> readRows(const QString& path);

@@ -1,0 +1,306 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "common/numbertext.h"
+#include "store/database.h"
+#include "store/fieldaccess.h"
+#include "store/recordset.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using store::rs;
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void getSpaces_data();
+    void getSpaces();
+    void numberTexts_data();
+    void numberTexts();
+    void parseNumbers_data();
+    void parseNumbers();
+
+    void emptyTableCountsZeroSilently();
+    void getAnzahlLeavesCursorOnFirstRecord();
+    void fieldsByPositionAndName();
+    void nullTextsReadEmpty();
+    void readAfterLastRecordShowsReadError();
+    void unknownFieldShowsReadError();
+    void newRecordGoesToTheEndAndToTheFile();
+    void editWritesThroughAndKeepsPosition();
+    void deleteWritesThroughAndNextRecordFollows();
+    void bookmarkSurvivesDeleteOfOthers();
+    void refusedWriteLeavesCopyAndFile();
+    void readOnlyFileOpensAndRefusesWrites();
+    void bulkOperations();
+};
+
+void TestStore::getSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("blanks");
+    QTest::newRow("shorter") << "abcde" << 10 << 5;
+    QTest::newRow("exact width") << "abcdefghij" << 10 << 1;
+    QTest::newRow("longer") << "abcdefghijklmno" << 13 << 1;
+    QTest::newRow("width 0") << "abc" << 0 << 1;
+    QTest::newRow("empty text") << "" << 10 << 10;
+    QTest::newRow("umlauts count as one") << "Müller" << 20 << 14;
+}
+
+void TestStore::getSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, blanks);
+    QCOMPARE(GetSpaces(text, qint16(width)), QString(blanks, QLatin1Char(' ')));
+}
+
+void TestStore::numberTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 7.0 << "7";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("decimal comma") << 2.5 << "2,5";
+    QTest::newRow("no trailing zeros") << 12.10 << "12,1";
+    QTest::newRow("15 digits") << 0.1 + 0.2 << "0,3";
+    QTest::newRow("negative") << -3.25 << "-3,25";
+    QTest::newRow("no thousands separator") << 1234567.5 << "1234567,5";
+    QTest::newRow("large uses exponent") << 1e20 << "1E+20";
+    QTest::newRow("small uses exponent") << 1.5e-7 << "1,5E-07";
+}
+
+void TestStore::numberTexts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(numbertext::fromDouble(value), text);
+}
+
+void TestStore::parseNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("comma") << "12,5" << true << 12.5;
+    QTest::newRow("point") << "12.5" << true << 12.5;
+    QTest::newRow("whole") << "7" << true << 7.0;
+    QTest::newRow("blanks around") << " 3 " << true << 3.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("two commas") << "12,5,3" << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("lone comma") << "," << false << 0.0;
+}
+
+void TestStore::parseNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    const auto parsed = numbertext::toDouble(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+}
+
+void TestStore::emptyTableCountsZeroSilently()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    QCOMPARE(GetAnzahl(), 0);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestStore::getAnzahlLeavesCursorOnFirstRecord()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
+    rs().MoveLast();
+    QCOMPARE(GetAnzahl(), 3);
+    QCOMPARE(rs().AbsolutePosition(), 0);
+    QCOMPARE(GetFeld("ID", 0).toInt(), 1);
+}
+
+void TestStore::fieldsByPositionAndName()
+{
+    TestEnv env;
+    Kundensatz k = customer(4, "Jürgen", "Müller", 0, 12.5);
+    k.Bemerkung = "Notiz";
+    QVERIFY(env.createStore({k}));
+    GetAnzahl();
+    QCOMPARE(GetFeld("", 3).toString(), QString("Jürgen"));
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Jürgen"));
+    QCOMPARE(GetFeld("kundennummer", 0).toString(), QString("K4"));
+    QCOMPARE(GetFeld("", 6).toDouble(), 12.5);
+    QCOMPARE(GetFeld("", 8).toDate(), QDate(2024, 1, 1));
+    QCOMPARE(GetFeld("Active", 0).toBool(), true);
+}
+
+void TestStore::nullTextsReadEmpty()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    Kundensatz k = customer(1, "A", "B");
+    k.Bemerkung = QString();
+    k.Am = QDate();
+    QVERIFY(env.createStore({k}));
+    GetAnzahl();
+    QCOMPARE(GetFeld("Bemerkung", 0).toString(), QString(""));
+    QCOMPARE(GetFeld("Am", 0).toString(), QString(""));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestStore::readAfterLastRecordShowsReadError()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "B")}));
+    GetAnzahl();
+    rs().MoveNext();
+    QVERIFY(rs().Eof());
+    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QString(""));
+    QCOMPARE(GetFeld("Vorname", 0).toInt(), 0);
+    QVERIFY(!rec.verify()); // the second read shows the message again
+    QCOMPARE(rec.shown().size(), 2);
+    QCOMPARE(rec.shown().first().caption, QString("Kein aktueller Datensatz."));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+}
+
+void TestStore::unknownFieldShowsReadError()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "B")}));
+    GetAnzahl();
+    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
+    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
+    QCOMPARE(GetFeld("Telefon", 0).toString(), QString(""));
+    QCOMPARE(GetFeld("", 12).toString(), QString(""));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestStore::newRecordGoesToTheEndAndToTheFile()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
+    QVERIFY(rs().AddNew());
+    QVERIFY(rs().setField("ID", 3));
+    QVERIFY(rs().setField("Vorname", "Neu"));
+    QVERIFY(rs().setField("Kundennummer", "K3"));
+    QVERIFY(rs().setField("Am", QDate(2026, 12, 24)));
+    QVERIFY(rs().Update());
+    QCOMPARE(GetAnzahl(), 3);
+    rs().MoveLast();
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Neu"));
+    const QList<Kundensatz> file = readRows(env.dbPath());
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file.last().KundenNummer, QString("K3"));
+    QCOMPARE(file.last().Am, QDate(2026, 12, 24));
+    QCOMPARE(file.last().Active, true);
+}
+
+void TestStore::editWritesThroughAndKeepsPosition()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
+    QVERIFY(rs().setAbsolutePosition(1));
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField("Preis", 9.75));
+    QVERIFY(rs().setField("Active", false));
+    QVERIFY(rs().Update());
+    QCOMPARE(rs().AbsolutePosition(), 1);
+    QCOMPARE(GetFeld("Preis", 0).toDouble(), 9.75);
+    const QList<Kundensatz> file = readRows(env.dbPath());
+    QCOMPARE(file[1].Preis, 9.75);
+    QCOMPARE(file[1].Active, false);
+    QCOMPARE(file[0].Preis, 0.0);
+}
+
+void TestStore::deleteWritesThroughAndNextRecordFollows()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    QVERIFY(rs().setAbsolutePosition(1));
+    QVERIFY(rs().Delete());
+    QVERIFY(rs().current() == nullptr);
+    QVERIFY(rs().MoveNext());
+    QCOMPARE(GetFeld("ID", 0).toInt(), 3);
+    QCOMPARE(GetAnzahl(), 2);
+    QCOMPARE(readRows(env.dbPath()).size(), 2);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestStore::bookmarkSurvivesDeleteOfOthers()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    rs().setAbsolutePosition(2);
+    const qint64 mark = rs().Bookmark();
+    rs().MoveFirst();
+    QVERIFY(rs().Delete());
+    QVERIFY(rs().setBookmark(mark));
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("C"));
+    QCOMPARE(rs().AbsolutePosition(), 1);
+}
+
+void TestStore::refusedWriteLeavesCopyAndFile()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    GetAnzahl();
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField("Anrede", QString(11, QLatin1Char('x')))); // longer than the column
+    rec.expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
+    QVERIFY(!rs().Update());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(GetFeld("Anrede", 0).toString(), QString("Herr"));
+    QCOMPARE(readRows(env.dbPath()).first().Anrede, QString("Herr"));
+}
+
+void TestStore::readOnlyFileOpensAndRefusesWrites()
+{
+    if (geteuid() == 0)
+        QSKIP("root writes to read-only files");
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    rs().close();
+    QFile::setPermissions(env.dbPath(), QFile::ReadOwner);
+    QVERIFY(env.open());
+    QCOMPARE(GetAnzahl(), 1);
+    rs().Edit();
+    rs().setField("Vorname", "B");
+    rec.expect("Fehler beim Datenbank schreiben ! Fehlernummer: 8");
+    QVERIFY(!rs().Update());
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("A"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestStore::bulkOperations()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1),
+                             customer(3, "C", "Z", 2)}));
+    QVERIFY(rs().clearAllLinks());
+    for (const Kundensatz& k : readRows(env.dbPath()))
+        QCOMPARE(k.Von, 0);
+    QCOMPARE(rs().records()[2].Von, 0);
+    QCOMPARE(rs().records()[2].Am, QDate(2024, 1, 1));
+    QVERIFY(rs().deleteAll());
+    QCOMPARE(GetAnzahl(), 0);
+    QVERIFY(readRows(env.dbPath()).isEmpty());
+}
+
+QTEST_MAIN(TestStore)
+#include "tst_store.moc"

@@ -1,0 +1,36 @@
+#include "commands.h"
+
+#include "store/database.h"
+#include "store/sampledata.h"
+
+#include <QDir>
+
+namespace {
+
+int createWith(const QStringList& args, CommandIo& io, bool withDemo)
+{
+    if (args.size() != 1) {
+        io.err << usageText();
+        return 2;
+    }
+    QString error;
+    const bool ok = withDemo ? sampledata::createDemoStore(args[0], &error)
+                             : store::createStoreFile(args[0], &error);
+    if (!ok) {
+        io.err << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int cmdCreate(const QStringList& args, CommandIo& io)
+{
+    return createWith(args, io, false);
+}
+
+int cmdDemo(const QStringList& args, CommandIo& io)
+{
+    return createWith(args, io, true);
+}

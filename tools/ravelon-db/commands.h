@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Each command gets its arguments (without the command's name) and returns
+// the exit code: 0 done, 1 refused or failed, 2 a wrong call.
+struct CommandIo
+{
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int cmdCreate(const QStringList& args, CommandIo& io);
+int cmdDemo(const QStringList& args, CommandIo& io);
+int cmdOverview(const QStringList& args, CommandIo& io);
+int cmdStructure(const QStringList& args, CommandIo& io);
+int cmdImport(const QStringList& args, CommandIo& io);
+int cmdExport(const QStringList& args, CommandIo& io);
+int cmdBackup(const QStringList& args, CommandIo& io);
+
+// The usage text of the whole tool.
+QString usageText();
