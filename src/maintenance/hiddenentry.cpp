@@ -1,0 +1,7 @@
+#include "maintenance/hiddenentry.h"
+
+namespace hiddenentry {
+
+void run(Form_Info*) {}
+
+} // namespace hiddenentry
