@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core fonts-liberation
   poppler-utils
   mdbtools-dev

@@ -1,7 +1,9 @@
 #include "store/recordset.h"
 
 #include "common/messages.h"
+#include "store/loader.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,9 +19,6 @@ constexpr int ErrNotOpen = 3420;
 constexpr int ErrConversion = 3421;
 constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
-
-const char* const SelectAll = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, "
-                              "Preis, Bemerkung, Am, Von FROM Kunden ORDER BY ID";
 
 QVariant textValue(const QString& s)
 {
@@ -72,31 +71,19 @@ QString germanDescription(const QSqlError& e)
     return text.isEmpty() ? QStringLiteral("Unbekannter Datenbankfehler.") : text;
 }
 
-bool readRecord(const QSqlQuery& q, Kundensatz& k)
-{
-    bool ok = true;
-    k.ID = q.value(0).toInt(&ok);
-    if (!ok)
-        return false;
-    k.Active = q.value(1).toInt() != 0;
-    k.Anrede = q.value(2).toString();
-    k.Vorname = q.value(3).toString();
-    k.Nachname = q.value(4).toString();
-    k.KundenNummer = q.value(5).toString();
-    k.Preis = q.value(6).toDouble();
-    k.Bemerkung = q.value(7).toString();
-    const QVariant am = q.value(8);
-    k.Am = am.isNull() ? QDate() : QDate::fromString(am.toString().left(10), Qt::ISODate);
-    k.Von = q.value(9).toInt();
-    return true;
-}
-
 } // namespace
 
 Recordset& rs()
 {
-    static Recordset shared;
-    return shared;
+    // Never destroyed: the SQL driver's own globals may be gone by then. The
+    // file is closed when the application object goes.
+    static Recordset* shared = [] {
+        auto* r = new Recordset;
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { rs().close(); });
+        return r;
+    }();
+    return *shared;
 }
 
 Recordset::~Recordset()
@@ -108,25 +95,10 @@ bool Recordset::attach(const QSqlDatabase& db)
 {
     close();
     m_db = db;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QString::fromLatin1(SelectAll))) {
-        m_error = {q.lastError().nativeErrorCode().toInt(), q.lastError().text()};
-        m_db = QSqlDatabase();
-        return false;
-    }
     QVector<Kundensatz> rows;
-    while (q.next()) {
-        Kundensatz k;
-        if (!readRecord(q, k)) {
-            m_error = {ErrConversion, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
-            m_db = QSqlDatabase();
-            return false;
-        }
-        rows.append(std::move(k));
-    }
-    if (q.lastError().isValid()) {
-        m_error = {q.lastError().nativeErrorCode().toInt(), q.lastError().text()};
+    EngineError error;
+    if (!loadAll(m_db, rows, error)) {
+        m_error = error;
         m_db = QSqlDatabase();
         return false;
     }

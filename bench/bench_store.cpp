@@ -1,0 +1,73 @@
+// Opening the store: time and peak memory of OpenDatenbank on 100,000 and
+// 1,000,000 customers. Each measurement runs in a fresh process.
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/sampledata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+int measure(const QString& folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const store::OpenResult r = OpenDatenbank(folder);
+    const qint64 ms = timer.elapsed();
+    if (r.status != store::OpenStatus::Ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(openFailureText(r)));
+        return 1;
+    }
+    std::printf("OpenDatenbank %8d customers: %6lld ms, peak memory %6.1f MB\n",
+                store::rs().RecordCount(), static_cast<long long>(ms), peakKiB() / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--open"))
+        return measure(args[2]);
+
+    const QString base = QDir::temp().filePath(QStringLiteral("ravelon-bench"));
+    for (int count : {100000, 1000000}) {
+        const QString folder = base + QStringLiteral("/store-%1").arg(count);
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/Daten.mdb");
+        if (!QFileInfo::exists(file)) {
+            QString error;
+            if (!sampledata::createGeneratedStore(file, count, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
+        const int code = QProcess::execute(app.applicationFilePath(),
+                                            {QStringLiteral("--open"), folder});
+        if (code != 0)
+            return code;
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "store/kundensatz.h"
+#include "store/recordset.h"
+
+#include <QSqlDatabase>
+#include <QVector>
+
+namespace store {
+
+// Reads every row of Kunden in ascending ID. Goes to the engine directly for
+// speed where the connection allows it; repeated short texts (salutations,
+// names) share one copy.
+bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error);
+
+} // namespace store
