@@ -36,6 +36,8 @@ private slots:
     void deleteWritesThroughAndNextRecordFollows();
     void bookmarkSurvivesDeleteOfOthers();
     void refusedWriteLeavesCopyAndFile();
+    void refusedWritesLeaveEverything_data();
+    void refusedWritesLeaveEverything();
     void readOnlyFileOpensAndRefusesWrites();
     void bulkOperations();
 };
@@ -266,6 +268,68 @@ void TestStore::refusedWriteLeavesCopyAndFile()
     QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
     QCOMPARE(GetFeld("Anrede", 0).toString(), QString("Herr"));
     QCOMPARE(readRows(env.dbPath()).first().Anrede, QString("Herr"));
+}
+
+void TestStore::refusedWritesLeaveEverything_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("new record") << "addnew";
+    QTest::newRow("change") << "edit";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("delete all") << "deleteAll";
+    QTest::newRow("remove all links") << "clearLinks";
+}
+
+// The file refuses every change (as a locked or read-only file would, also
+// for root): the message shows the engine's number, copy and file stay.
+void TestStore::refusedWritesLeaveEverything()
+{
+    QFETCH(QString, operation);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1)}));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lock");
+        db.setDatabaseName(env.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            QVERIFY(q.exec(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON Kunden "
+                                   "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
+                               .arg(event)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("lock");
+    const QList<Kundensatz> fileBefore = readRows(env.dbPath());
+
+    rec.expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");
+    GetAnzahl();
+    bool ok = true;
+    if (operation == "addnew") {
+        rs().AddNew();
+        rs().setField("Vorname", "Neu");
+        ok = rs().Update();
+    } else if (operation == "edit") {
+        rs().Edit();
+        rs().setField("Vorname", "Neu");
+        ok = rs().Update();
+    } else if (operation == "delete") {
+        ok = rs().Delete();
+    } else if (operation == "deleteAll") {
+        ok = rs().deleteAll();
+    } else {
+        ok = rs().clearAllLinks();
+    }
+    QVERIFY(!ok);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(rs().RecordCount(), 2);
+    QCOMPARE(rs().records()[0].Vorname, QString("A"));
+    QCOMPARE(rs().records()[1].Von, 1);
+    QCOMPARE(rs().editMode(), store::Recordset::EditMode::None);
+    const QList<Kundensatz> fileAfter = readRows(env.dbPath());
+    QCOMPARE(fileAfter.size(), fileBefore.size());
+    QCOMPARE(fileAfter[1].Von, 1);
 }
 
 void TestStore::readOnlyFileOpensAndRefusesWrites()

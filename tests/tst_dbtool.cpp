@@ -1,0 +1,143 @@
+#include "support/testenv.h"
+
+#include "store/recordset.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+struct Run
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Run tool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The line below the customer: 1 for his recruits, 2 for theirs, ...
+int depthBelow(const QList<Kundensatz>& rows, qint32 top, qint32 id)
+{
+    int depth = 0;
+    QHash<qint32, qint32> von;
+    for (const Kundensatz& k : rows)
+        von.insert(k.ID, k.Von);
+    for (qint32 at = id; at != 0 && at != top && depth < 100; at = von.value(at))
+        ++depth;
+    return von.contains(id) && depth < 100 ? depth : -1;
+}
+
+} // namespace
+
+class TestDbTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createMakesAnEmptyStore();
+    void demoHoldsWhatTheDemonstrationNeeds();
+    void refusesAnExistingFile_data();
+    void refusesAnExistingFile();
+    void wrongCallsPrintUsage_data();
+    void wrongCallsPrintUsage();
+};
+
+void TestDbTool::createMakesAnEmptyStore()
+{
+    TestEnv env;
+    const Run r = tool({"create", env.dbPath()});
+    QCOMPARE(r.code, 0);
+    QVERIFY(env.open());
+    QCOMPARE(store::rs().RecordCount(), 0);
+}
+
+void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
+{
+    TestEnv env;
+    const Run r = tool({"demo", env.dbPath()});
+    QCOMPARE(r.code, 0);
+    QVERIFY(env.open());
+    const QList<Kundensatz> rows = readRows(env.dbPath());
+    QVERIFY(rows.size() >= 25 && rows.size() <= 40);
+
+    QSet<qint32> recruiters;
+    bool umlauts = false, longFirstName = false, decimals = false;
+    int deepest = 0;
+    QSet<int> inactiveLines;
+    for (const Kundensatz& k : rows) {
+        recruiters.insert(k.Von);
+        umlauts |= k.Nachname.contains(QRegularExpression("[äöüß]"));
+        longFirstName |= k.Vorname.size() >= 13;
+        decimals |= k.Preis != std::floor(k.Preis);
+        deepest = std::max(deepest, depthBelow(rows, rows.first().ID, k.ID));
+        if (!k.Active)
+            inactiveLines.insert(depthBelow(rows, rows.first().ID, k.ID));
+    }
+    QVERIFY(umlauts);
+    QVERIFY(longFirstName);
+    QVERIFY(decimals);
+    QVERIFY(deepest >= 5);
+    QVERIFY(inactiveLines.contains(1));
+    QVERIFY(inactiveLines.contains(2));
+    bool someoneWithoutRecruits = false;
+    for (const Kundensatz& k : rows)
+        someoneWithoutRecruits |= !recruiters.contains(k.ID);
+    QVERIFY(someoneWithoutRecruits);
+}
+
+void TestDbTool::refusesAnExistingFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("create") << "create";
+    QTest::newRow("demo") << "demo";
+}
+
+void TestDbTool::refusesAnExistingFile()
+{
+    QFETCH(QString, command);
+    TestEnv env;
+    {
+        QFile f(env.dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const Run r = tool({command, env.dbPath()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("gibt es schon"), qPrintable(r.err));
+    QFile f(env.dbPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+void TestDbTool::wrongCallsPrintUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"delete", "x"};
+    QTest::newRow("create without file") << QStringList{"create"};
+    QTest::newRow("demo with two files") << QStringList{"demo", "a", "b"};
+}
+
+void TestDbTool::wrongCallsPrintUsage()
+{
+    QFETCH(QStringList, args);
+    const Run r = tool(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.startsWith("Aufruf: ravelon-db"));
+}
+
+QTEST_MAIN(TestDbTool)
+#include "tst_dbtool.moc"
