@@ -38,6 +38,7 @@ private slots:
     void refusedWriteLeavesCopyAndFile();
     void refusedWritesLeaveEverything_data();
     void refusedWritesLeaveEverything();
+    void readOnlyFileOpensAndRefusesWrites_data();
     void readOnlyFileOpensAndRefusesWrites();
     void bulkOperations();
 };
@@ -332,22 +333,36 @@ void TestStore::refusedWritesLeaveEverything()
     QCOMPARE(fileAfter[1].Von, 1);
 }
 
+void TestStore::readOnlyFileOpensAndRefusesWrites_data()
+{
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
 void TestStore::readOnlyFileOpensAndRefusesWrites()
 {
+    QFETCH(bool, folderReadOnly);
     if (geteuid() == 0)
         QSKIP("root writes to read-only files");
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createStore({customer(1, "A", "X")}));
     rs().close();
-    QFile::setPermissions(env.dbPath(), QFile::ReadOwner);
+    if (folderReadOnly)
+        QFile::setPermissions(env.folder(), QFile::ReadOwner | QFile::ExeOwner);
+    else
+        QFile::setPermissions(env.dbPath(), QFile::ReadOwner);
     QVERIFY(env.open());
     QCOMPARE(GetAnzahl(), 1);
     rs().Edit();
     rs().setField("Vorname", "B");
-    rec.expect("Fehler beim Datenbank schreiben ! Fehlernummer: 8");
-    QVERIFY(!rs().Update());
+    rec.expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
+    const bool written = rs().Update();
+    QFile::setPermissions(env.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!written);
     QCOMPARE(GetFeld("Vorname", 0).toString(), QString("A"));
+    QCOMPARE(readRows(env.dbPath()).first().Vorname, QString("A"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
