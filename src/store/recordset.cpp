@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "store/loader.h"
+#include "store/sqlrow.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -19,30 +20,6 @@ constexpr int ErrNotOpen = 3420;
 constexpr int ErrConversion = 3421;
 constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
-
-QVariant textValue(const QString& s)
-{
-    return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
-}
-
-QVariant dateValue(const QDate& d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>());
-}
-
-void bindRecord(QSqlQuery& q, const Kundensatz& k)
-{
-    q.addBindValue(k.ID);
-    q.addBindValue(k.Active ? 1 : 0);
-    q.addBindValue(textValue(k.Anrede));
-    q.addBindValue(textValue(k.Vorname));
-    q.addBindValue(textValue(k.Nachname));
-    q.addBindValue(textValue(k.KundenNummer));
-    q.addBindValue(k.Preis);
-    q.addBindValue(textValue(k.Bemerkung));
-    q.addBindValue(dateValue(k.Am));
-    q.addBindValue(k.Von);
-}
 
 // SQLite's own texts are English; the usual ones get a German description.
 QString germanDescription(const QSqlError& e)
@@ -324,15 +301,24 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     return false;
 }
 
-bool Recordset::runInTransaction(const std::function<bool()>& work)
+bool Recordset::write(const QString& sql, const QVariantList& values)
 {
     if (!m_db.transaction())
         return writeFailed(m_db.lastError());
-    if (!work()) {
-        const QSqlError e = m_db.lastError();
-        m_db.rollback();
-        return false;
+    QSqlQuery q(m_db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec();
     }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        m_db.rollback();
+        return writeFailed(e);
+    }
+    q.finish();
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
@@ -351,32 +337,19 @@ bool Recordset::Update()
     if (mode == EditMode::AddNew && k.ID <= 0)
         k.ID = m_rows.isEmpty() ? 1 : m_rows.constLast().ID + 1;
 
-    QSqlError failure;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery q(m_db);
-        if (mode == EditMode::AddNew) {
-            q.prepare(QStringLiteral("INSERT INTO Kunden (ID, Active, Anrede, Vorname, Nachname, "
-                                     "KundenNummer, Preis, Bemerkung, Am, Von) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            bindRecord(q, k);
-        } else {
-            q.prepare(QStringLiteral("UPDATE Kunden SET ID = ?, Active = ?, Anrede = ?, "
-                                     "Vorname = ?, Nachname = ?, KundenNummer = ?, Preis = ?, "
-                                     "Bemerkung = ?, Am = ?, Von = ? WHERE ID = ?"));
-            bindRecord(q, k);
-            q.addBindValue(m_rows[m_pos].ID);
-        }
-        if (!q.exec()) {
-            failure = q.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!ok) {
-        if (failure.isValid())
-            writeFailed(failure);
-        return false;
+    QVariantList values = sqlrow::values(k);
+    bool ok;
+    if (mode == EditMode::AddNew) {
+        ok = write(sqlrow::insertSql(), values);
+    } else {
+        values.append(m_rows[m_pos].ID);
+        ok = write(QStringLiteral("UPDATE Kunden SET ID = ?, Active = ?, Anrede = ?, "
+                                  "Vorname = ?, Nachname = ?, KundenNummer = ?, Preis = ?, "
+                                  "Bemerkung = ?, Am = ?, Von = ? WHERE ID = ?"),
+                   values);
     }
+    if (!ok)
+        return false;
     if (mode == EditMode::AddNew) {
         auto it = std::lower_bound(m_rows.begin(), m_rows.end(), k.ID,
                                    [](const Kundensatz& r, qint32 v) { return r.ID < v; });
@@ -396,23 +369,8 @@ bool Recordset::Delete()
     const Kundensatz* k = current();
     if (!k)
         return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
-    const qint32 id = k->ID;
-    QSqlError failure;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("DELETE FROM Kunden WHERE ID = ?"));
-        q.addBindValue(id);
-        if (!q.exec()) {
-            failure = q.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!ok) {
-        if (failure.isValid())
-            writeFailed(failure);
+    if (!write(QStringLiteral("DELETE FROM Kunden WHERE ID = ?"), {k->ID}))
         return false;
-    }
     m_rows.removeAt(m_pos);
     m_currentDeleted = true;
     m_mode = EditMode::None;
@@ -424,20 +382,8 @@ bool Recordset::deleteAll()
 {
     if (!m_open)
         return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
-    QSqlError failure;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("DELETE FROM Kunden"))) {
-            failure = q.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!ok) {
-        if (failure.isValid())
-            writeFailed(failure);
+    if (!write(QStringLiteral("DELETE FROM Kunden"), {}))
         return false;
-    }
     m_rows.clear();
     m_pos = -1;
     m_currentDeleted = false;
@@ -450,20 +396,8 @@ bool Recordset::clearAllLinks()
 {
     if (!m_open)
         return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
-    QSqlError failure;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von <> 0"))) {
-            failure = q.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!ok) {
-        if (failure.isValid())
-            writeFailed(failure);
+    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von <> 0"), {}))
         return false;
-    }
     for (Kundensatz& k : m_rows)
         k.Von = 0;
     m_mode = EditMode::None;

@@ -5,9 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <QVector>
 
-#include <functional>
 
 namespace store {
 
@@ -82,7 +82,8 @@ public:
 private:
     bool fail(int number, const QString& description) const;
     bool writeFailed(const QSqlError& sqlError);
-    bool runInTransaction(const std::function<bool()>& work);
+    // Runs one statement in a transaction of its own; a refusal is shown.
+    bool write(const QString& sql, const QVariantList& values);
 
     QSqlDatabase m_db;
     bool m_open = false;

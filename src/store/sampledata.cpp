@@ -2,13 +2,13 @@
 
 #include "store/database.h"
 #include "store/kundensatz.h"
+#include "store/sqlrow.h"
 
 #include <QDate>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QVariantList>
 
 #include <functional>
 #include <random>
@@ -64,9 +64,16 @@ const DemoRow demoRows[] = {
     {30, true, "Herr", "Moritz", "Engel", "K-1030", 101.1, "", "2024-08-08", 10},
 };
 
-QVariant text(const char* s)
+QString text(const char* s)
 {
-    return *s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>());
+    return *s ? QString::fromUtf8(s) : QString();
+}
+
+bool insert(QSqlQuery& q, const Kundensatz& k)
+{
+    for (const QVariant& v : sqlrow::values(k))
+        q.addBindValue(v);
+    return q.exec();
 }
 
 bool fill(const QString& path, QString* error,
@@ -81,9 +88,7 @@ bool fill(const QString& path, QString* error,
         db.setDatabaseName(path);
         if (db.open() && db.transaction()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO Kunden (ID, Active, Anrede, Vorname, Nachname, "
-                                     "KundenNummer, Preis, Bemerkung, Am, Von) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            q.prepare(sqlrow::insertSql());
             ok = insertAll(q);
             if (!ok && error)
                 *error = q.lastError().text();
@@ -107,17 +112,12 @@ bool createDemoStore(const QString& path, QString* error)
 {
     return fill(path, error, [](QSqlQuery& q) {
         for (const DemoRow& r : demoRows) {
-            q.addBindValue(r.id);
-            q.addBindValue(r.active ? 1 : 0);
-            q.addBindValue(text(r.anrede));
-            q.addBindValue(text(r.vorname));
-            q.addBindValue(text(r.nachname));
-            q.addBindValue(text(r.nummer));
-            q.addBindValue(r.preis);
-            q.addBindValue(text(r.bemerkung));
-            q.addBindValue(QString::fromLatin1(r.am));
-            q.addBindValue(r.von);
-            if (!q.exec())
+            const Kundensatz k{r.id,          r.active,         text(r.anrede),
+                               text(r.vorname), text(r.nachname), text(r.nummer),
+                               r.preis,         text(r.bemerkung),
+                               QDate::fromString(QString::fromLatin1(r.am), Qt::ISODate),
+                               r.von};
+            if (!insert(q, k))
                 return false;
         }
         return true;
@@ -134,20 +134,19 @@ bool createGeneratedStore(const QString& path, int count, QString* error)
         std::mt19937 random(4711);
         const QDate start(2020, 1, 1);
         for (int id = 1; id <= count; ++id) {
-            const int von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
-            q.addBindValue(id);
-            q.addBindValue(id % 17 == 0 ? 0 : 1);
-            q.addBindValue(id % 2 ? QStringLiteral("Herr") : QStringLiteral("Frau"));
-            q.addBindValue(QString::fromUtf8(firstNames[random() % 10]));
-            q.addBindValue(QString::fromUtf8(lastNames[random() % 10])
-                           + QString::number(id % 1000));
-            q.addBindValue(QStringLiteral("K-%1").arg(id));
-            q.addBindValue(double(random() % 50000) / 100.0);
-            q.addBindValue(id % 5 == 0 ? QVariant(QStringLiteral("Bemerkung %1").arg(id))
-                                       : QVariant(QMetaType::fromType<QString>()));
-            q.addBindValue(start.addDays(id % 2000).toString(Qt::ISODate));
-            q.addBindValue(von);
-            if (!q.exec())
+            Kundensatz k;
+            k.ID = id;
+            k.Von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
+            k.Active = id % 17 != 0;
+            k.Anrede = id % 2 ? QStringLiteral("Herr") : QStringLiteral("Frau");
+            k.Vorname = QString::fromUtf8(firstNames[random() % 10]);
+            k.Nachname = QString::fromUtf8(lastNames[random() % 10]) + QString::number(id % 1000);
+            k.KundenNummer = QStringLiteral("K-%1").arg(id);
+            k.Preis = double(random() % 50000) / 100.0;
+            if (id % 5 == 0)
+                k.Bemerkung = QStringLiteral("Bemerkung %1").arg(id);
+            k.Am = start.addDays(id % 2000);
+            if (!insert(q, k))
                 return false;
         }
         return true;

@@ -4,6 +4,8 @@
 #include "common/windows.h"
 #include "settings/appsettings.h"
 #include "store/database.h"
+#include "store/loader.h"
+#include "store/sqlrow.h"
 #include "store/recordset.h"
 #include "store/sampledata.h"
 
@@ -96,11 +98,6 @@ Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, 
 
 namespace {
 
-QVariant nullableText(const QString& s)
-{
-    return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
-}
-
 struct Connection
 {
     explicit Connection(const QString& path)
@@ -127,19 +124,10 @@ bool writeRows(const QString& path, const QList<Kundensatz>& customers)
     Connection c(path);
     c.db.transaction();
     QSqlQuery q(c.db);
-    q.prepare(QStringLiteral("INSERT INTO Kunden VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(sqlrow::insertSql());
     for (const Kundensatz& k : customers) {
-        q.addBindValue(k.ID);
-        q.addBindValue(k.Active ? 1 : 0);
-        q.addBindValue(nullableText(k.Anrede));
-        q.addBindValue(nullableText(k.Vorname));
-        q.addBindValue(nullableText(k.Nachname));
-        q.addBindValue(nullableText(k.KundenNummer));
-        q.addBindValue(k.Preis);
-        q.addBindValue(nullableText(k.Bemerkung));
-        q.addBindValue(k.Am.isValid() ? QVariant(k.Am.toString(Qt::ISODate))
-                                      : QVariant(QMetaType::fromType<QString>()));
-        q.addBindValue(k.Von);
+        for (const QVariant& v : sqlrow::values(k))
+            q.addBindValue(v);
         if (!q.exec()) {
             qWarning() << q.lastError().text();
             c.db.rollback();
@@ -151,24 +139,10 @@ bool writeRows(const QString& path, const QList<Kundensatz>& customers)
 
 QList<Kundensatz> readRows(const QString& path)
 {
-    QList<Kundensatz> rows;
+    QVector<Kundensatz> rows;
     Connection c(path);
-    QSqlQuery q(c.db);
-    q.exec(QStringLiteral("SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
-                          "Bemerkung, Am, Von FROM Kunden ORDER BY ID"));
-    while (q.next()) {
-        Kundensatz k;
-        k.ID = q.value(0).toInt();
-        k.Active = q.value(1).toInt() != 0;
-        k.Anrede = q.value(2).toString();
-        k.Vorname = q.value(3).toString();
-        k.Nachname = q.value(4).toString();
-        k.KundenNummer = q.value(5).toString();
-        k.Preis = q.value(6).toDouble();
-        k.Bemerkung = q.value(7).toString();
-        k.Am = QDate::fromString(q.value(8).toString(), Qt::ISODate);
-        k.Von = q.value(9).toInt();
-        rows.append(k);
-    }
+    store::EngineError error;
+    if (!store::loadAll(c.db, rows, error))
+        qWarning() << error.description;
     return rows;
 }
