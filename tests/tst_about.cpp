@@ -1,0 +1,154 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "common/windows.h"
+#include "maintenance/Form_Info.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+
+namespace {
+
+// Writes a program into the folder: a working one leaves a marker file named
+// after it when it runs; a broken one names an interpreter that is missing.
+bool writeTool(const QString& folder, const QString& name, bool works)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString marker = QDir(folder).filePath(name + ".started");
+    file.write(works ? QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(marker).toUtf8()
+                     : QByteArray("#!/nonexistent/interpreter\n"));
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void windowHasItsPictureAndIcon();
+    void clicks_data();
+    void clicks();
+    void startSysInfo_data();
+    void startSysInfo();
+
+private:
+    QByteArray m_path;
+};
+
+void TestAbout::initTestCase()
+{
+    m_path = qgetenv("PATH");
+}
+
+void TestAbout::cleanup()
+{
+    qputenv("PATH", m_path);
+}
+
+void TestAbout::windowHasItsPictureAndIcon()
+{
+    TestEnv env;
+    Form_Info* form = Windows::instance().info();
+    QCOMPARE(form->windowTitle(), QString("About"));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QVERIFY(!form->windowIcon().isNull());
+    QCOMPARE(QPixmap(":/maintenance/about.png").size(), QSize(500, 300));
+    QCOMPARE(form->lblVersion->text(), QString("Version 1.01"));
+}
+
+void TestAbout::clicks_data()
+{
+    QTest::addColumn<QString>("target"); // the control clicked, empty for the picture
+    QTest::addColumn<QPoint>("at");      // on the picture
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("picture closes") << "" << QPoint(60, 250) << Qt::LeftButton << true;
+    QTest::newRow("picture beside the label closes")
+        << "" << QPoint(380, 15) << Qt::LeftButton << true;
+    QTest::newRow("version label does nothing")
+        << "lblVersion" << QPoint() << Qt::LeftButton << false;
+    QTest::newRow("right button does nothing") << "" << QPoint(60, 250) << Qt::RightButton << false;
+}
+
+void TestAbout::clicks()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, at);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, closes);
+    TestEnv env;
+    MessageRecorder rec;
+    Form_Info* form = Windows::instance().info();
+    Windows::instance().show(form, false);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    QWidget* widget = target.isEmpty() ? form : form->findChild<QWidget*>(target);
+    QVERIFY(widget);
+    QTest::mouseClick(widget, button, {}, at.isNull() ? widget->rect().center() : at);
+    if (closes) {
+        QTRY_VERIFY(!Windows::instance().infoIfLoaded());
+    } else {
+        QTest::qWait(20);
+        QVERIFY(Windows::instance().infoIfLoaded() && form->isVisible());
+    }
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestAbout::startSysInfo_data()
+{
+    QTest::addColumn<QStringList>("working");
+    QTest::addColumn<QStringList>("broken");
+    QTest::addColumn<QString>("started"); // empty: the message instead
+    QTest::newRow("none on PATH") << QStringList() << QStringList() << "";
+    QTest::newRow("one found") << QStringList{"hardinfo"} << QStringList() << "hardinfo";
+    QTest::newRow("the first of the list wins")
+        << QStringList{"gnome-system-monitor", "kinfocenter"} << QStringList() << "kinfocenter";
+    QTest::newRow("first found cannot start")
+        << QStringList{"hardinfo"} << QStringList{"kinfocenter"} << "";
+}
+
+void TestAbout::startSysInfo()
+{
+    QFETCH(QStringList, working);
+    QFETCH(QStringList, broken);
+    QFETCH(QString, started);
+    TestEnv env;
+    MessageRecorder rec;
+    const QString bin = env.path("bin");
+    QVERIFY(QDir().mkpath(bin));
+    for (const QString& name : working)
+        QVERIFY(writeTool(bin, name, true));
+    for (const QString& name : broken)
+        QVERIFY(writeTool(bin, name, false));
+    qputenv("PATH", QFile::encodeName(bin));
+
+    if (started.isEmpty())
+        rec.expect(QString::fromUtf8("Systeminformationen sind momentan nicht verfügbar"));
+    Form_Info::StartSysInfo();
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY(!Windows::instance().infoIfLoaded()); // no About window for this
+    if (started.isEmpty()) {
+        QCOMPARE(rec.shown().first().icon, messages::Icon::None);
+        QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
+    } else {
+        QTRY_VERIFY(QFile::exists(QDir(bin).filePath(started + ".started")));
+    }
+    for (const QString& name : working) {
+        if (name != started)
+            QVERIFY(!QFile::exists(QDir(bin).filePath(name + ".started")));
+    }
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"

@@ -1,0 +1,419 @@
+#include "support/fakeprinter.h"
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "app/MDIForm_Main.h"
+#include "common/twips.h"
+#include "common/windows.h"
+#include "output/Form_Drucken.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using messages::Answer;
+
+namespace {
+
+Form_Drucken* openPreview(TestEnv& env)
+{
+    env.mainWindow();
+    Form_Drucken* form = Windows::instance().drucken();
+    Windows::instance().show(form, true);
+    return form;
+}
+
+// The non-empty lines of a printed page, blanks simplified.
+QStringList printedLines(const QString& pageText)
+{
+    QStringList result;
+    for (const QString& line : pageText.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            result << line.simplified();
+    }
+    return result;
+}
+
+QStringList simplifiedLines(const QStringList& lines)
+{
+    QStringList result;
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty())
+            result << line.simplified();
+    }
+    return result;
+}
+
+// How many lines of the text lie above the first printed word of a page.
+double linesAboveText(const QList<pdf::Word>& words, int page, double topMargin)
+{
+    QList<double> tops;
+    for (const pdf::Word& w : words) {
+        if (w.page == page && (tops.isEmpty() || w.top > tops.last() + 1))
+            tops << w.top;
+    }
+    if (tops.size() < 2)
+        return -1;
+    double pitch = tops[1] - tops[0];
+    for (qsizetype i = 2; i < tops.size(); ++i)
+        pitch = qMin(pitch, tops[i] - tops[i - 1]);
+    return (tops[0] - topMargin) / pitch;
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void showsWithFocusInTextAndTabOrder();
+    void bufferReadsBackAsSet_data();
+    void bufferReadsBackAsSet();
+
+    void printsSixEmptyLinesThenText_data();
+    void printsSixEmptyLinesThenText();
+    void emptyPreviewPrintsOneSheet();
+    void longTextContinuesOnNextSheets();
+    void noPrinterPrintsNothing();
+    void answerNoPrintsNothing();
+    void printerSetupIsSilent_data();
+    void printerSetupIsSilent();
+
+    void savePdf_data();
+    void savePdf();
+
+    void clipboardGetsTextAsShown_data();
+    void clipboardGetsTextAsShown();
+    void closingEmptiesPreview();
+    void resizeFitsText_data();
+    void resizeFitsText();
+};
+
+void TestPreview::initTestCase()
+{
+    fonts::installSubstitutions();
+}
+
+void TestPreview::showsWithFocusInTextAndTabOrder()
+{
+    TestEnv env;
+    Form_Drucken* form = openPreview(env);
+    QCOMPARE(form->focusWidget(), form->Text1);
+
+    QStringList order;
+    QWidget* w = form->Text1;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && form->client()->isAncestorOf(w))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != form->Text1 && order.size() < 20);
+    QCOMPARE(order, QStringList({"Text1", "Cmd_Drucken", "Cmd_DruckerEinstellungen", "Cmd_Clibbord",
+                                 "Cmd_close", "Cmd_Pdf"}));
+}
+
+void TestPreview::bufferReadsBackAsSet_data()
+{
+    QTest::addColumn<QStringList>("pieces"); // the first is set, the others appended
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("report with CR LF")
+        << QStringList{"Kopf\r\n", "a\r\n", "b\r\n"} << "Kopf\r\na\r\nb\r\n";
+    QTest::newRow("empty") << QStringList{""} << "";
+    QTest::newRow("append to empty") << QStringList{"", "a", "\r\nb"} << "a\r\nb";
+    QTest::newRow("umlauts, tabs, non-breaking blanks")
+        << QStringList{QString::fromUtf8("Müller\tß\u00a0€\r\n\r\nx")}
+        << QString::fromUtf8("Müller\tß\u00a0€\r\n\r\nx");
+    QTest::newRow("CR LF split between pieces")
+        << QStringList{"a\r", "\nb\r", "\n"} << "a\r\nb\r\n";
+    QTest::newRow("lone LF and CR read back as CR LF")
+        << QStringList{"a\nb", "\rc"} << "a\r\nb\r\nc";
+}
+
+void TestPreview::bufferReadsBackAsSet()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, expected);
+    TestEnv env;
+    env.mainWindow();
+    Form_Drucken* form = Windows::instance().drucken();
+    QVERIFY(!form->isVisible()); // touching the buffer does not show the window
+    form->setText(pieces.first());
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        form->appendText(pieces[i]);
+    QCOMPARE(form->text(), expected);
+}
+
+void TestPreview::printsSixEmptyLinesThenText_data()
+{
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<QString>("printedFont");
+    QTest::addColumn<QString>("otherFont");
+    QTest::newRow("structure report in MS Sans Serif") << "MS Sans Serif"
+                                                       << "LiberationSans"
+                                                       << "LiberationMono";
+    QTest::newRow("overview in Courier") << "Courier"
+                                         << "LiberationMono"
+                                         << "LiberationSans";
+}
+
+void TestPreview::printsSixEmptyLinesThenText()
+{
+    QFETCH(QString, fontName);
+    QFETCH(QString, printedFont);
+    QFETCH(QString, otherFont);
+    TestEnv env;
+    FakePrinter printer;
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    const QStringList lines{QString::fromUtf8("Struktur von Jürgen Weiß"), "", "  Linie 1: Anna",
+                            "    Linie 2: Bernd  12,5", ""};
+    form->setFontName(fontName);
+    form->setText(lines.join("\r\n"));
+
+    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec.expect("Seite wurde an Drucker gesendet...");
+    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Question);
+    QCOMPARE(rec.shown().last().icon, messages::Icon::Information);
+
+    QVERIFY(printer.printed());
+    QCOMPARE(pdf::pageCount(printer.pdfPath()), 1);
+    QCOMPARE(printedLines(pdf::text(printer.pdfPath())), simplifiedLines(lines));
+    const double above =
+        linesAboveText(pdf::words(printer.pdfPath()), 0, printer.topMarginPoints());
+    QVERIFY2(qAbs(above - 6.0) < 0.3, qPrintable(QString::number(above)));
+
+    const QString fonts = pdf::fonts(printer.pdfPath());
+    QVERIFY2(fonts.contains(printedFont), qPrintable(fonts));
+    QVERIFY2(!fonts.contains(otherFont), qPrintable(fonts));
+    QVERIFY2(!fonts.contains("Bold") && !fonts.contains("Italic"), qPrintable(fonts));
+}
+
+void TestPreview::emptyPreviewPrintsOneSheet()
+{
+    TestEnv env;
+    FakePrinter printer;
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec.expect("Seite wurde an Drucker gesendet...");
+    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(pdf::pageCount(printer.pdfPath()), 1);
+    QVERIFY(pdf::words(printer.pdfPath()).isEmpty());
+}
+
+void TestPreview::longTextContinuesOnNextSheets()
+{
+    TestEnv env;
+    FakePrinter printer;
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    form->setFontName("Courier");
+    form->setText(lines.join("\r\n"));
+
+    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec.expect("Seite wurde an Drucker gesendet...");
+    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+
+    const int pages = pdf::pageCount(printer.pdfPath());
+    QCOMPARE(pages, 3);
+    // Every line once, in order, none lost at a page end.
+    QCOMPARE(printedLines(pdf::text(printer.pdfPath())), lines);
+    const QList<pdf::Word> words = pdf::words(printer.pdfPath());
+    for (int page = 0; page < pages - 1; ++page) {
+        const double above = linesAboveText(words, page, printer.topMarginPoints());
+        QVERIFY2(qAbs(above - 6.0) < 0.3, qPrintable(QString::number(above)));
+    }
+}
+
+void TestPreview::noPrinterPrintsNothing()
+{
+    TestEnv env;
+    FakePrinter printer(false);
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    form->setText("Bericht");
+    rec.expect("Kein Drucker gefunden !");
+    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QVERIFY(!printer.printed());
+}
+
+void TestPreview::answerNoPrintsNothing()
+{
+    TestEnv env;
+    FakePrinter printer;
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    form->setText("Bericht");
+    rec.expect("Soll diese Seite gedruckt werden ?", Answer::No);
+    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY(!printer.printed());
+    QCOMPARE(form->text(), QString("Bericht"));
+}
+
+void TestPreview::printerSetupIsSilent_data()
+{
+    QTest::addColumn<bool>("accepts");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestPreview::printerSetupIsSilent()
+{
+    QFETCH(bool, accepts);
+    TestEnv env;
+    FakePrinter printer;
+    printer.setSetupAccepts(accepts);
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    QTest::mouseClick(form->Cmd_DruckerEinstellungen, Qt::LeftButton);
+    QCOMPARE(printer.setupCalls(), 1);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestPreview::savePdf_data()
+{
+    QTest::addColumn<QString>("fileName"); // in the test folder; empty cancels
+    QTest::addColumn<QString>("message");  // the start of the message
+    QTest::addColumn<bool>("written");
+    QTest::newRow("saved") << "Bericht.pdf"
+                           << "PDF wurde gespeichert..." << true;
+    QTest::newRow("cancelled") << ""
+                               << "" << false;
+    // Below a regular file no folder can be made, not even by root.
+    QTest::newRow("folder cannot be created") << "file.txt/out.pdf"
+                                              << "Die PDF-Datei \"" << false;
+}
+
+void TestPreview::savePdf()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    TestEnv env;
+    FakePrinter printer(false); // the way to paper without a printer
+    MessageRecorder rec;
+    QFile regular(env.path("file.txt"));
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    Form_Drucken* form = openPreview(env);
+    form->setFontName("Courier");
+    form->setText("Abrechnung\r\nGesamt 12,5\r\n");
+
+    const QString path = fileName.isEmpty() ? QString() : env.path(fileName);
+    rec.expectSaveFile(path);
+    if (!message.isEmpty())
+        rec.expectStartingWith(message);
+    QTest::mouseClick(form->Cmd_Pdf, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+
+    QCOMPARE(!path.isEmpty() && QFile::exists(path), written);
+    QVERIFY(!printer.printed());
+    QCOMPARE(form->text(), QString("Abrechnung\r\nGesamt 12,5\r\n"));
+    if (written) {
+        QCOMPARE(rec.shown().last().icon, messages::Icon::Information);
+        QCOMPARE(printedLines(pdf::text(path)), QStringList({"Abrechnung", "Gesamt 12,5"}));
+        QVERIFY(pdf::fonts(path).contains("LiberationMono"));
+        const double above = linesAboveText(pdf::words(path), 0, printer.topMarginPoints());
+        QVERIFY2(qAbs(above - 6.0) < 0.3, qPrintable(QString::number(above)));
+    }
+}
+
+void TestPreview::clipboardGetsTextAsShown_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("report with typed addition") << "Zeile 1\r\nZeile 2"
+                                                << " neu"
+                                                << "Zeile 1\r\nZeile 2 neu";
+    QTest::newRow("empty text replaces the clipboard") << ""
+                                                       << ""
+                                                       << "";
+}
+
+void TestPreview::clipboardGetsTextAsShown()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TestEnv env;
+    MessageRecorder rec;
+    Form_Drucken* form = openPreview(env);
+    QGuiApplication::clipboard()->setText("alt");
+    form->setText(text);
+    form->Text1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Text1, typed);
+
+    rec.expect("Text wurde in Clipboard kopiert...");
+    QTest::mouseClick(form->Cmd_Clibbord, Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Information);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void TestPreview::closingEmptiesPreview()
+{
+    TestEnv env;
+    Form_Drucken* form = openPreview(env);
+    const QFont designed = form->Text1->font();
+    form->setFontName("Courier");
+    form->setText("Bericht\r\n");
+    QTest::mouseClick(form->Cmd_close, Qt::LeftButton);
+    QTRY_VERIFY(!Windows::instance().druckenIfLoaded());
+
+    env.mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
+    Form_Drucken* again = Windows::instance().druckenIfLoaded();
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(again->text(), QString());
+    QCOMPARE(again->fontName(), QString("MS Sans Serif"));
+    QCOMPARE(again->Text1->font(), designed);
+    QVERIFY(designed.bold());
+    QCOMPARE(designed.pointSizeF(), 9.75);
+}
+
+void TestPreview::resizeFitsText_data()
+{
+    QTest::addColumn<int>("widthTwips");
+    QTest::addColumn<int>("heightTwips");
+    QTest::addColumn<bool>("heightFollows");
+    QTest::newRow("larger") << 12000 << 9000 << true;
+    QTest::newRow("smaller") << 6000 << 3000 << true;
+    QTest::newRow("exactly 600 twips high") << 5000 << 600 << false;
+    QTest::newRow("lower than 600 twips") << 4000 << 300 << false;
+}
+
+void TestPreview::resizeFitsText()
+{
+    QFETCH(int, widthTwips);
+    QFETCH(int, heightTwips);
+    QFETCH(bool, heightFollows);
+    TestEnv env;
+    Form_Drucken* form = openPreview(env);
+    const int heightBefore = form->Text1->height();
+    const QSize inner = twips::size(widthTwips, heightTwips);
+    form->setClientSize(inner);
+    QTRY_COMPARE(form->clientSize(), inner);
+    QCOMPARE(form->Text1->width(), inner.width());
+    QCOMPARE(form->Text1->height(),
+             heightFollows ? inner.height() - twips::toPixels(600) : heightBefore);
+    QCOMPARE(form->Cmd_Drucken->geometry(), twips::rect(0, 0, 1455, 495));
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
