@@ -1,7 +1,84 @@
 #include "maintenance/Form_Spezial.h"
 
-Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 5000, 3000)
+#include "common/messages.h"
+#include "common/twips.h"
+#include "common/windows.h"
+#include "maintenance/maintenanceicons.h"
+#include "store/fieldaccess.h"
+#include "store/recordset.h"
+
+#include <QPushButton>
+
+namespace {
+
+struct ButtonSpec
 {
-    setObjectName(QStringLiteral("Form_Spezial"));
+    const char* name;
+    const char* caption;
+    twips::Placement at;
+    QPushButton* Form_Spezial::*member;
+    void (Form_Spezial::*handler)();
+};
+
+bool deleteAllCustomers()
+{
+    return store::rs().deleteAll();
 }
 
+bool clearAllLinks()
+{
+    return store::rs().clearAllLinks();
+}
+
+} // namespace
+
+Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
+{
+    setObjectName(QStringLiteral("Form_Spezial"));
+    setWindowIcon(maintenanceicons::spezial());
+
+    // In tab order.
+    const ButtonSpec buttons[] = {
+        {"Cmd_Kill",
+         "Datenbank löschen",
+         {720, 480, 2655, 495},
+         &Form_Spezial::Cmd_Kill,
+         &Form_Spezial::Cmd_Kill_Click},
+        {"Cmd_Kvl",
+         "Kundenverknüpfungen löschen",
+         {720, 1320, 2655, 495},
+         &Form_Spezial::Cmd_Kvl,
+         &Form_Spezial::Cmd_Kvl_Click},
+    };
+    for (const ButtonSpec& spec : buttons) {
+        QPushButton* b =
+            twips::button(client(), spec.name, QString::fromUtf8(spec.caption), spec.at);
+        this->*spec.member = b;
+        connect(b, &QPushButton::clicked, this, spec.handler);
+    }
+}
+
+void Form_Spezial::Cmd_Kill_Click()
+{
+    runBulk(QStringLiteral("Wollen sie wirklich die Datenbank löschen ?"), &deleteAllCustomers);
+}
+
+void Form_Spezial::Cmd_Kvl_Click()
+{
+    runBulk(QStringLiteral("Wollen sie wirklich die Verknüpfungen löschen ?"), &clearAllLinks);
+}
+
+void Form_Spezial::runBulk(const QString& question, bool (*operation)())
+{
+    if (messages::show(question, messages::Icon::Question, messages::Buttons::YesNo) !=
+        messages::Answer::Yes)
+        return;
+    if (GetAnzahl() == 0)
+        return;
+    // One transaction: a refusal has shown the write-error message and left
+    // file and copy unchanged; the lists then show the unchanged data.
+    const bool done = operation();
+    Windows::instance().refreshCustomerLists();
+    if (done)
+        messages::show(QStringLiteral("Alle Eintäge gelöscht..."), messages::Icon::Information);
+}

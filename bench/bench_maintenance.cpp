@@ -1,0 +1,116 @@
+// Both bulk operations of the maintenance window on 1,000,000 customers,
+// each through its button with the refill of the customer and accounting
+// lists, as the user runs them.
+#include "accounting/Form_Abrechnung.h"
+#include "app/MDIForm_Main.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "customers/Form_KV.h"
+#include "maintenance/Form_Spezial.h"
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/sampledata.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Customers = 1000000;
+
+// Answers every question with Yes and counts the confirmations.
+class YesToAll : public messages::Service
+{
+public:
+    messages::Answer show(const messages::Message& message) override
+    {
+        if (message.text == QStringLiteral("Alle Eintäge gelöscht..."))
+            ++confirmations;
+        else if (message.buttons != messages::Buttons::YesNo)
+            std::fprintf(stderr, "message: %s\n", qPrintable(message.text));
+        return message.buttons == messages::Buttons::YesNo ? messages::Answer::Yes
+                                                           : messages::Answer::Ok;
+    }
+    int confirmations = 0;
+};
+
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Clicks the button and prints how long the click took.
+bool timedClick(Form_Spezial* form, const char* button, const char* what, YesToAll& answers)
+{
+    auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+    const int before = answers.confirmations;
+    QElapsedTimer clock;
+    clock.start();
+    b->click();
+    const qint64 ms = clock.elapsed();
+    const bool confirmed = answers.confirmations == before + 1;
+    std::printf("%-32s %6lld ms (operation and both refills)%s\n", what, static_cast<long long>(ms),
+                confirmed ? "" : "  NOT CONFIRMED");
+    return confirmed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    YesToAll answers;
+    messages::install(&answers);
+
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
+                                          &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%-32s %6lld ms\n", "store of 1,000,000 customers",
+                static_cast<long long>(clock.restart()));
+    if (OpenDatenbank(dir.path()).status != store::OpenStatus::Ok)
+        return 1;
+    std::printf("%-32s %6lld ms\n", "OpenDatenbank", static_cast<long long>(clock.restart()));
+
+    int failures = 0;
+    {
+        MDIForm_Main main;
+        main.show();
+        Windows& windows = Windows::instance();
+        // The lists are open, as when the user works in them.
+        windows.show(windows.kv(), false);
+        windows.show(windows.abrechnung(), false);
+        Form_Spezial* form = windows.spezial();
+        windows.show(form, true);
+        std::printf("%-32s %6lld ms\n", "windows opened", static_cast<long long>(clock.restart()));
+
+        if (!timedClick(form, "Cmd_Kvl", "Kundenverknüpfungen löschen", answers))
+            ++failures;
+        if (!timedClick(form, "Cmd_Kill", "Datenbank löschen", answers))
+            ++failures;
+        if (store::rs().RecordCount() != 0)
+            ++failures;
+    }
+    std::printf("%-32s %6ld KiB\n", "peak memory (VmHWM)", peakKiB());
+    store::rs().close();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,457 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "app/MDIForm_Main.h"
+
+#include "accounting/Form_Abrechnung.h"
+#include "common/twips.h"
+#include "common/windows.h"
+#include "customers/Form_KV.h"
+#include "maintenance/Form_Spezial.h"
+#include "store/database.h"
+#include "store/fieldaccess.h"
+#include "store/recordset.h"
+#include "store/sampledata.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using messages::Answer;
+using store::rs;
+
+namespace {
+
+const QString KillQuestion = QStringLiteral("Wollen sie wirklich die Datenbank löschen ?");
+const QString LinksQuestion = QStringLiteral("Wollen sie wirklich die Verknüpfungen löschen ?");
+const QString Done = QStringLiteral("Alle Eintäge gelöscht...");
+const QString WriteError = QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ");
+
+// Three customers in one recruiting chain, with different dates (one none).
+QList<Kundensatz> threeCustomers()
+{
+    QList<Kundensatz> rows{customer(1, "Anna", "Bäcker", 0, 250.0),
+                           customer(2, "Jürgen", "Müller", 1, 120.5),
+                           customer(3, "Käthe", "Schäfer", 2, 60.0, false)};
+    rows[0].Am = QDate(2023, 5, 17);
+    rows[1].Am = QDate(2024, 2, 29);
+    rows[2].Am = QDate();
+    rows[2].Bemerkung = QStringLiteral("pausiert");
+    return rows;
+}
+
+QString rowText(const Kundensatz& k)
+{
+    return QStringList{QString::number(k.ID),
+                       QString::number(k.Active),
+                       k.Anrede,
+                       k.Vorname,
+                       k.Nachname,
+                       k.KundenNummer,
+                       QString::number(k.Preis, 'g', 17),
+                       k.Bemerkung,
+                       k.Am.toString(Qt::ISODate),
+                       QString::number(k.Von)}
+        .join(QLatin1Char('|'));
+}
+
+QStringList rowTexts(const QList<Kundensatz>& rows, bool linksCleared = false)
+{
+    QStringList texts;
+    for (Kundensatz k : rows) {
+        if (linksCleared)
+            k.Von = 0;
+        texts << rowText(k);
+    }
+    return texts;
+}
+
+Form_Spezial* openSpezial(TestEnv& env)
+{
+    env.mainWindow();
+    Form_Spezial* form = Windows::instance().spezial();
+    Windows::instance().show(form, true);
+    return form;
+}
+
+void click(QWidget* form, const char* button)
+{
+    auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Both list windows exist after a refill, and where their lists are built
+// they show this many rows.
+void verifyListsShow(int rows)
+{
+    const QList<QWidget*> forms{Windows::instance().kvIfLoaded(),
+                                Windows::instance().abrechnungIfLoaded()};
+    for (QWidget* form : forms) {
+        QVERIFY2(form, "a customer list was not refilled");
+        if (auto* list = form->findChild<QAbstractItemView*>(QStringLiteral("List1")))
+            QCOMPARE(list->model()->rowCount(), rows);
+    }
+}
+
+// A second connection to the store file, for refusing writes.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString& path)
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.open();
+    }
+    ~OtherConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        return q.exec(sql);
+    }
+    QString scalar(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+    }
+
+private:
+    QString m_name = QStringLiteral("other-%1").arg(quintptr(this));
+    QSqlDatabase m_db;
+};
+
+// A store of 200,000 customers, made once for the kill tests.
+QString bigStore()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QString error;
+        if (!sampledata::createGeneratedStore(dir->filePath("Daten.mdb"), 200000, &error))
+            qWarning() << error;
+    }
+    return dir->filePath("Daten.mdb");
+}
+
+// What the bulk operations change, summed over the whole table: the rows,
+// the links, and the other fields as a check that nothing else moved.
+const QString Summary = QStringLiteral(
+    "SELECT count(*) || '|' || total(Von) || '|' || total(Von <> 0) || '|' || total(Preis) || '|' "
+    "|| total(length(Nachname)) || '|' || count(Am) || '|' || total(Active) FROM Kunden");
+
+struct FileState
+{
+    QString integrity;
+    QString summary;
+};
+
+// Opening the file rolls back what a killed process left half-done.
+FileState inspect(const QString& path)
+{
+    OtherConnection check(path);
+    FileState state;
+    state.summary = check.scalar(Summary);
+    state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
+    return state;
+}
+
+} // namespace
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowLayout();
+    void deleteAllCustomers();
+    void clearAllLinks();
+    void noOrEmptyTableChangesNothing_data();
+    void noOrEmptyTableChangesNothing();
+    void refusedOperationChangesNothing_data();
+    void refusedOperationChangesNothing();
+    void killedOperationLeavesAllOrNothing_data();
+    void killedOperationLeavesAllOrNothing();
+};
+
+void TestMaintenance::initTestCase()
+{
+    fonts::installSubstitutions();
+    QApplication::setFont(fonts::sansSerif(8.25));
+}
+
+void TestMaintenance::windowLayout()
+{
+    TestEnv env;
+    QVERIFY(env.createStore());
+    Form_Spezial* form = openSpezial(env);
+    QCOMPARE(form->windowTitle(), QString("Spezial"));
+    QVERIFY(!form->windowIcon().isNull());
+    QCOMPARE(form->parentWidget()->parentWidget(), env.mainWindow()->mdiArea());
+    QCOMPARE(form->clientSize(), twips::size(11625, 7650));
+
+    struct Expected
+    {
+        const char* name;
+        const char* caption;
+        QRect at;
+    };
+    const Expected buttons[] = {
+        {"Cmd_Kill", "Datenbank löschen", twips::rect(720, 480, 2655, 495)},
+        {"Cmd_Kvl", "Kundenverknüpfungen löschen", twips::rect(720, 1320, 2655, 495)},
+    };
+    QWidget* previous = nullptr;
+    for (const Expected& e : buttons) {
+        auto* b = form->findChild<QPushButton*>(QString::fromLatin1(e.name));
+        QVERIFY2(b, e.name);
+        QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(b->geometry(), e.at);
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), e.name);
+        if (previous)
+            QCOMPARE(previous->nextInFocusChain(), b);
+        previous = b;
+    }
+    if (const QByteArray folder = qgetenv("RAVELON_SCREENSHOTS"); !folder.isEmpty())
+        form->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("Form_Spezial.png"));
+}
+
+void TestMaintenance::deleteAllCustomers()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(threeCustomers()));
+    Form_Spezial* form = openSpezial(env);
+
+    rec.expect(KillQuestion, Answer::Yes);
+    rec.expect(Done);
+    click(form, "Cmd_Kill");
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    const messages::Message& question = rec.shown().at(0);
+    QCOMPARE(question.icon, messages::Icon::Question);
+    QCOMPARE(question.buttons, messages::Buttons::YesNo);
+    QCOMPARE(question.caption, QString("Ravelon"));
+    const messages::Message& done = rec.shown().at(1);
+    QCOMPARE(done.icon, messages::Icon::Information);
+    QCOMPARE(done.buttons, messages::Buttons::Ok);
+    QCOMPARE(done.caption, QString("Ravelon"));
+
+    QCOMPARE(GetAnzahl(), 0);
+    QVERIFY(readRows(env.dbPath()).isEmpty());
+    verifyListsShow(0);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The next customer starts the numbering again, without a recruiter.
+    QVERIFY(rs().AddNew());
+    QVERIFY(rs().setField("Vorname", "Neu"));
+    QVERIFY(rs().setField("Nachname", "Kunde"));
+    QVERIFY(rs().Update());
+    const QList<Kundensatz> rows = readRows(env.dbPath());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].ID, 1);
+    QCOMPARE(rows[0].Von, 0);
+}
+
+void TestMaintenance::clearAllLinks()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    const QList<Kundensatz> before = threeCustomers();
+    QVERIFY(env.createStore(before));
+    Form_Spezial* form = openSpezial(env);
+
+    rec.expect(LinksQuestion, Answer::Yes);
+    rec.expect(Done);
+    click(form, "Cmd_Kvl");
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().at(0).icon, messages::Icon::Question);
+    QCOMPARE(rec.shown().at(1).icon, messages::Icon::Information);
+
+    // Every Von is 0; Am and every other field stay as they were.
+    const QStringList expected = rowTexts(before, true);
+    QCOMPARE(rowTexts(readRows(env.dbPath())), expected);
+    QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())), expected);
+    verifyListsShow(3);
+}
+
+void TestMaintenance::noOrEmptyTableChangesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("customers");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No on deleting the customers") << "Cmd_Kill" << KillQuestion << true << false;
+    QTest::newRow("No on deleting the links") << "Cmd_Kvl" << LinksQuestion << true << false;
+    QTest::newRow("Yes, delete customers of an empty table")
+        << "Cmd_Kill" << KillQuestion << false << true;
+    QTest::newRow("Yes, delete links of an empty table")
+        << "Cmd_Kvl" << LinksQuestion << false << true;
+}
+
+void TestMaintenance::noOrEmptyTableChangesNothing()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(bool, customers);
+    QFETCH(bool, yes);
+    TestEnv env;
+    MessageRecorder rec;
+    const QList<Kundensatz> before = customers ? threeCustomers() : QList<Kundensatz>();
+    QVERIFY(env.createStore(before));
+    Form_Spezial* form = openSpezial(env);
+
+    rec.expect(question, yes ? Answer::Yes : Answer::No);
+    click(form, qPrintable(button));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rowTexts(readRows(env.dbPath())), rowTexts(before));
+    QCOMPARE(rs().RecordCount(), int(before.size()));
+    // Nothing ran, so nothing was refilled either.
+    QVERIFY(!Windows::instance().kvIfLoaded());
+    QVERIFY(!Windows::instance().abrechnungIfLoaded());
+}
+
+void TestMaintenance::refusedOperationChangesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("refusal"); // SQL of another connection, kept open
+    const QString refuseDelete = QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE DELETE ON Kunden BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+    const QString refuseUpdate = QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+    QTest::newRow("deleting refused by the file") << "Cmd_Kill" << KillQuestion << refuseDelete;
+    QTest::newRow("unlinking refused by the file") << "Cmd_Kvl" << LinksQuestion << refuseUpdate;
+    // Another program holds the file locked: the busy timeout runs out.
+    QTest::newRow("deleting while another program locks the file")
+        << "Cmd_Kill" << KillQuestion << QStringLiteral("BEGIN EXCLUSIVE");
+}
+
+void TestMaintenance::refusedOperationChangesNothing()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(QString, refusal);
+    TestEnv env;
+    MessageRecorder rec;
+    const QList<Kundensatz> before = threeCustomers();
+    QVERIFY(env.createStore(before));
+    Form_Spezial* form = openSpezial(env);
+    {
+        OtherConnection other(env.dbPath());
+        QVERIFY(other.exec(refusal));
+        rec.expect(question, Answer::Yes);
+        rec.expectStartingWith(WriteError);
+        click(form, qPrintable(button));
+        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    }
+    const messages::Message& error = rec.shown().at(1);
+    QCOMPARE(error.icon, messages::Icon::Warning);
+    QVERIFY(!error.caption.isEmpty());
+    QCOMPARE(rowTexts(readRows(env.dbPath())), rowTexts(before));
+    QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())),
+             rowTexts(before));
+    verifyListsShow(3);
+}
+
+void TestMaintenance::killedOperationLeavesAllOrNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("Datenbank löschen") << "delete" << true;
+    QTest::newRow("Kundenverknüpfungen löschen") << "unlink" << false;
+}
+
+void TestMaintenance::killedOperationLeavesAllOrNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, deleting);
+    const QString master = bigStore();
+    QVERIFY(QFile::exists(master));
+    const QString original = inspect(master).summary;
+    QVERIFY(original.startsWith("200000|"));
+    QString finished;
+    {
+        // The summary of an empty table, or of every row with Von = 0.
+        OtherConnection source(master);
+        finished = source.scalar(
+            deleting
+                ? Summary + QStringLiteral(" WHERE 0")
+                : QString(Summary).replace("total(Von)", "0.0").replace("total(Von <> 0)", "0.0"));
+    }
+
+    // Runs the child on a fresh copy and kills it afterMs after it said
+    // "start" (a negative delay lets it finish). Returns what it printed last.
+    auto run = [&](const QString& folder, double afterMs) -> QByteArray {
+        QFile::copy(master, QDir(folder).filePath("Daten.mdb"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(RAVELON_BULKCHILD), {folder, operation});
+        if (!child.waitForStarted())
+            return QByteArray("not started");
+        while (!child.canReadLine() && child.waitForReadyRead(120000)) {
+        }
+        const QByteArray start = child.readLine().trimmed();
+        if (start != "start")
+            return start;
+        if (afterMs >= 0) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < qint64(afterMs * 1e6)) {
+            }
+            child.kill(); // SIGKILL
+        }
+        child.waitForFinished(120000);
+        return child.readAllStandardOutput().trimmed();
+    };
+
+    // How long the whole operation takes here, to spread the kills over it.
+    QTemporaryDir calibration;
+    const QByteArray report = run(calibration.path(), -1);
+    QVERIFY2(report.startsWith("done "), report.constData());
+    const double fullMs = std::max(1.0, report.mid(5).toDouble());
+    QCOMPARE(inspect(calibration.filePath("Daten.mdb")).summary, finished);
+
+    int unchanged = 0;
+    int completed = 0;
+    for (double share : {0.0, 0.05, 0.15, 0.3, 0.5, 0.7, 0.9, 1.0, 1.2}) {
+        QTemporaryDir dir;
+        const QByteArray last = run(dir.path(), share * fullMs);
+        QVERIFY2(last.isEmpty() || last.startsWith("done"), last.constData());
+        QVERIFY2(!QFile::exists(dir.filePath("Daten.mdb-wal")), "a WAL file");
+        const FileState state = inspect(dir.filePath("Daten.mdb"));
+        QCOMPARE(state.integrity, QString("ok"));
+        if (state.summary == original) {
+            QVERIFY2(last.isEmpty(), "the finished operation was lost");
+            ++unchanged;
+        } else {
+            QCOMPARE(state.summary, finished);
+            ++completed;
+        }
+    }
+    qInfo("%s over %.0f ms: %d kills left the records unchanged, %d found the result",
+          qPrintable(operation), fullMs, unchanged, completed);
+    // At least the kill right after "start" must have hit the running operation.
+    QVERIFY(unchanged > 0);
+}
+
+QTEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
