@@ -222,7 +222,7 @@ void TestImport::refusesWhatCannotBeStored_data()
     QTest::newRow("ID with a fraction")
         << oldTable({fraction})
         << QStringList{"Zeile 1: Die ID ist keine ganze Zahl von 1 bis 2147483647 "
-                       "(Gleitkomma 1.5)."};
+                       "(Gleitkomma 1,5)."};
     QTest::newRow("ID beyond 32 bits")
         << oldTable({oldRow(2147483648LL, "Anna", "Bäcker")})
         << QStringList{"Zeile 1: Die ID ist keine ganze Zahl von 1 bis 2147483647 "
@@ -258,7 +258,7 @@ void TestImport::refusesWhatCannotBeStored_data()
     badTypes[9] = text("Anna");
     QTest::newRow("values of the wrong kind")
         << oldTable({badTypes})
-        << QStringList{"ID 7: Active ist kein Ja/Nein-Wert (Null).",
+        << QStringList{"ID 7: Active ist kein Ja/Nein-Wert (leer).",
                        "ID 7: Preis ist keine Zahl (Text \"zwölf\").",
                        "ID 7: Am ist kein Datum (Text \"gestern\").",
                        "ID 7: Von ist keine ganze Zahl (Text \"Anna\")."};

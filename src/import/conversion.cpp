@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -201,12 +203,12 @@ Outcome importJetFile(const QString& jetPath, const QString& newPath)
     if (existsAny(newPath))
         return refused(QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.")
                            .arg(shown(newPath)));
-    Outcome o = prepare(jetPath);
-    if (!o.ok)
-        return o;
     const QString folder = QFileInfo(newPath).absolutePath();
     if (!QFileInfo(folder).isDir())
         return refused(QStringLiteral("Den Ordner %1 gibt es nicht.").arg(shown(folder)));
+    Outcome o = prepare(jetPath);
+    if (!o.ok)
+        return o;
     const QString temporary = freshName(folder, QFileInfo(newPath).fileName());
     QString error;
     if (!writeStore(temporary, o.customers, &error))

@@ -1,5 +1,7 @@
 #include "import/jetreader.h"
 
+#include "common/numbertext.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -124,20 +126,25 @@ QString describe(const Value& value)
 {
     struct Describe
     {
-        QString operator()(std::monostate) const { return QStringLiteral("Null"); }
+        QString operator()(std::monostate) const { return QStringLiteral("leer"); }
         QString operator()(const QString& s) const { return QStringLiteral("Text \"%1\"").arg(s); }
         QString operator()(qint64 i) const { return QStringLiteral("Zahl %1").arg(i); }
         QString operator()(double d) const
         {
-            return QStringLiteral("Gleitkomma %1").arg(d, 0, 'g', 17);
+            return QStringLiteral("Gleitkomma %1").arg(numbertext::fromDouble(d));
         }
         QString operator()(Currency c) const
         {
-            return QStringLiteral("Währung %1/10000").arg(c.tenThousandths);
+            return QStringLiteral("Währung %1")
+                .arg(numbertext::fromDouble(double(c.tenThousandths) / 10000.0));
         }
         QString operator()(const QDateTime& t) const
         {
-            return QStringLiteral("Datum %1").arg(t.toString(Qt::ISODate));
+            if (!t.isValid())
+                return QStringLiteral("ungültiges Datum");
+            const QString day = QStringLiteral("Datum %1").arg(numbertext::fromDate(t.date()));
+            return t.time() == QTime(0, 0) ? day
+                                           : day + t.time().toString(QStringLiteral(" HH:mm:ss"));
         }
         QString operator()(bool b) const
         {

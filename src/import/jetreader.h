@@ -51,7 +51,7 @@ struct Table
 };
 
 bool isNull(const Value& value);
-// A short description for messages and test output, e.g. "Text \"Müller\"".
+// A short German description for messages, e.g. "Text \"Müller\"" or "Währung 3,5".
 QString describe(const Value& value);
 // The old format's date and time (days since 30.12.1899, the time as the fraction).
 QDateTime fromOleDate(double oleDate);
