@@ -9,6 +9,7 @@ PACKAGES="
   fonts-dejavu-core fonts-liberation
   poppler-utils
   mdbtools-dev
+  libsqlite3-dev
 "
 
 if [ "$(id -u)" -eq 0 ]; then

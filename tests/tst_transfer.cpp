@@ -1,0 +1,456 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "app/importreport.h"
+#include "app/jetstart.h"
+#include "app/startup.h"
+#include "import/conversion.h"
+#include "store/database.h"
+#include "store/recordset.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using jet::Value;
+using messages::Answer;
+using store::rs;
+
+Q_DECLARE_METATYPE(messages::Answer)
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(RAVELON_TESTDATA "/jet/") + QLatin1String(name);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A connection of its own, as another program would hold it.
+class Connection
+{
+public:
+    explicit Connection(const QString& path) : m_name(QStringLiteral("other-%1").arg(++s_count))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        m_db.open();
+    }
+    ~Connection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        const bool ok = q.exec(sql);
+        if (!ok)
+            qWarning() << sql << q.lastError().text();
+        return ok;
+    }
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+QVector<Value> oldRow(qint64 id, const char* vorname, const char* nachname, qint64 von = 0)
+{
+    return {Value(id),
+            Value(true),
+            Value(QStringLiteral("Herr")),
+            Value(QString::fromUtf8(vorname)),
+            Value(QString::fromUtf8(nachname)),
+            Value(QStringLiteral("K%1").arg(id)),
+            Value(jet::Currency{100000}),
+            Value(std::monostate()),
+            Value(QDateTime(QDate(2003, 5, 1), QTime(), Qt::UTC)),
+            Value(von)};
+}
+
+jet::Table kundenTable(const QVector<QVector<Value>>& rows)
+{
+    jet::Table t;
+    t.name = QStringLiteral("Kunden");
+    for (int c = 0; c < kunden::FieldCount; ++c)
+        t.columns.append(jet::Column{kunden::columnName(c), jet::ColumnType::Text, 50});
+    t.rows = rows;
+    return t;
+}
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void exportWritesCsvForAGermanSpreadsheet();
+    void exportRefuses_data();
+    void exportRefuses();
+    void backupIsConsistentWhileAnotherConnectionWrites();
+    void backupLeavesOutAnUncommittedTransaction();
+    void backupRefuses_data();
+    void backupRefuses();
+
+    void startUpConversion_data();
+    void startUpConversion();
+    void startUpEndsWhenTheUserDeclines();
+    void reportWindowShowsAndCopiesTheReport();
+};
+
+void TestTransfer::cleanup()
+{
+    import::installKundenReader(nullptr);
+    importreport::install(nullptr);
+}
+
+void TestTransfer::exportWritesCsvForAGermanSpreadsheet()
+{
+    TestEnv env;
+    Kundensatz a = customer(1, "Anna", "Bäcker", 0, 250.0);
+    a.Bemerkung = QStringLiteral("Gründerin");
+    a.Am = QDate(2024, 1, 8);
+    Kundensatz b = customer(2, "Jürgen", "Mey;er \"Jr\"", 1, 120.5, false);
+    b.Bemerkung = QStringLiteral("Zeile 1\nZeile 2");
+    Kundensatz c = customer(3, "Sabine", "Schröder", 2, 0.001);
+    c.Anrede = QString();
+    c.KundenNummer = QStringLiteral("K\"3");
+    c.Am = QDate();
+    Kundensatz d = customer(4, "Björn", "Größer", 0, 1e20);
+    d.Bemerkung = QStringLiteral("a;b");
+    QVERIFY(env.createStore({d, c, b, a}));
+
+    const ToolRun run = runTool({QStringLiteral("export"), env.dbPath()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(
+        QString::fromUtf8(run.out),
+        QStringLiteral("ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von\n"
+                       "1;1;Herr;Anna;Bäcker;K1;250;Gründerin;08.01.2024;0\n"
+                       "2;0;Herr;Jürgen;\"Mey;er \"\"Jr\"\"\";K2;120,5;\"Zeile 1\nZeile 2\";"
+                       "01.01.2024;1\n"
+                       "3;1;;Sabine;Schröder;\"K\"\"3\";0,001;;;2\n"
+                       "4;1;Herr;Björn;Größer;K4;1E+20;\"a;b\";01.01.2024;0\n"));
+}
+
+void TestTransfer::exportRefuses_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "fehlt.mdb"
+                             << "gibt es nicht.";
+    QTest::newRow("old format") << fixture("empty.mdb") << "wandelt sie um.";
+    QTest::newRow("text file") << "text.mdb"
+                               << "Die Datei ist keine SQLite-Datenbank.";
+    QTest::newRow("SQLite without Kunden") << "leer.sqlite"
+                                           << "Es gibt keine Tabelle Kunden.";
+}
+
+void TestTransfer::exportRefuses()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    TestEnv env;
+    QVERIFY(writeFile(env.path(QStringLiteral("text.mdb")), "ID;Vorname\n"));
+    {
+        Connection other(env.path(QStringLiteral("leer.sqlite")));
+        QVERIFY(other.exec(QStringLiteral("CREATE TABLE Andere (x)")));
+    }
+    const ToolRun run = runTool({QStringLiteral("export"), QDir(env.folder()).filePath(file)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+// The writer adds customers two at a time in one transaction each, so every
+// consistent state holds an even number of them.
+void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker"), customer(2, "Jürgen", "Müller")}));
+    const QString path = env.dbPath();
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    QThread* writer = QThread::create([&] {
+        Connection other(path);
+        for (int id = 3; !stop; id += 2) {
+            const bool ok = other.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                            other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) "
+                                                      "VALUES (%1, 'a'), (%2, 'b')")
+                                           .arg(id)
+                                           .arg(id + 1)) &&
+                            other.exec(QStringLiteral("COMMIT"));
+            if (!ok)
+                return;
+            written += 2;
+        }
+    });
+    writer->start();
+    QTRY_VERIFY(written > 20);
+
+    QSet<int> counts;
+    for (int i = 0; i < 6; ++i) {
+        const QString copy = env.path(QStringLiteral("kopie%1.mdb").arg(i));
+        const ToolRun run = runTool({QStringLiteral("backup"), path, copy});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        Connection check(copy);
+        QCOMPARE(check.value(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        const int count = check.value(QStringLiteral("SELECT count(*) FROM Kunden")).toInt();
+        QVERIFY2(count % 2 == 0 && count >= 2, qPrintable(QString::number(count)));
+        counts.insert(count);
+    }
+    stop = true;
+    writer->wait();
+    delete writer;
+    QVERIFY(counts.size() > 1); // the writer went on between the copies
+
+    // The program's own connection still writes.
+    QVERIFY(rs().MoveFirst());
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField(QStringLiteral("Bemerkung"), QStringLiteral("nach der Sicherung")));
+    QVERIFY(rs().Update());
+}
+
+void TestTransfer::backupLeavesOutAnUncommittedTransaction()
+{
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker")}));
+    Connection other(env.dbPath());
+    QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (2, 'offen')")));
+    const QString copy = env.path(QStringLiteral("kopie.mdb"));
+    const ToolRun run = runTool({QStringLiteral("backup"), env.dbPath(), copy});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(readRows(copy).size(), 1);
+    QCOMPARE(readRows(env.dbPath()).size(), 2);
+    QVERIFY(!QFile::exists(copy + QStringLiteral("-journal")));
+}
+
+void TestTransfer::backupRefuses_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("copyExists");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("existing copy")
+        << "Daten.mdb" << true << "gibt es schon; sie wird nicht überschrieben.";
+    QTest::newRow("missing store") << "fehlt.mdb" << false << "gibt es nicht.";
+    QTest::newRow("old format") << fixture("testV1997.mdb") << false << "wandelt sie um.";
+}
+
+void TestTransfer::backupRefuses()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, copyExists);
+    QFETCH(QString, message);
+    TestEnv env;
+    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker")}));
+    const QString copy = env.path(QStringLiteral("kopie.mdb"));
+    if (copyExists)
+        QVERIFY(writeFile(copy, "nicht überschreiben"));
+    const QByteArray before = contents(copy);
+    const ToolRun run =
+        runTool({QStringLiteral("backup"), QDir(env.folder()).filePath(source), copy});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
+    QCOMPARE(QFile::exists(copy), copyExists);
+    QCOMPARE(contents(copy), before);
+    QCOMPARE(runTool({QStringLiteral("backup"), env.dbPath()}).exitCode, 2);
+}
+
+void TestTransfer::startUpConversion_data()
+{
+    QTest::addColumn<QString>("fileName"); // the name Daten.mdb has in the folder
+    QTest::addColumn<bool>("altTaken");    // a Daten-alt.mdb is there already
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("oldRows");        // rows of the old table; -1: the real reader
+    QTest::addColumn<QString>("refusal");    // the start of the reasons message, if any
+    QTest::addColumn<QStringList>("files");  // the folder afterwards
+    QTest::addColumn<QString>("oldFileNow"); // where the old file's bytes are afterwards
+    QTest::newRow("Ja") << "Daten.mdb" << false << Answer::Yes << 3 << ""
+                        << QStringList{"Daten-alt.mdb", "Daten.mdb"} << "Daten-alt.mdb";
+    QTest::newRow("Ja, Daten-alt.mdb taken")
+        << "Daten.mdb" << true << Answer::Yes << 3 << ""
+        << QStringList{"Daten-alt-2.mdb", "Daten-alt.mdb", "Daten.mdb"} << "Daten-alt-2.mdb";
+    QTest::newRow("Ja, lower-case name")
+        << "daten.mdb" << false << Answer::Yes << 3 << ""
+        << QStringList{"Daten-alt.mdb", "daten.mdb"} << "Daten-alt.mdb";
+    QTest::newRow("Nein") << "Daten.mdb" << false << Answer::No << 3 << ""
+                          << QStringList{"Daten.mdb"} << "Daten.mdb";
+    QTest::newRow("Ja, refused: duplicate ID")
+        << "Daten.mdb" << false << Answer::Yes << 0
+        << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 1: Die ID kommt 2-mal vor."
+        << QStringList{"Daten.mdb"} << "Daten.mdb";
+    QTest::newRow("Ja, refused: many reasons")
+        << "Daten.mdb" << false << Answer::Yes << 30
+        << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 0: Die ID ist kleiner als 1."
+        << QStringList{"Daten.mdb"} << "Daten.mdb";
+    QTest::newRow("Ja, refused: no table Kunden in the file")
+        << "Daten.mdb" << false << Answer::Yes << -1
+        << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nDie Datei "
+        << QStringList{"Daten.mdb"} << "Daten.mdb";
+}
+
+void TestTransfer::startUpConversion()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, altTaken);
+    QFETCH(Answer, answer);
+    QFETCH(int, oldRows);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, files);
+    QFETCH(QString, oldFileNow);
+    TestEnv env;
+    const QByteArray jetBytes = contents(fixture("testUnicodeCompV2003.mdb"));
+    QVERIFY(writeFile(env.path(fileName), jetBytes));
+    if (altTaken)
+        QVERIFY(writeFile(env.path(QStringLiteral("Daten-alt.mdb")), "etwas anderes"));
+
+    if (oldRows == 0) {
+        import::installKundenReader([](const QString&, jet::Table& t, QStringList*) {
+            t = kundenTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")});
+        return true;
+    });
+}
+else if (oldRows > 0)
+{
+        import::installKundenReader([oldRows](const QString&, jet::Table& t, QStringList*) {
+            QVector<QVector<Value>> rows;
+        for (int i = 0; i < oldRows; ++i) // 30 rows from ID 0 down: 30 reasons
+            rows.append(oldRow(oldRows == 30 ? -i : i + 1, "Anna", "Bäcker", i));
+        t = kundenTable(rows);
+        return true;
+});
+}
+QStringList reports;
+importreport::install([&](const QString& report) { reports << report; });
+
+MessageRecorder rec;
+rec.expect(
+    QStringLiteral("Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
+    answer);
+if (!refusal.isEmpty())
+    rec.expectStartingWith(refusal);
+
+const store::OpenResult jet = OpenDatenbank(env.folder());
+QCOMPARE(jet.status, store::OpenStatus::JetFormat);
+const store::OpenResult result = offerJetConversion(jet, env.folder());
+QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+
+const bool converted = answer == Answer::Yes && refusal.isEmpty();
+QCOMPARE(result.status, converted ? store::OpenStatus::Ok : store::OpenStatus::JetFormat);
+QCOMPARE(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+QCOMPARE(contents(env.path(oldFileNow)), jetBytes);
+if (altTaken)
+    QCOMPARE(contents(env.path(QStringLiteral("Daten-alt.mdb"))), QByteArray("etwas anderes"));
+if (converted) {
+    QCOMPARE(rs().RecordCount(), oldRows);
+    QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0].startsWith(QStringLiteral("Kunden: 3, davon aktiv: 3, inaktiv: 0\n")));
+    QVERIFY(reports[0].endsWith(
+        QStringLiteral("Die alte Datei ist als %1 aufbewahrt.\n").arg(oldFileNow)));
+} else {
+    QVERIFY(!rs().isOpen());
+    QVERIFY(reports.isEmpty());
+}
+if (oldRows == 30) {
+    const QStringList lines = rec.shown().last().text.split('\n');
+    QCOMPARE(lines.size(), 1 + 20 + 1);
+    QCOMPARE(lines.last(), QStringLiteral("... und 10 weitere."));
+    QCOMPARE(rec.shown().last().icon, messages::Icon::Warning);
+}
+if (oldRows == -1)
+    QVERIFY(rec.shown().last().text.endsWith(QStringLiteral("enthält keine Tabelle Kunden.")));
+}
+
+void TestTransfer::startUpEndsWhenTheUserDeclines()
+{
+    TestEnv env;
+    QVERIFY(writeFile(env.dbPath(), contents(fixture("empty.mdb"))));
+    MessageRecorder rec;
+    rec.expect(QStringLiteral(
+                   "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
+               Answer::No);
+    rec.expect(QStringLiteral("Die Datei %1 hat das alte Format und muss erst umgewandelt "
+                              "werden ! Programm wird beendet !")
+                   .arg(QDir::toNativeSeparators(env.dbPath())));
+    QVERIFY(!startup::start(env.folder()));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Question);
+    QCOMPARE(rec.shown().first().buttons, messages::Buttons::YesNo);
+    QCOMPARE(contents(env.dbPath()), contents(fixture("empty.mdb")));
+}
+
+void TestTransfer::reportWindowShowsAndCopiesTheReport()
+{
+    const QString report = QStringLiteral("Kunden: 2, davon aktiv: 2, inaktiv: 0\n\n"
+                                          "Werbekreise (Kunde → sein Werber): 1\n"
+                                          "  ID 1 Anna Bäcker → ID 2 Jürgen Müller → ID 1\n");
+    ImportReportDialog dialog(report);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.Text_Bericht->toPlainText(), report);
+    QVERIFY(dialog.Text_Bericht->isReadOnly());
+    QVERIFY(dialog.isModal());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(dialog.Cmd_Kopieren, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), report);
+    dialog.grab().save(QStringLiteral("/tmp/ravelon-importreport.png"));
+    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+}
+
+QTEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
