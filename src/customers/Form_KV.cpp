@@ -140,11 +140,9 @@ void Form_KV::createControls()
                 } else if constexpr (std::is_same_v<W, QLineEdit>) {
                     *slot = twips::lineEdit(form, c.name, c.at, caption, c.maxLength);
                     (*slot)->setReadOnly(c.style & ReadOnly);
-                } else if constexpr (std::is_same_v<W, QPushButton>) {
-                    *slot = new WrapButton(caption, form);
-                    twips::setUp(*slot, c.name, c.at);
                 } else {
-                    *slot = new W(caption, form);
+                    using Made = std::conditional_t<std::is_same_v<W, QPushButton>, WrapButton, W>;
+                    *slot = new Made(caption, form);
                     twips::setUp(*slot, c.name, c.at);
                 }
                 return *slot;
@@ -323,7 +321,7 @@ void Form_KV::Cmd_Andern_Click()
         if (Text1[6]->text().isEmpty())
             Text1[6]->setText(QStringLiteral("0"));
         // A refused write leaves the fields as they were typed.
-        if (!m_editor.save(record, input()))
+        if (!m_editor.save(store::rs().records().at(record).ID, input()))
             return;
     }
     Windows::instance().refreshCustomerLists();
@@ -336,9 +334,10 @@ void Form_KV::Cmd_Loschen_Click()
     const int record = selectedRecord();
     if (record < 0)
         return;
-    if (!CustomerEditor::mayDelete(store::rs().records().at(record).ID))
+    const qint32 id = store::rs().records().at(record).ID;
+    if (!CustomerEditor::mayDelete(id))
         return;
-    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(record))
+    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(id))
         return;
     Windows::instance().refreshCustomerLists();
 }

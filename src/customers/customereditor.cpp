@@ -151,10 +151,10 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
     return r.Update();
 }
 
-bool CustomerEditor::save(int recordIndex, const CustomerInput& input)
+bool CustomerEditor::save(qint32 id, const CustomerInput& input)
 {
     store::Recordset& r = store::rs();
-    if (!r.setAbsolutePosition(recordIndex) || !r.Edit())
+    if (!r.setAbsolutePosition(r.indexOfId(id)) || !r.Edit())
         return bufferRefused();
     if (!SatzSchreiben(input))
         return bufferRefused();
@@ -164,10 +164,10 @@ bool CustomerEditor::save(int recordIndex, const CustomerInput& input)
     return true;
 }
 
-bool CustomerEditor::remove(int recordIndex)
+bool CustomerEditor::remove(qint32 id)
 {
     store::Recordset& r = store::rs();
-    if (!r.setAbsolutePosition(recordIndex))
+    if (!r.setAbsolutePosition(r.indexOfId(id)))
         return bufferRefused();
     return r.Delete();
 }

@@ -66,12 +66,13 @@ public:
     // "Vorname Nachname" of the pending recruiter, empty when there is none.
     QString recruiterName() const;
 
-    // The writes; each returns false, with the store's message shown, when
-    // the file refuses, and then nothing has changed. The input must have
-    // passed checkInput. A saved change is confirmed by its message.
+    // The writes (save and remove to the customer of this ID). Each returns
+    // false, with the store's message shown, when the file refuses, and then
+    // nothing has changed. The input must have passed checkInput. A saved
+    // change is confirmed by its message.
     bool create(const CustomerInput& input, const QDate& today);
-    bool save(int recordIndex, const CustomerInput& input);
-    static bool remove(int recordIndex);
+    bool save(qint32 id, const CustomerInput& input);
+    static bool remove(qint32 id);
 
 private:
     // Copies the fields into the edit buffer of the current record.
