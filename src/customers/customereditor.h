@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// The customer window's fields as they stand when a record is written.
+struct CustomerInput
+{
+    bool deaktiviert = false;
+    QString anrede;
+    QString vorname;
+    QString nachname;
+    QString kundenNummer;
+    QString preis;
+    QString bemerkung;
+};
+
+// The editing rules of the customer window on the shared recordset: the ID of
+// a new customer, the checks before a record is written, the protection of
+// recruiters and the writes themselves. It keeps the window's pending
+// recruiter, GeworbenID, so that the rules and the value they guard stay
+// together. Every refusal is shown here with its message; the callers decide
+// only what the window does next.
+class CustomerEditor
+{
+public:
+    // The recruiter's ID as text, "0" for none, empty before any display.
+    QString geworbenId() const { return m_geworbenId; }
+    void setGeworbenId(const QString& id) { m_geworbenId = id; }
+
+    // The ID of a new customer: the last record's ID plus 1, or 1 for an
+    // empty table.
+    static qint64 nextId();
+
+    // The price a price text stands for: the empty text is 0; nullopt for a
+    // text that is not a number (pasted text is not filtered).
+    static std::optional<double> priceValue(const QString& text);
+    // The key filter of the price box: the key to take (a "." becomes ","),
+    // or a null character to discard it.
+    static QChar priceKey(const QString& currentText, QChar key);
+
+    // Both names given and a price that is a number; otherwise the refusal
+    // is shown and false returned.
+    static bool checkInput(const CustomerInput& input);
+
+    // Whether any record names this customer as its recruiter.
+    static bool hasRecruits(qint32 id);
+    // Refuses, with its message, to give a recruiter to or take one from a
+    // customer who has recruited somebody.
+    static bool mayReassign(qint32 id);
+    // Refuses, with its message, to delete a customer who has recruited somebody.
+    static bool mayDelete(qint32 id);
+    // Asks whether the customer is to be deleted.
+    static bool confirmDelete();
+    // Whether the pending recruiter is the shown customer himself.
+    bool recruitsHimself(qint32 shownId) const;
+    // The message that refuses a customer as his own recruiter.
+    static void refuseSelfRecruit();
+
+    // The record index of the customer whose ID reads as the pending
+    // recruiter's text, -1 when there is none.
+    int recruiterIndex() const;
+    // "Vorname Nachname" of the pending recruiter, empty when there is none.
+    QString recruiterName() const;
+
+    // The writes (save and remove to the customer of this ID). Each returns
+    // false, with the store's message shown, when the file refuses, and then
+    // nothing has changed. The input must have passed checkInput. A saved
+    // change is confirmed by its message.
+    bool create(const CustomerInput& input, const QDate& today);
+    bool save(qint32 id, const CustomerInput& input);
+    static bool remove(qint32 id);
+
+private:
+    // Copies the fields into the edit buffer of the current record.
+    bool SatzSchreiben(const CustomerInput& input);
+    static bool bufferRefused();
+
+    QString m_geworbenId;
+};
