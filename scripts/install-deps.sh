@@ -9,7 +9,6 @@ PACKAGES="
   fonts-dejavu-core fonts-liberation
   poppler-utils
   mdbtools-dev
-  libsqlite3-dev
 "
 
 if [ "$(id -u)" -eq 0 ]; then

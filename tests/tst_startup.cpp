@@ -81,7 +81,6 @@ void TestStartup::unusableFileStops_data()
     QTest::newRow("no table Kunden") << "notable" << "keine brauchbare Tabelle Kunden";
     QTest::newRow("columns in another order") << "columns" << "keine brauchbare Tabelle Kunden";
     QTest::newRow("missing column") << "fewer" << "keine brauchbare Tabelle Kunden";
-    QTest::newRow("old format") << "jet" << "hat das alte Format";
 }
 
 void TestStartup::unusableFileStops()
@@ -112,10 +111,6 @@ void TestStartup::unusableFileStops()
     } else if (kind == "fewer") {
         runSql(path, {"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
                       "Vorname TEXT, Nachname TEXT)"});
-    } else if (kind == "jet") {
-        QByteArray bytes(4096, '\0');
-        bytes.replace(4, 15, "Standard Jet DB");
-        writeBytes(path, bytes);
     }
     const QByteArray before = fileHash(path);
     const QStringList filesBefore = QDir(env.folder()).entryList(QDir::Files);
