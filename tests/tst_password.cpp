@@ -88,15 +88,18 @@ private:
     QTimer m_watchdog;
 };
 
-// The About window's hidden area, clicked: runs the entry and lets the
-// closed windows go.
+// A click on the About window's hidden area runs the entry; the closed
+// windows are let go.
 Observed useHiddenEntry(const QString& typed, Finish finish)
 {
     Windows& windows = Windows::instance();
     Form_Info* about = windows.info();
     windows.show(about, false);
     PromptUser user(typed, finish);
-    hiddenentry::run(windows.info());
+    auto* hiddenArea = about->findChild<QWidget*>(QStringLiteral("Image1"));
+    if (!hiddenArea)
+        return user.seen;
+    QTest::mouseClick(hiddenArea, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return user.seen;
 }
