@@ -2,6 +2,7 @@
 // selection with the recruiter's name, save, create and delete with both
 // refills. Prints the figures; an optional argument sets the customer count.
 
+#include "benchsupport.h"
 #include "app/MDIForm_Main.h"
 #include "common/messages.h"
 #include "common/twips.h"
@@ -46,17 +47,6 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-QString peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return QString::fromLatin1(line.mid(6).trimmed());
-    }
-    return QStringLiteral("?");
-}
 
 template <class W> W* child(QWidget* form, const char* name)
 {
@@ -178,7 +168,7 @@ int main(int argc, char* argv[])
     report("picker OK and hand-over", ms(t), 20);
 
     std::printf("%d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
-    std::printf("peak memory (VmHWM): %s\n", qPrintable(peakMemory()));
+    std::printf("peak memory (VmHWM): %s\n", qPrintable(QStringLiteral("%1 kB").arg(benchsupport::peakKiB())));
     messages::install(nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Times the import of 100,000 customers (mapping, check report and writing the
 // new store, on rows given in memory as the Jet reader yields them) and the
 // CSV export of 1,000,000 customers.
+#include "benchsupport.h"
 #include "import/customerimport.h"
 #include "import/transfer.h"
 #include "store/sampledata.h"
@@ -15,17 +16,6 @@
 
 namespace {
 
-long peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 jet::Table generatedTable(int count)
 {
@@ -103,6 +93,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("backup of %d customers: %lld ms\n", exportCount, timer.elapsed());
-    std::printf("peak memory: %ld kB\n", peakMemoryKb());
+    std::printf("peak memory: %ld kB\n", benchsupport::peakKiB());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Both bulk operations of the maintenance window on 1,000,000 customers,
 // each through its button with the refill of the customer and accounting
 // lists, as the user runs them.
+#include "benchsupport.h"
 #include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
 #include "common/messages.h"
@@ -39,17 +40,6 @@ public:
     int confirmations = 0;
 };
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Clicks the button and prints how long the click took.
 bool timedClick(Form_Spezial* form, const char* button, const char* what, YesToAll& answers)
@@ -110,7 +100,7 @@ int main(int argc, char* argv[])
         if (store::rs().RecordCount() != 0)
             ++failures;
     }
-    std::printf("%-32s %6ld KiB\n", "peak memory (VmHWM)", peakKiB());
+    std::printf("%-32s %6ld KiB\n", "peak memory (VmHWM)", benchsupport::peakKiB());
     store::rs().close();
     return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Opening the store: time and peak memory of OpenDatenbank on 100,000 and
 // 1,000,000 customers. Each measurement runs in a fresh process.
+#include "benchsupport.h"
 #include "store/database.h"
 #include "store/recordset.h"
 #include "store/sampledata.h"
@@ -16,17 +17,6 @@
 
 namespace {
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 int measure(const QString& folder)
 {
@@ -39,7 +29,7 @@ int measure(const QString& folder)
         return 1;
     }
     std::printf("OpenDatenbank %8d customers: %6lld ms, peak memory %6.1f MB\n",
-                store::rs().RecordCount(), static_cast<long long>(ms), peakKiB() / 1024.0);
+                store::rs().RecordCount(), static_cast<long long>(ms), benchsupport::peakKiB() / 1024.0);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "output/Form_Drucken.h"
 
+#include "common/wrapbutton.h"
 #include "common/guiservices.h"
 #include "common/messages.h"
 #include "common/twips.h"
@@ -12,38 +13,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
-
-// A button whose caption breaks into two lines where it is wider than the
-// button, as "Drucker- einrichtung" does on its narrow button.
-class WrappingButton : public QPushButton
-{
-public:
-    WrappingButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString caption = option.text;
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        int flags = Qt::AlignCenter | Qt::TextWordWrap;
-        flags |= style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)
-                     ? Qt::TextShowMnemonic
-                     : Qt::TextHideMnemonic;
-        painter.drawItemText(area, flags, option.palette, isEnabled(), caption,
-                             QPalette::ButtonText);
-    }
-};
 
 struct ButtonSpec
 {
@@ -108,7 +81,7 @@ Form_Drucken::Form_Drucken() : ChildForm(QStringLiteral("Druck Vorschau"), 9330,
 
     QWidget* previous = Text1;
     for (const ButtonSpec& spec : buttonSpecs) {
-        auto* button = new WrappingButton(QString::fromUtf8(spec.caption), client());
+        auto* button = new WrapButton(QString::fromUtf8(spec.caption), client());
         button->setAutoDefault(false);
         twips::setUp(button, spec.name, spec.at);
         connect(button, &QPushButton::clicked, this, spec.handler);

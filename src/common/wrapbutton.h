@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-// A push button whose caption breaks into lines at blanks when it is wider
-// than the button, as the tall buttons of the customer window need.
+// A push button whose caption breaks into lines at blanks where it is wider
+// than the button, as the designed button sizes need with today's fonts.
 class WrapButton : public QPushButton
 {
     Q_OBJECT
