@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "app/MDIForm_Main.h"
 #include "common/twips.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 using messages::Answer;
+using namespace widgets;
 using messages::Buttons;
 using messages::Icon;
 
@@ -59,40 +61,9 @@ Form_KV* openKv(TestEnv& env)
     return Windows::instance().kvIfLoaded();
 }
 
-template <class W = QWidget> W* child(QWidget* form, const QString& name)
-{
-    W* w = form->findChild<W*>(name);
-    if (!w)
-        qFatal("no control %s", qPrintable(name));
-    return w;
-}
-
 QLineEdit* box(QWidget* form, int index)
 {
     return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));
-}
-
-QListView* list(QWidget* form)
-{
-    return child<QListView>(form, "List1");
-}
-
-void click(QWidget* form, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(form, button), Qt::LeftButton);
-}
-
-int selectedRow(QWidget* form)
-{
-    const QModelIndexList rows = list(form)->selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void clickRow(QWidget* form, int row)
-{
-    QListView* view = list(form);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // Types the text key by key; letters beyond ASCII arrive as their text.

@@ -1,9 +1,9 @@
 #include "support/testenv.h"
+#include "support/toolrun.h"
 
 #include "store/recordset.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -11,22 +11,6 @@
 #include <cmath>
 
 namespace {
-
-struct Run
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // The line below the customer: 1 for his recruits, 2 for theirs, ...
 int depthBelow(const QList<Kundensatz>& rows, qint32 top, qint32 id)
@@ -58,8 +42,8 @@ private slots:
 void TestDbTool::createMakesAnEmptyStore()
 {
     TestEnv env;
-    const Run r = tool({"create", env.dbPath()});
-    QCOMPARE(r.code, 0);
+    const ToolRun r = runTool({"create", env.dbPath()});
+    QCOMPARE(r.exitCode, 0);
     QVERIFY(env.open());
     QCOMPARE(store::rs().RecordCount(), 0);
 }
@@ -67,8 +51,8 @@ void TestDbTool::createMakesAnEmptyStore()
 void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
 {
     TestEnv env;
-    const Run r = tool({"demo", env.dbPath()});
-    QCOMPARE(r.code, 0);
+    const ToolRun r = runTool({"demo", env.dbPath()});
+    QCOMPARE(r.exitCode, 0);
     QVERIFY(env.open());
     const QList<Kundensatz> rows = readRows(env.dbPath());
     QVERIFY(rows.size() >= 25 && rows.size() <= 40);
@@ -114,8 +98,8 @@ void TestDbTool::refusesAnExistingFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    const Run r = tool({command, env.dbPath()});
-    QCOMPARE(r.code, 1);
+    const ToolRun r = runTool({command, env.dbPath()});
+    QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("gibt es schon"), qPrintable(r.err));
     QFile f(env.dbPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -134,8 +118,8 @@ void TestDbTool::wrongCallsPrintUsage_data()
 void TestDbTool::wrongCallsPrintUsage()
 {
     QFETCH(QStringList, args);
-    const Run r = tool(args);
-    QCOMPARE(r.code, 2);
+    const ToolRun r = runTool(args);
+    QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.startsWith("Aufruf: ravelon-db"));
 }
 

@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/sqlconnection.h"
 
 #include "app/MDIForm_Main.h"
 
@@ -107,38 +108,6 @@ void verifyListsShow(int rows)
     }
 }
 
-// A second connection to the store file, for refusing writes.
-class OtherConnection
-{
-public:
-    explicit OtherConnection(const QString& path)
-    {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(path);
-        m_db.open();
-    }
-    ~OtherConnection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        return q.exec(sql);
-    }
-    QString scalar(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
-    }
-
-private:
-    QString m_name = QStringLiteral("other-%1").arg(quintptr(this));
-    QSqlDatabase m_db;
-};
-
 // A store of 200,000 customers, made once for the kill tests.
 QString bigStore()
 {
@@ -167,7 +136,7 @@ struct FileState
 // Opening the file rolls back what a killed process left half-done.
 FileState inspect(const QString& path)
 {
-    OtherConnection check(path);
+    SqlConnection check(path);
     FileState state;
     state.summary = check.scalar(Summary);
     state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
@@ -356,7 +325,7 @@ void TestMaintenance::refusedOperationChangesNothing()
     QVERIFY(env.createStore(before));
     Form_Spezial* form = openSpezial(env);
     {
-        OtherConnection other(env.dbPath());
+        SqlConnection other(env.dbPath());
         QVERIFY(other.exec(refusal));
         rec.expect(question, Answer::Yes);
         rec.expectStartingWith(WriteError);
@@ -391,7 +360,7 @@ void TestMaintenance::killedOperationLeavesAllOrNothing()
     QString finished;
     {
         // The summary of an empty table, or of every row with Von = 0.
-        OtherConnection source(master);
+        SqlConnection source(master);
         finished = source.scalar(
             deleting
                 ? Summary + QStringLiteral(" WHERE 0")

@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "app/MDIForm_Main.h"
 #include "common/twips.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 using messages::Answer;
+using namespace widgets;
 using messages::Icon;
 
 namespace {
@@ -31,37 +33,6 @@ QList<Kundensatz> fixture()
 {
     return {customer(1, "Anna", "Adler"), customer(2, "Bernd", "Berg", 0, 0, false),
             customer(3, "Carla", "Christ", 1), customer(4, "Dora", "Dach")};
-}
-
-template <class W = QWidget> W* child(QWidget* form, const char* name)
-{
-    W* w = form->findChild<W*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-QListView* list(QWidget* form)
-{
-    return child<QListView>(form, "List1");
-}
-
-void click(QWidget* form, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(form, button), Qt::LeftButton);
-}
-
-int selectedRow(QWidget* form)
-{
-    const QModelIndexList rows = list(form)->selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void clickRow(QWidget* form, int row)
-{
-    QListView* view = list(form);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 QLineEdit* recruiterBox(Form_KV* kv)

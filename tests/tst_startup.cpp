@@ -1,4 +1,5 @@
 #include "support/messagerecorder.h"
+#include "support/sqlconnection.h"
 #include "support/testenv.h"
 
 #include "app/startup.h"
@@ -31,16 +32,9 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 void runSql(const QString& path, const QStringList& statements)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "setup");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("setup");
+    SqlConnection c(path);
+    for (const QString& s : statements)
+        QVERIFY2(c.exec(s), qPrintable(s));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/messagerecorder.h"
+#include "support/sqlconnection.h"
 #include "support/testenv.h"
 
 #include "common/numbertext.h"
@@ -290,17 +291,12 @@ void TestStore::refusedWritesLeaveEverything()
     MessageRecorder rec;
     QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1)}));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lock");
-        db.setDatabaseName(env.dbPath());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
+        SqlConnection other(env.dbPath());
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            QVERIFY(q.exec(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON Kunden "
-                                   "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
-                               .arg(event)));
-        db.close();
+            QVERIFY(other.exec(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON Kunden "
+                                       "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
+                                   .arg(event)));
     }
-    QSqlDatabase::removeDatabase("lock");
     const QList<Kundensatz> fileBefore = readRows(env.dbPath());
 
     rec.expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");

@@ -1,5 +1,7 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/sqlconnection.h"
+#include "support/toolrun.h"
 
 #include "app/importreport.h"
 #include "app/jetstart.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -47,58 +48,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
-
-// A connection of its own, as another program would hold it.
-class Connection
-{
-public:
-    explicit Connection(const QString& path) : m_name(QStringLiteral("other-%1").arg(++s_count))
-    {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(path);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        m_db.open();
-    }
-    ~Connection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        const bool ok = q.exec(sql);
-        if (!ok)
-            qWarning() << sql << q.lastError().text();
-        return ok;
-    }
-    QVariant value(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-    }
-
-private:
-    static inline int s_count = 0;
-    QString m_name;
-    QSqlDatabase m_db;
-};
 
 QVector<Value> oldRow(qint64 id, const char* vorname, const char* nachname, qint64 von = 0)
 {
@@ -202,7 +151,7 @@ void TestTransfer::exportRefuses()
     TestEnv env;
     QVERIFY(writeFile(env.path(QStringLiteral("text.mdb")), "ID;Vorname\n"));
     {
-        Connection other(env.path(QStringLiteral("leer.sqlite")));
+        SqlConnection other(env.path(QStringLiteral("leer.sqlite")), 10000);
         QVERIFY(other.exec(QStringLiteral("CREATE TABLE Andere (x)")));
     }
     const ToolRun run = runTool({QStringLiteral("export"), QDir(env.folder()).filePath(file)});
@@ -221,7 +170,7 @@ void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
     QThread* writer = QThread::create([&] {
-        Connection other(path);
+        SqlConnection other(path, 10000);
         for (int id = 3; !stop; id += 2) {
             const bool ok = other.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
                             other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) "
@@ -242,7 +191,7 @@ void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
         const QString copy = env.path(QStringLiteral("kopie%1.mdb").arg(i));
         const ToolRun run = runTool({QStringLiteral("backup"), path, copy});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        Connection check(copy);
+        SqlConnection check(copy, 10000);
         QCOMPARE(check.value(QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
         const int count = check.value(QStringLiteral("SELECT count(*) FROM Kunden")).toInt();
@@ -265,7 +214,7 @@ void TestTransfer::backupLeavesOutAnUncommittedTransaction()
 {
     TestEnv env;
     QVERIFY(env.createStore({customer(1, "Anna", "Bäcker")}));
-    Connection other(env.dbPath());
+    SqlConnection other(env.dbPath(), 10000);
     QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     QVERIFY(other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (2, 'offen')")));
     const QString copy = env.path(QStringLiteral("kopie.mdb"));

@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 
+#include "support/sqlconnection.h"
+
 #include "app/MDIForm_Main.h"
 #include "common/windows.h"
 #include "settings/appsettings.h"
@@ -96,53 +98,30 @@ Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, 
     return k;
 }
 
-namespace {
-
-struct Connection
-{
-    explicit Connection(const QString& path)
-        : name(QStringLiteral("test-%1").arg(quintptr(this)))
-    {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~Connection()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    QString name;
-    QSqlDatabase db;
-};
-
-} // namespace
-
 bool writeRows(const QString& path, const QList<Kundensatz>& customers)
 {
-    Connection c(path);
-    c.db.transaction();
-    QSqlQuery q(c.db);
+    SqlConnection c(path);
+    c.db().transaction();
+    QSqlQuery q(c.db());
     q.prepare(sqlrow::insertSql());
     for (const Kundensatz& k : customers) {
         for (const QVariant& v : sqlrow::values(k))
             q.addBindValue(v);
         if (!q.exec()) {
             qWarning() << q.lastError().text();
-            c.db.rollback();
+            c.db().rollback();
             return false;
         }
     }
-    return c.db.commit();
+    return c.db().commit();
 }
 
 QList<Kundensatz> readRows(const QString& path)
 {
     QVector<Kundensatz> rows;
-    Connection c(path);
+    SqlConnection c(path);
     store::EngineError error;
-    if (!store::loadAll(c.db, rows, error))
+    if (!store::loadAll(c.db(), rows, error))
         qWarning() << error.description;
     return rows;
 }

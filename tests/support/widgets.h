@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QListView>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+// Finding and driving the controls of a window in tests.
+namespace widgets {
+
+// The control of that objectName; a missing control ends the test run.
+template <class W = QWidget> W* child(QWidget* form, const QString& name)
+{
+    W* w = form->findChild<W*>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
+}
+
+// The window's list List1.
+QListView* list(QWidget* form);
+// Clicks the button of that name.
+void click(QWidget* form, const char* button);
+// The selected row of List1, -1 for none.
+int selectedRow(QWidget* form);
+// Clicks row of List1 as the user would.
+void clickRow(QWidget* form, int row);
+
+} // namespace widgets
