@@ -242,6 +242,7 @@ void TestAccounting::indexMatchesFullPasses()
     const QDate day(2024, 2, 29);
     const QVector<Kundensatz>& records = rs().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    const accounting::RefundBases bases(records);
     for (int row = 0; row < records.size(); ++row) {
         const accounting::Structure fast = accounting::buildStructure(records, index, row, rates);
         const accounting::Structure slow = accounting::fullpass::structureOfRow(row, rates);
@@ -253,7 +254,7 @@ void TestAccounting::indexMatchesFullPasses()
         }
         // The same sums in the same order: equal to the last bit.
         QVERIFY(fast.total == slow.total);
-        QCOMPARE(accounting::totalRefund(records, index, row, rates), fast.total);
+        QVERIFY(accounting::totalRefund(bases, index, row, rates) == fast.total);
         QCOMPARE(accounting::structureReport(fast, day), accounting::structureReport(slow, day));
     }
     const accounting::Overview fast = accounting::computeOverview(records, index, rates);

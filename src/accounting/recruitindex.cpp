@@ -6,20 +6,47 @@
 
 namespace accounting {
 
-RecruitIndex::RecruitIndex(const QVector<Kundensatz>& records)
+namespace {
+
+// The record index of every record's recruiter, -1 for none. IDs ascend, so
+// a table by ID serves when they are dense enough, a binary search otherwise.
+std::vector<int> recruiters(const QVector<Kundensatz>& records)
 {
     const int n = int(records.size());
-    // The recruiter of every record as a record index, -1 for none.
     std::vector<int> recruiter(size_t(n), -1);
-    m_offsets.assign(size_t(n) + 1, 0);
+    const qint64 maxId = n > 0 ? records.last().ID : 0;
+    if (maxId <= 4 * qint64(n) + 64 && (n == 0 || records.first().ID >= 0)) {
+        std::vector<int> byId(size_t(maxId) + 1, -1);
+        for (int i = 0; i < n; ++i)
+            byId[size_t(records[i].ID)] = i;
+        for (int j = 0; j < n; ++j) {
+            const qint32 von = records[j].Von;
+            if (von >= 0 && von <= maxId)
+                recruiter[size_t(j)] = byId[size_t(von)];
+        }
+        return recruiter;
+    }
     for (int j = 0; j < n; ++j) {
         const qint32 von = records[j].Von;
         auto it = std::lower_bound(records.cbegin(), records.cend(), von,
                                    [](const Kundensatz& k, qint32 id) { return k.ID < id; });
-        if (it != records.cend() && it->ID == von) {
+        if (it != records.cend() && it->ID == von)
             recruiter[size_t(j)] = int(it - records.cbegin());
+    }
+    return recruiter;
+}
+
+} // namespace
+
+RecruitIndex::RecruitIndex(const QVector<Kundensatz>& records)
+{
+    const int n = int(records.size());
+    const std::vector<int> recruiter = recruiters(records);
+    // Counting sort by recruiter keeps every recruiter's recruits in table order.
+    m_offsets.assign(size_t(n) + 1, 0);
+    for (int j = 0; j < n; ++j) {
+        if (recruiter[size_t(j)] >= 0)
             ++m_offsets[size_t(recruiter[size_t(j)]) + 1];
-        }
     }
     for (int i = 0; i < n; ++i)
         m_offsets[size_t(i) + 1] += m_offsets[size_t(i)];

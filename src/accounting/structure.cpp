@@ -9,26 +9,21 @@ namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
 
-// Walks the downline of one record depth first, four lines deep. Visit gets
-// the record, its line and its refund and returns the handle its own
-// recruits are visited under.
-template <class Visit>
-void walkDownline(const QVector<Kundensatz>& records, const RecruitIndex& index, int record,
-                  int parentHandle, int lineNumber, const Rates& rates, double& total, Visit& visit)
+// Walks the downline of one record depth first, four lines deep, adding
+// each refund to total as it is met. Refund gives the refund of a record on a
+// line; visit gets the record, its line, its parent's handle and its refund
+// and returns the handle its own recruits are visited under.
+template <class Refund, class Visit>
+void walkDownline(const RecruitIndex& index, int record, int parentHandle, int lineNumber,
+                  double& total, const Refund& refund, Visit& visit)
 {
     for (int recruit : index.recruitsOf(record)) {
-        const Kundensatz& k = records[recruit];
-        const double refund = refundOf(k, lineNumber, rates);
-        total += refund;
-        const int handle = visit(recruit, lineNumber, parentHandle, refund);
+        const double r = refund(recruit, lineNumber);
+        total += r;
+        const int handle = visit(recruit, lineNumber, parentHandle, r);
         if (lineNumber < 4)
-            walkDownline(records, index, recruit, handle, lineNumber + 1, rates, total, visit);
+            walkDownline(index, recruit, handle, lineNumber + 1, total, refund, visit);
     }
-}
-
-bool isActiveRecord(const QVector<Kundensatz>& records, int selected)
-{
-    return selected >= 0 && selected < records.size() && records[selected].Active;
 }
 
 } // namespace
@@ -38,11 +33,16 @@ double roundedPrice(double preis)
     return std::nearbyint(preis);
 }
 
+double lineRefund(double rounded, int lineNumber, const Rates& rates)
+{
+    return rounded * rates.of(lineNumber) / 100.0;
+}
+
 double refundOf(const Kundensatz& k, int lineNumber, const Rates& rates)
 {
     if (!k.Active)
         return 0.0;
-    return roundedPrice(k.Preis) * rates.of(lineNumber) / 100.0;
+    return lineRefund(roundedPrice(k.Preis), lineNumber, rates);
 }
 
 QString entryText(const Kundensatz& k, int lineNumber, double refund)
@@ -74,32 +74,50 @@ Structure buildStructure(const QVector<Kundensatz>& records, const RecruitIndex&
     s.name = top.Vorname + QLatin1Char(' ') + top.Nachname;
     if (!s.active)
         return s;
-    auto visit = [&](int record, int lineNumber, int parent, double refund) {
-        s.entries.append(StructureEntry{record, lineNumber, parent, refund,
-                                        entryText(records[record], lineNumber, refund)});
+    auto refund = [&](int record, int lineNumber) {
+        return refundOf(records[record], lineNumber, rates);
+    };
+    auto visit = [&](int record, int lineNumber, int parent, double r) {
+        s.entries.append(StructureEntry{record, lineNumber, parent, r,
+                                        entryText(records[record], lineNumber, r)});
         return int(s.entries.size()) - 1;
     };
-    walkDownline(records, index, selected, -1, 1, rates, s.total, visit);
+    walkDownline(index, selected, -1, 1, s.total, refund, visit);
     return s;
 }
 
-double totalRefund(const QVector<Kundensatz>& records, const RecruitIndex& index, int selected,
+RefundBases::RefundBases(const QVector<Kundensatz>& records)
+    : m_rounded(size_t(records.size())), m_active(size_t(records.size()))
+{
+    for (int i = 0; i < records.size(); ++i) {
+        m_rounded[size_t(i)] = roundedPrice(records[i].Preis);
+        m_active[size_t(i)] = records[i].Active;
+    }
+}
+
+bool RefundBases::isActive(int record) const
+{
+    return record >= 0 && size_t(record) < m_active.size() && m_active[size_t(record)];
+}
+
+double RefundBases::refund(int record, int lineNumber, const Rates& rates) const
+{
+    return m_active[size_t(record)] ? lineRefund(m_rounded[size_t(record)], lineNumber, rates)
+                                    : 0.0;
+}
+
+double totalRefund(const RefundBases& bases, const RecruitIndex& index, int selected,
                    const Rates& rates)
 {
     double total = 0.0;
-    if (!isActiveRecord(records, selected))
+    if (!bases.isActive(selected))
         return total;
+    auto refund = [&](int record, int lineNumber) {
+        return bases.refund(record, lineNumber, rates);
+    };
     auto visit = [](int, int, int, double) { return 0; };
-    walkDownline(records, index, selected, -1, 1, rates, total, visit);
+    walkDownline(index, selected, -1, 1, total, refund, visit);
     return total;
-}
-
-QString totalRefundText(const QVector<Kundensatz>& records, const RecruitIndex& index, int selected,
-                        const Rates& rates)
-{
-    if (!isActiveRecord(records, selected))
-        return QStringLiteral("0");
-    return numbertext::fromDouble(totalRefund(records, index, selected, rates));
 }
 
 QString structureReportOpening(const QDate& date)

@@ -8,11 +8,15 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 namespace accounting {
 
 // The price as a whole number, a half going to the even neighbour, on 64
 // bits so that no price overflows.
 double roundedPrice(double preis);
+// A rounded price times the rate of line 1 to 4 divided by 100, unrounded.
+double lineRefund(double rounded, int lineNumber, const Rates& rates);
 // What a customer on line 1 to 4 adds to his recruiters' refund: his rounded
 // price times the line's rate divided by 100, unrounded; 0 when inactive.
 double refundOf(const Kundensatz& k, int lineNumber, const Rates& rates);
@@ -45,13 +49,26 @@ struct Structure
 // The structure of record selected (-1 for none).
 Structure buildStructure(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          int selected, const Rates& rates);
-// The same total, without entries and texts.
-double totalRefund(const QVector<Kundensatz>& records, const RecruitIndex& index, int selected,
-                   const Rates& rates);
-// The total text of record selected, as Structure::totalText gives it.
-QString totalRefundText(const QVector<Kundensatz>& records, const RecruitIndex& index, int selected,
-                        const Rates& rates);
+// What the totals of many customers need of every record, gathered once:
+// the rounded price and the active flag, side by side.
+class RefundBases
+{
+public:
+    explicit RefundBases(const QVector<Kundensatz>& records);
+    bool isActive(int record) const;
+    double rounded(int record) const { return m_rounded[size_t(record)]; }
+    // What the record adds on line 1 to 4, as refundOf gives it.
+    double refund(int record, int lineNumber, const Rates& rates) const;
 
+private:
+    std::vector<double> m_rounded;
+    std::vector<bool> m_active;
+};
+
+// The total of buildStructure, to the last bit, without entries and texts;
+// 0 when the customer is not active.
+double totalRefund(const RefundBases& bases, const RecruitIndex& index, int selected,
+                   const Rates& rates);
 // The structure report, lines separated by CR LF, without a line break after
 // the last: 18 empty lines, the heading with the date, an empty line, one
 // indented line per entry and the closing line with the total. A customer who

@@ -108,6 +108,13 @@ bool Recordset::attach(const QSqlDatabase& db)
 {
     close();
     m_db = db;
+    // Room for every row at once: a large table is read without regrowing.
+    qsizetype expected = 0;
+    {
+        QSqlQuery count(m_db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM Kunden")) && count.next())
+            expected = qsizetype(count.value(0).toLongLong());
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(SelectAll))) {
@@ -116,6 +123,7 @@ bool Recordset::attach(const QSqlDatabase& db)
         return false;
     }
     QVector<Kundensatz> rows;
+    rows.reserve(expected);
     while (q.next()) {
         Kundensatz k;
         if (!readRecord(q, k)) {
