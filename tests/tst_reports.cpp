@@ -356,6 +356,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
 void TestReports::toolRatesComeFromStoreOrOption()
 {
     TestEnv env;
+    MessageRecorder rec;
     QVERIFY(sampledata::createDemoStore(env.dbPath(), nullptr));
     QVERIFY(env.open());
     const QVector<Kundensatz>& records = rs().records();
@@ -391,11 +392,13 @@ void TestReports::toolRatesComeFromStoreOrOption()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(run.err, QString());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolOverviewCsv()
 {
     TestEnv env;
+    MessageRecorder rec;
     Kundensatz quoted = customer(1, "Jo;hn", "O\"Neil", 0, 0.0);
     quoted.KundenNummer = "K;1";
     Kundensatz broken = customer(3, "Zeile", "eins\nzwei", 0, 0.0);
@@ -421,6 +424,7 @@ void TestReports::toolOverviewCsv()
         entries += line.startsWith(blanks(20) + "K-") ? 1 : 0;
     QVERIFY(entries > 10);
     QCOMPARE(csv.count("\r\n"), entries + 1);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolErrors_data()
@@ -460,6 +464,7 @@ void TestReports::toolErrors()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     TestEnv env;
+    MessageRecorder rec;
     QVERIFY(env.createStore({customer(1, "A", "X")}));
     rs().close();
     QFile text(env.path("TEXT"));
@@ -479,6 +484,7 @@ void TestReports::toolErrors()
     QCOMPARE(run.out, QByteArray());
     if (exitCode == 2)
         QVERIFY(run.err.contains("Aufruf: ravelon-db"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestReports)

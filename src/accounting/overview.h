@@ -23,6 +23,7 @@ struct Overview
     double sum = 0.0;
 };
 
+// index is the RecruitIndex of these records.
 Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          const Rates& rates);
 

@@ -46,7 +46,8 @@ struct Structure
     QString totalText() const;
 };
 
-// The structure of record selected (-1 for none).
+// The structure of record selected (-1 for none); index is the RecruitIndex
+// of these records.
 Structure buildStructure(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          int selected, const Rates& rates);
 // What the totals of many customers need of every record, gathered once:

@@ -15,8 +15,8 @@ QString fromDouble(double value)
         return QStringLiteral("0");
     // to_chars writes what printf's %.15g writes in the C locale, much faster.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, 15);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     for (QChar& c : text) {
         if (c == QLatin1Char('.'))
@@ -47,8 +47,8 @@ std::optional<double> plainDecimal(const QString& t)
     }
     double value = 0.0;
     const auto result = std::from_chars(buffer, buffer + t.size(), value);
-    if (digits == 0 || result.ec != std::errc() || result.ptr != buffer + t.size()
-        || !std::isfinite(value))
+    if (digits == 0 || result.ec != std::errc() || result.ptr != buffer + t.size() ||
+        !std::isfinite(value))
         return std::nullopt;
     return value;
 }
