@@ -12,6 +12,7 @@
 #include "common/numbertext.h"
 #include "common/twips.h"
 #include "common/windows.h"
+#include "output/Form_Drucken.h"
 #include "settings/appsettings.h"
 #include "store/fieldaccess.h"
 #include "store/recordset.h"
@@ -347,6 +348,7 @@ void TestAccounting::openingDrawsFirstRow()
     Form_Abrechnung* form = openAccounting(env);
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QString("Abrechnung"));
+    QCOMPARE(form->clientSize(), twips::size(11880, 7890));
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), form);
     auto* list = control<QListView>(form, "List1");
     QCOMPARE(QApplication::focusWidget(), list);
@@ -516,6 +518,9 @@ void TestAccounting::refillAfterChange()
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("7"));
+    // Every drawing makes sure the preview exists, without showing it.
+    QVERIFY(Windows::instance().druckenIfLoaded());
+    QVERIFY(!Windows::instance().druckenIfLoaded()->isVisible());
 
     openAccounting(env);
     QCOMPARE(Windows::instance().abrechnungIfLoaded(), form);
