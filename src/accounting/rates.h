@@ -1,4 +1,50 @@
 #pragma once
 
-// Loads the four line rates from the settings store (called at start-up).
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace accounting {
+
+// The percentages of lines 1 to 4 below a customer (7 means 7 %).
+struct Rates
+{
+    std::array<double, 4> line{};
+    // The rate of line 1 to 4.
+    double of(int lineNumber) const { return line[size_t(lineNumber - 1)]; }
+};
+
+// "7", "4", "3" and "2".
+QString defaultRateText(int lineNumber);
+Rates defaultRates();
+
+// The rates as the settings store holds them, read without writing: a line
+// whose key is missing or whose text is no number gets its default and is
+// marked in replaced.
+struct StoredRates
+{
+    Rates rates;
+    std::array<bool, 4> replaced{};
+    bool anyReplaced() const;
+};
+StoredRates readStoredRates();
+
+// Four German number texts separated by semicolons ("7;4;3;2,5"); nullopt
+// unless there are exactly four numbers.
+std::optional<Rates> parseRates(const QString& text);
+
+// The rates the program computes with; 0 until LoadSettings has run.
+Rates currentRates();
+void setCurrentRates(const Rates& rates);
+
+// The information message shown when defaults had to be written.
+QString resetMessageText();
+
+} // namespace accounting
+
+// Loads the four line rates from the settings store into currentRates().
+// Lines that are missing or hold no number get their default, which is
+// written back, and the reset message is shown once. Called at start-up, by
+// the accounting window's load and by the settings window's OK.
 void LoadSettings();

@@ -48,6 +48,9 @@ std::optional<QString> rateText(int line)
     const QVariant v = s->value(rateKey(line));
     if (!v.isValid())
         return std::nullopt;
+    // An unquoted 2,5 written by hand reads as the list ("2", "5").
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
     return v.toString();
 }
 

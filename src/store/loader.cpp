@@ -143,6 +143,12 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
 
 bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error)
 {
+    // Room for every row at once: a large table is read without regrowing.
+    {
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM Kunden")) && count.next())
+            rows.reserve(qsizetype(count.value(0).toLongLong()));
+    }
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
         if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))

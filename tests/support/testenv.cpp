@@ -19,10 +19,19 @@
 #include <QStandardPaths>
 #include <QTest>
 
-TestEnv::TestEnv()
+TestEnv::TestEnv(Settings settings)
 {
     QStandardPaths::setTestModeEnabled(true);
     appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
+    if (settings == Settings::AlreadyUsed)
+        storeRates(QStringLiteral("7;4;3;2"));
+}
+
+void TestEnv::storeRates(const QString& rates)
+{
+    const QStringList texts = rates.split(QLatin1Char(';'));
+    for (int line = 1; line <= 4 && line <= texts.size(); ++line)
+        appsettings::setRateText(line, texts[line - 1]);
 }
 
 TestEnv::~TestEnv()

@@ -14,8 +14,14 @@ class MDIForm_Main;
 class TestEnv
 {
 public:
-    TestEnv();
+    // A settings store that already holds the default rates, as after the
+    // program's first run; FirstRun leaves it empty.
+    enum class Settings { AlreadyUsed, FirstRun };
+    explicit TestEnv(Settings settings = Settings::AlreadyUsed);
     ~TestEnv();
+
+    // Stores the four rates, given as "7;4;3;2,5".
+    static void storeRates(const QString& rates);
 
     QString folder() const { return m_dir.path(); }
     QString dbPath() const;

@@ -1,13 +1,127 @@
 #include "commands.h"
 
-int cmdOverview(const QStringList&, CommandIo& io)
+#include "accounting/overview.h"
+#include "accounting/rates.h"
+#include "accounting/recruitindex.h"
+#include "accounting/structure.h"
+#include "store/database.h"
+#include "store/recordset.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <optional>
+
+namespace {
+
+// The arguments of a report command: the positional ones and the options.
+struct ReportCall
 {
-    io.err << "Dieser Befehl ist noch nicht verfügbar.\n";
-    return 1;
+    QStringList positional;
+    std::optional<QString> rates;
+    bool csv = false;
+    bool valid = true;
+};
+
+ReportCall parseCall(const QStringList& args, bool csvAllowed)
+{
+    ReportCall call;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--rates") && i + 1 < args.size() && !call.rates)
+            call.rates = args[++i];
+        else if (a == QLatin1String("--csv") && csvAllowed && !call.csv)
+            call.csv = true;
+        else if (a.startsWith(QLatin1String("--")))
+            call.valid = false;
+        else
+            call.positional << a;
+    }
+    return call;
 }
 
-int cmdStructure(const QStringList&, CommandIo& io)
+int wrongCall(CommandIo& io, const QString& why = QString())
 {
-    io.err << "Dieser Befehl ist noch nicht verfügbar.\n";
-    return 1;
+    if (!why.isEmpty())
+        io.err << why << '\n';
+    io.err << usageText();
+    return 2;
+}
+
+// The rates of --rates, or those of the settings store read without writing
+// (missing or unreadable lines get their defaults).
+std::optional<accounting::Rates> ratesOf(const ReportCall& call)
+{
+    if (call.rates)
+        return accounting::parseRates(*call.rates);
+    return accounting::readStoredRates().rates;
+}
+
+// Opens the file as the shared store; false after a German message.
+bool openStore(const QString& path, CommandIo& io)
+{
+    QSqlDatabase db;
+    const store::OpenResult result =
+        store::openStoreFile(path, QStringLiteral("ravelon-db-report"), db);
+    QString reason = result.reason;
+    if (result.status == store::OpenStatus::Ok && !store::rs().attach(db)) {
+        reason = store::rs().error().description;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("ravelon-db-report"));
+    } else if (result.status == store::OpenStatus::Ok) {
+        return true;
+    }
+    io.err << QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                  .arg(QDir::toNativeSeparators(path), reason)
+           << '\n';
+    return false;
+}
+
+} // namespace
+
+int cmdOverview(const QStringList& args, CommandIo& io)
+{
+    const ReportCall call = parseCall(args, true);
+    if (!call.valid || call.positional.size() != 1)
+        return wrongCall(io);
+    const std::optional<accounting::Rates> rates = ratesOf(call);
+    if (!rates)
+        return wrongCall(io, QStringLiteral("Ungültige Sätze: ") + *call.rates);
+    if (!openStore(call.positional[0], io))
+        return 1;
+    const QVector<Kundensatz>& records = store::rs().records();
+    const accounting::Overview overview =
+        accounting::computeOverview(records, accounting::sharedRecruitIndex(), *rates);
+    io.out << (call.csv ? accounting::overviewCsv(records, overview)
+                        : accounting::overviewReport(records, overview));
+    store::rs().close();
+    return 0;
+}
+
+int cmdStructure(const QStringList& args, CommandIo& io)
+{
+    const ReportCall call = parseCall(args, false);
+    if (!call.valid || call.positional.size() != 2)
+        return wrongCall(io);
+    bool isNumber = false;
+    const qint32 id = call.positional[1].toInt(&isNumber);
+    if (!isNumber)
+        return wrongCall(io,
+                         QStringLiteral("Die ID muss eine ganze Zahl sein: ") + call.positional[1]);
+    const std::optional<accounting::Rates> rates = ratesOf(call);
+    if (!rates)
+        return wrongCall(io, QStringLiteral("Ungültige Sätze: ") + *call.rates);
+    if (!openStore(call.positional[0], io))
+        return 1;
+    const int record = store::rs().indexOfId(id);
+    if (record < 0) {
+        io.err << QStringLiteral("Es gibt keinen Kunden mit der ID %1.").arg(id) << '\n';
+        store::rs().close();
+        return 1;
+    }
+    const accounting::Structure s = accounting::buildStructure(
+        store::rs().records(), accounting::sharedRecruitIndex(), record, *rates);
+    io.out << accounting::structureReport(s, QDate::currentDate());
+    store::rs().close();
+    return 0;
 }

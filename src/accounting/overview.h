@@ -1,0 +1,46 @@
+#pragma once
+
+#include "accounting/rates.h"
+#include "accounting/recruitindex.h"
+#include "store/kundensatz.h"
+
+#include <QString>
+#include <QVector>
+
+namespace accounting {
+
+// The refund overview: every customer whose total text is neither empty nor
+// "0", in table order, and the sum of those texts read back as numbers.
+struct OverviewEntry
+{
+    int record = -1;
+    QString refundText;
+};
+
+struct Overview
+{
+    QVector<OverviewEntry> entries;
+    double sum = 0.0;
+};
+
+// index is the RecruitIndex of these records.
+Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
+                         const Rates& rates);
+
+// The report for the print preview (lines separated by CR LF, no line break
+// after the last): an empty line, the heading, two empty lines, one line per
+// entry with the customer's list row and refund, two empty lines and the line
+// with the sum.
+QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview);
+
+// The same as CSV for a spreadsheet: customer number, first name, last name
+// and refund separated by semicolons, German decimal commas, quoted as
+// RFC 4180 where a field holds a semicolon, a quote or a line break; no
+// heading; a last line "Gesamtkosten;;;" with the sum. Every line ends with
+// CR LF.
+QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview);
+
+// One CSV field, quoted when it must be.
+QString csvField(const QString& text);
+
+} // namespace accounting

@@ -1,0 +1,178 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "accounting/Form_Abrechnung.h"
+#include "accounting/rates.h"
+#include "app/MDIForm_Main.h"
+#include "app/startup.h"
+#include "common/windows.h"
+#include "settings/appsettings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+using Entries = QMap<QString, QString>;
+using RateList = QList<double>;
+
+namespace {
+
+// Every entry of section Config as the store holds it.
+Entries configEntries()
+{
+    QSettings s(appsettings::fileName(), QSettings::IniFormat);
+    s.beginGroup("Config");
+    Entries e;
+    for (const QString& key : s.childKeys())
+        e.insert(key, s.value(key).toString());
+    return e;
+}
+
+RateList current()
+{
+    const accounting::Rates r = accounting::currentRates();
+    return {r.line[0], r.line[1], r.line[2], r.line[3]};
+}
+
+} // namespace
+
+class TestRates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadSettings_data();
+    void loadSettings();
+    void handWrittenCommaValue();
+    void firstRunMessageOnce();
+    void parseRates_data();
+    void parseRates();
+};
+
+void TestRates::loadSettings_data()
+{
+    QTest::addColumn<Entries>("before");
+    QTest::addColumn<RateList>("rates");
+    QTest::addColumn<bool>("message");
+    QTest::addColumn<Entries>("after");
+
+    const Entries defaults{{"Rabatt1", "7"}, {"Rabatt2", "4"}, {"Rabatt3", "3"}, {"Rabatt4", "2"}};
+    const RateList standard{7, 4, 3, 2};
+    QTest::newRow("first run") << Entries{} << standard << true << defaults;
+    Entries unrelated{{"Sprache", "de"}};
+    Entries unrelatedAfter = defaults;
+    unrelatedAfter.insert("Sprache", "de");
+    QTest::newRow("only unrelated keys") << unrelated << standard << true << unrelatedAfter;
+    Entries wrongCase{{"rabatt1", "9"}};
+    Entries wrongCaseAfter = defaults;
+    wrongCaseAfter.insert("rabatt1", "9");
+    QTest::newRow("keys compared with case") << wrongCase << standard << true << wrongCaseAfter;
+    const Entries own{{"Rabatt1", "10"}, {"Rabatt2", "0"}, {"Rabatt3", "150"}, {"Rabatt4", "2,5"}};
+    QTest::newRow("all four, 2,5 as 2.5") << own << RateList{10, 0, 150, 2.5} << false << own;
+    QTest::newRow("one missing: default written")
+        << Entries{{"Rabatt1", "8"}, {"Rabatt2", "5"}, {"Rabatt4", "1"}} << RateList{8, 5, 3, 1}
+        << true << Entries{{"Rabatt1", "8"}, {"Rabatt2", "5"}, {"Rabatt3", "3"}, {"Rabatt4", "1"}};
+    QTest::newRow("only one present")
+        << Entries{{"Rabatt2", "6"}} << RateList{7, 6, 3, 2} << true
+        << Entries{{"Rabatt1", "7"}, {"Rabatt2", "6"}, {"Rabatt3", "3"}, {"Rabatt4", "2"}};
+    QTest::newRow("not numbers: lone comma, letters, empty")
+        << Entries{{"Rabatt1", ","}, {"Rabatt2", "4"}, {"Rabatt3", "drei"}, {"Rabatt4", ""}}
+        << standard << true << defaults;
+}
+
+void TestRates::loadSettings()
+{
+    QFETCH(Entries, before);
+    QFETCH(RateList, rates);
+    QFETCH(bool, message);
+    QFETCH(Entries, after);
+    TestEnv env(TestEnv::Settings::FirstRun);
+    MessageRecorder rec;
+    {
+        QSettings s(appsettings::fileName(), QSettings::IniFormat);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            s.setValue("Config/" + it.key(), it.value());
+    }
+    if (message)
+        rec.expect(accounting::resetMessageText());
+    LoadSettings();
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    if (message) {
+        QCOMPARE(rec.shown().first().icon, messages::Icon::Information);
+        QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
+        QCOMPARE(rec.shown().first().text,
+                 QString("Rabatt wurde auf Standarteinstellungen eingestellt !\r\n"
+                         "Linie1: 7%, Line2: 4%, Linie3: 3%, Linie4: 2%"));
+    }
+    QCOMPARE(current(), rates);
+    QCOMPARE(configEntries(), after);
+    // A second load finds everything in order.
+    rec.reset();
+    LoadSettings();
+    QCOMPARE(current(), rates);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestRates::handWrittenCommaValue()
+{
+    // Written by hand without quotes, the INI format splits 2,5 at the comma.
+    TestEnv env(TestEnv::Settings::FirstRun);
+    MessageRecorder rec;
+    QDir().mkpath(QFileInfo(appsettings::fileName()).path());
+    QFile f(appsettings::fileName());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Config]\nRabatt1=7\nRabatt2=4\nRabatt3=3\nRabatt4=2,5\n");
+    f.close();
+    LoadSettings();
+    QCOMPARE(current(), (RateList{7, 4, 3, 2.5}));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestRates::firstRunMessageOnce()
+{
+    TestEnv env(TestEnv::Settings::FirstRun);
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    accounting::setCurrentRates({});
+    rec.expect(accounting::resetMessageText());
+    QVERIFY(startup::start(env.folder()));
+    QCOMPARE(current(), (RateList{7, 4, 3, 2}));
+    // The accounting window's load reads the rates again, silently.
+    appsettings::setRateText(1, "10");
+    env.mainWindow()->findChild<QAction*>("menu_abrecnung")->trigger();
+    QCOMPARE(current(), (RateList{10, 4, 3, 2}));
+    QCOMPARE(Windows::instance().abrechnungIfLoaded()->findChild<QLabel*>("Label_Preis")->text(),
+             QString("10"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestRates::parseRates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<RateList>("rates");
+    QTest::newRow("german numbers") << "7;4;3;2,5" << true << RateList{7, 4, 3, 2.5};
+    QTest::newRow("blanks around") << " 7 ; 4;3;0 " << true << RateList{7, 4, 3, 0};
+    QTest::newRow("three") << "7;4;3" << false << RateList{};
+    QTest::newRow("five") << "7;4;3;2;1" << false << RateList{};
+    QTest::newRow("empty part") << "7;;3;2" << false << RateList{};
+    QTest::newRow("two commas") << "7;4;3;2,5,1" << false << RateList{};
+    QTest::newRow("empty") << "" << false << RateList{};
+}
+
+void TestRates::parseRates()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(RateList, rates);
+    const std::optional<accounting::Rates> r = accounting::parseRates(text);
+    QCOMPARE(r.has_value(), valid);
+    if (r)
+        QCOMPARE((RateList{r->line[0], r->line[1], r->line[2], r->line[3]}), rates);
+}
+
+QTEST_MAIN(TestRates)
+#include "tst_rates.moc"

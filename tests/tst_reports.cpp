@@ -1,0 +1,491 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "accounting/Form_Abrechnung.h"
+#include "accounting/overview.h"
+#include "accounting/rates.h"
+#include "accounting/recruitindex.h"
+#include "app/MDIForm_Main.h"
+#include "common/numbertext.h"
+#include "common/twips.h"
+#include "common/windows.h"
+#include "output/Form_Drucken.h"
+#include "settings/appsettings.h"
+#include "store/recordset.h"
+#include "store/sampledata.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using store::rs;
+
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+
+QString blanks(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+QString joined(const QStringList& lines)
+{
+    return lines.join(Crlf);
+}
+
+// The 18 empty lines and the heading with today's date.
+QStringList structureOpening()
+{
+    QStringList lines(18, QString());
+    lines << blanks(17) + "Strukturübersicht vom " + QDate::currentDate().toString("dd.MM.yyyy");
+    return lines;
+}
+
+QString overviewHeading()
+{
+    return blanks(20) + "Kd.-Nr.   Vorname      Nachname         Rückvergütung";
+}
+
+void storeRates(const QString& rates)
+{
+    const QStringList texts = rates.split(QLatin1Char(';'));
+    for (int line = 1; line <= 4; ++line)
+        appsettings::setRateText(line, texts[line - 1]);
+}
+
+Kundensatz numbered(Kundensatz k, const QString& nummer)
+{
+    k.KundenNummer = nummer;
+    return k;
+}
+
+Form_Abrechnung* openAccounting(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
+    return Windows::instance().abrechnungIfLoaded();
+}
+
+template <class T> T* control(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void selectRow(Form_Abrechnung* form, int row)
+{
+    auto* list = control<QListView>(form, "List1");
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect);
+}
+
+int selectedRow(Form_Abrechnung* form)
+{
+    const QModelIndexList rows =
+        control<QListView>(form, "List1")->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.first().row() : -1;
+}
+
+void click(Form_Abrechnung* form, const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs ravelon-db with the settings store of configHome.
+ToolRun runTool(const QStringList& args, const QString& configHome)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void structureReport_data();
+    void structureReport();
+    void structureOnEmptyTableDoesNothing();
+    void overviewReport();
+    void overviewOfEmptyTable();
+    void overviewSumsTheShownTexts();
+    void fontsFollowTheLastReport();
+
+    void toolPrintsWhatThePreviewReceives();
+    void toolRatesComeFromStoreOrOption();
+    void toolOverviewCsv();
+    void toolErrors_data();
+    void toolErrors();
+};
+
+void TestReports::initTestCase()
+{
+    fonts::installSubstitutions();
+}
+
+void TestReports::structureReport_data()
+{
+    QTest::addColumn<QList<Kundensatz>>("rows");
+    QTest::addColumn<QStringList>("report");
+
+    const Kundensatz top = customer(1, "Otto", "Oben", 0, 50.0);
+    QTest::newRow("one recruit")
+        << QList<Kundensatz>{top, numbered(customer(2, "Anna", "Berg", 1, 100.0), "1001")}
+        << structureOpening() + QStringList{"", blanks(17) + "1001 - Anna Berg - 100 € - 7 €", "",
+                                            "", blanks(17) + "Gesamtrückvergütung:  7 €"};
+    QTest::newRow("no recruits: the closing line with 0")
+        << QList<Kundensatz>{top}
+        << structureOpening() + QStringList{"", "", "", blanks(17) + "Gesamtrückvergütung:  0 €"};
+    QTest::newRow("inactive customer: the heading only")
+        << QList<Kundensatz>{customer(1, "Otto", "Oben", 0, 0.0, false),
+                             customer(2, "B", "Y", 1, 100.0)}
+        << structureOpening() + QStringList{"", ""};
+    QTest::newRow("four lines indented, inactive in brackets")
+        << QList<Kundensatz>{top, customer(2, "B", "Y", 1, 100.0, false),
+                             customer(3, "C", "Z", 2, 100.0), customer(4, "D", "W", 3, 100.0),
+                             customer(5, "E", "V", 4, 12.5)}
+        << structureOpening() + QStringList{"",
+                                            blanks(17) + "(B Y)",
+                                            blanks(30) + "K3 - C Z - 100 € - 4 €",
+                                            blanks(43) + "K4 - D W - 100 € - 3",
+                                            blanks(56) + "K5 - E V - 12,5 € - 0,24 €",
+                                            "",
+                                            "",
+                                            blanks(17) + "Gesamtrückvergütung:  7,24 €"};
+}
+
+void TestReports::structureReport()
+{
+    QFETCH(QList<Kundensatz>, rows);
+    QFETCH(QStringList, report);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(rows));
+    storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    click(form, "Cmd_StrukturDrucken");
+    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    QVERIFY(preview);
+    QCOMPARE(preview->text(), joined(report));
+    QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    // A second print-out replaces the first.
+    click(form, "Cmd_StrukturDrucken");
+    QCOMPARE(preview->text(), joined(report));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::structureOnEmptyTableDoesNothing()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    Windows::instance().drucken()->setFontName("Courier");
+    click(form, "Cmd_StrukturDrucken");
+    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    QVERIFY(!preview->isVisible());
+    QCOMPARE(preview->text(), QString());
+    QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::overviewReport()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({
+        numbered(customer(1, "Anna", "Berg", 0, 0.0), "1001"),
+        customer(2, "B", "Kind", 1, 100.0),         // earns nothing himself
+        customer(3, "C", "Inaktiv", 0, 0.0, false), // inactive: never listed
+        customer(4, "D", "Kind", 3, 50.0),
+        customer(5, "Dreizehnbuchs", "Lang", 0, 0.0), // pushes his entry one place on
+        customer(6, "F", "Kind", 5, 12.5),
+        customer(7, "G", "Nur-Inaktive", 0, 0.0), // total 0: no line
+        customer(8, "H", "Inaktiv", 7, 100.0, false),
+        customer(9, "I", "Null-Preis", 0, 0.0), // total 0: no line
+        customer(10, "J", "Kind", 9, 0.0),
+    }));
+    storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    selectRow(form, 3);
+    const QString anna =
+        blanks(20) + "1001" + blanks(6) + "Anna" + blanks(9) + "Berg" + blanks(16) + " 7";
+    QCOMPARE(anna.size(), 65);
+    const QString lang =
+        blanks(20) + "K5" + blanks(8) + "Dreizehnbuchs Lang" + blanks(16) + " 0,84";
+    const QString expected = joined(
+        {"", overviewHeading(), "", "", anna, lang, "", "", blanks(20) + "Gesamtkosten : 7,84 €"});
+
+    click(form, "Cmd_Ubersicht");
+    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    QCOMPARE(preview->text(), expected);
+    QCOMPARE(preview->fontName(), QString("Courier"));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    // The accounting window ends on the last customer, drawn.
+    QCOMPARE(selectedRow(form), 9);
+    QCOMPARE(control<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0), QString("J Kind"));
+    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("0"));
+
+    // Once more, with the last row already selected: the same text, not appended.
+    selectRow(form, 0);
+    control<QTreeWidget>(form, "TreeView1")->clear();
+    selectRow(form, 9);
+    click(form, "Cmd_Ubersicht");
+    QCOMPARE(preview->text(), expected);
+    QCOMPARE(selectedRow(form), 9);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::overviewOfEmptyTable()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    click(form, "Cmd_Ubersicht");
+    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    QCOMPARE(preview->text(),
+             joined({"", overviewHeading(), "", "", "", "", blanks(20) + "Gesamtkosten : 0 €"}));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(selectedRow(form), -1);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::overviewSumsTheShownTexts()
+{
+    // Each total is 0.33333333333333337, shown as 0,333333333333333: three of
+    // the shown texts add up to 0,999999999999999, the totals themselves to 1.
+    TestEnv env;
+    MessageRecorder rec;
+    QList<Kundensatz> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows << customer(2 * i + 1, "W", QString::number(i), 0, 0.0)
+             << customer(2 * i + 2, "R", QString::number(i), 2 * i + 1, 1.0);
+    }
+    QVERIFY(env.createStore(rows));
+    storeRates("33,3333333333333333;0;0;0");
+    Form_Abrechnung* form = openAccounting(env);
+    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
+    click(form, "Cmd_Ubersicht");
+    QVERIFY(Windows::instance().druckenIfLoaded()->text().endsWith(
+        "Gesamtkosten : 0,999999999999999 €"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::fontsFollowTheLastReport()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createDemo());
+    storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    const struct
+    {
+        const char* button;
+        const char* font;
+    } steps[] = {{"Cmd_Ubersicht", "Courier"},
+                 {"Cmd_StrukturDrucken", "MS Sans Serif"},
+                 {"Cmd_Ubersicht", "Courier"}};
+    for (const auto& step : steps) {
+        click(form, step.button);
+        QCOMPARE(Windows::instance().druckenIfLoaded()->fontName(), QString(step.font));
+    }
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::toolPrintsWhatThePreviewReceives()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createDemo());
+    storeRates("7;4;3;2,5");
+    const QString configHome = env.path("settings");
+    QVERIFY(QFile::exists(configHome + "/Ravelon/Ravelon.ini"));
+    Form_Abrechnung* form = openAccounting(env);
+    Form_Drucken* preview = Windows::instance().drucken();
+
+    click(form, "Cmd_Ubersicht");
+    const ToolRun overview = runTool({"overview", env.dbPath()}, configHome);
+    QCOMPARE(overview.exitCode, 0);
+    QCOMPARE(overview.err, QString());
+    QCOMPARE(overview.out, preview->text().toUtf8());
+    QVERIFY(!overview.out.endsWith("\n"));
+
+    for (int id : {1, 2, 3}) {
+        selectRow(form, rs().indexOfId(id));
+        click(form, "Cmd_StrukturDrucken");
+        const ToolRun structure =
+            runTool({"structure", env.dbPath(), QString::number(id)}, configHome);
+        QCOMPARE(structure.exitCode, 0);
+        QCOMPARE(structure.out, preview->text().toUtf8());
+    }
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::toolRatesComeFromStoreOrOption()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(sampledata::createDemoStore(env.dbPath(), nullptr));
+    QVERIFY(env.open());
+    const QVector<Kundensatz>& records = rs().records();
+    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    auto expected = [&](const accounting::Rates& rates) {
+        return accounting::overviewReport(records,
+                                          accounting::computeOverview(records, index, rates))
+            .toUtf8();
+    };
+    const accounting::Rates fractional{{7.0, 4.0, 3.0, 2.5}};
+
+    // An empty store: the defaults, and nothing is written.
+    const QString emptyHome = env.path("empty-config");
+    ToolRun run = runTool({"overview", env.dbPath()}, emptyHome);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, expected(accounting::defaultRates()));
+    QVERIFY(!QFile::exists(emptyHome));
+
+    run = runTool({"overview", "--rates", "7;4;3;2,5", env.dbPath()}, emptyHome);
+    QCOMPARE(run.out, expected(fractional));
+
+    // A line that is no number gets its default; the store stays as it was.
+    storeRates("7;4;3;2,5");
+    appsettings::setRateText(1, "abc");
+    const QString home = env.path("settings");
+    const QByteArray before = [&] {
+        QFile f(home + "/Ravelon/Ravelon.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    run = runTool({"overview", env.dbPath()}, home);
+    QCOMPARE(run.out, expected(fractional));
+    QFile f(home + "/Ravelon/Ravelon.ini");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(run.err, QString());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::toolOverviewCsv()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    Kundensatz quoted = customer(1, "Jo;hn", "O\"Neil", 0, 0.0);
+    quoted.KundenNummer = "K;1";
+    Kundensatz broken = customer(3, "Zeile", "eins\nzwei", 0, 0.0);
+    QVERIFY(env.createStore(
+        {quoted, customer(2, "B", "Y", 1, 12.5), broken, customer(4, "D", "W", 3, 100.0)}));
+    ToolRun run = runTool({"overview", env.dbPath(), "--csv"}, env.path("settings"));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), QString("\"K;1\";\"Jo;hn\";\"O\"\"Neil\";0,84\r\n"
+                                                 "K3;Zeile;\"eins\nzwei\";7\r\n"
+                                                 "Gesamtkosten;;;7,84\r\n"));
+
+    // On the demonstration data the CSV's sum is the report's.
+    TestEnv demo;
+    QVERIFY(sampledata::createDemoStore(demo.dbPath(), nullptr));
+    const QString report =
+        QString::fromUtf8(runTool({"overview", demo.dbPath()}, demo.path("settings")).out);
+    const QString csv =
+        QString::fromUtf8(runTool({"overview", "--csv", demo.dbPath()}, demo.path("settings")).out);
+    const QString reportSum = report.section("Gesamtkosten : ", 1).chopped(2);
+    QCOMPARE(csv.section("\r\n", -2, -2), "Gesamtkosten;;;" + reportSum);
+    int entries = 0;
+    for (const QString& line : report.split(Crlf))
+        entries += line.startsWith(blanks(20) + "K-") ? 1 : 0;
+    QVERIFY(entries > 10);
+    QCOMPARE(csv.count("\r\n"), entries + 1);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::toolErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    // DB stands for a store holding customer 1, TEXT for a file that is none.
+    QTest::newRow("missing file") << QStringList{"overview", "nirgends.mdb"} << 1
+                                  << "Die Datei nirgends.mdb kann nicht geöffnet werden";
+    QTest::newRow("not a store") << QStringList{"structure", "TEXT", "1"} << 1
+                                 << "Die Datei TEXT kann nicht geöffnet werden";
+    QTest::newRow("no customer with that ID")
+        << QStringList{"structure", "DB", "999"} << 1 << "Es gibt keinen Kunden mit der ID 999.";
+    QTest::newRow("no file") << QStringList{"overview"} << 2 << "Aufruf: ravelon-db";
+    QTest::newRow("extra argument")
+        << QStringList{"overview", "DB", "mehr"} << 2 << "Aufruf: ravelon-db";
+    QTest::newRow("structure without ID")
+        << QStringList{"structure", "DB"} << 2 << "Aufruf: ravelon-db";
+    QTest::newRow("ID not a number")
+        << QStringList{"structure", "DB", "eins"} << 2 << "Die ID muss eine ganze Zahl sein: eins";
+    QTest::newRow("three rates") << QStringList{"overview", "DB", "--rates", "7;4;3"} << 2
+                                 << "Ungültige Sätze: 7;4;3";
+    QTest::newRow("rate not a number") << QStringList{"structure", "DB", "1", "--rates", "7;x;3;2"}
+                                       << 2 << "Ungültige Sätze: 7;x;3;2";
+    QTest::newRow("--rates without value")
+        << QStringList{"overview", "DB", "--rates"} << 2 << "Aufruf: ravelon-db";
+    QTest::newRow("unknown option")
+        << QStringList{"overview", "DB", "--pdf"} << 2 << "Aufruf: ravelon-db";
+    QTest::newRow("--csv with structure")
+        << QStringList{"structure", "DB", "1", "--csv"} << 2 << "Aufruf: ravelon-db";
+}
+
+void TestReports::toolErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    rs().close();
+    QFile text(env.path("TEXT"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("keine Datenbank\n");
+    text.close();
+    for (QString& a : args) {
+        if (a == "DB")
+            a = env.dbPath();
+        else if (a == "TEXT" || a == "nirgends.mdb")
+            a = env.path(a);
+    }
+    message.replace("TEXT", env.path("TEXT")).replace("nirgends.mdb", env.path("nirgends.mdb"));
+    const ToolRun run = runTool(args, env.path("settings"));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    QCOMPARE(run.out, QByteArray());
+    if (exitCode == 2)
+        QVERIFY(run.err.contains("Aufruf: ravelon-db"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"

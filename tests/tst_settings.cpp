@@ -1,0 +1,378 @@
+#include "support/messagerecorder.h"
+#include "support/testenv.h"
+
+#include "accounting/Form_Abrechnung.h"
+#include "accounting/rates.h"
+#include "app/MDIForm_Main.h"
+#include "common/twips.h"
+#include "common/windows.h"
+#include "settings/Form_Einstellungen.h"
+#include "settings/appsettings.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+template <class T> T* control(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+// Opens the settings window as its menu entry does.
+Form_Einstellungen* openSettings(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_Einstellungen"))->trigger();
+    return Windows::instance().einstellungenIfLoaded();
+}
+
+Form_Abrechnung* openAccounting(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
+    return Windows::instance().abrechnungIfLoaded();
+}
+
+void forgetClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<QColor> treeColours(Form_Abrechnung* form)
+{
+    QList<QColor> colours;
+    for (QTreeWidgetItemIterator it(control<QTreeWidget>(form, "TreeView1")); *it; ++it)
+        colours << (*it)->foreground(0).color();
+    return colours;
+}
+
+// A store where customer 1 has one recruit on each of the four lines.
+QList<Kundensatz> fourLines()
+{
+    QList<Kundensatz> rows{customer(1, "A", "X")};
+    for (int id = 2; id <= 5; ++id)
+        rows << customer(id, "R", QString::number(id), id - 1, 100.0);
+    return rows;
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void layout();
+    void showSettings();
+    void filterKey_data();
+    void filterKey();
+    void typing_data();
+    void typing();
+    void okStoresReloadsAndRedraws();
+    void okWithoutAccountingWindow();
+    void invalidRateIsRefused_data();
+    void invalidRateIsRefused();
+    void coloursApplyAtOnce();
+    void closeBoxStoresNothing();
+};
+
+void TestSettings::initTestCase()
+{
+    fonts::installSubstitutions();
+}
+
+void TestSettings::layout()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    TestEnv::storeRates("7;4;3;2");
+    Form_Einstellungen* form = openSettings(env);
+    QVERIFY(form && form->isVisible());
+    QVERIFY(form->isWindow());
+    QCOMPARE(form->windowTitle(), QString("Einstellungen"));
+    QCOMPARE(form->size(), twips::size(4710, 3450));
+    const QPoint offCentre =
+        form->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY(offCentre.manhattanLength() <= 2);
+    QCOMPARE(control<QGroupBox>(form, "Frame_FarbeStruktur")->title(),
+             QString("Farbe für Struktur:"));
+    QCOMPARE(control<QGroupBox>(form, "Frame_Rabatt")->geometry(),
+             twips::rect(2400, 240, 2175, 2175));
+    auto* farbe = control<QRadioButton>(form, "OptionFarbeStruktur_1");
+    auto* schwarz = control<QRadioButton>(form, "OptionFarbeStruktur_0");
+    QCOMPARE(farbe->text(), QString("Farbe"));
+    QCOMPARE(schwarz->text(), QString("Schwarz"));
+    QVERIFY(farbe->isChecked());
+    QCOMPARE(farbe->parentWidget()->objectName(), QString("Frame_FarbeStruktur"));
+    QCOMPARE(control<QLineEdit>(form, "Text_2")->parentWidget()->objectName(),
+             QString("Frame_Rabatt"));
+    const char* labels[] = {"Erste Linie:", "Zweite Linie:", "Dritte Linie:", "Vierte Linie:"};
+    for (int i = 1; i <= 4; ++i) {
+        auto* box = control<QLineEdit>(form, qPrintable(QString("Text_%1").arg(i)));
+        auto* label = control<QLabel>(form, qPrintable(QString("Label_%1").arg(i)));
+        QCOMPARE(label->text(), QString(labels[i - 1]));
+        QCOMPARE(label->buddy(), box);
+        QCOMPARE(box->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        QCOMPARE(box->maxLength(), 3);
+    }
+    auto* ok = control<QPushButton>(form, "Cmd_Ok");
+    QVERIFY(!ok->isDefault() && !ok->autoDefault());
+    QCOMPARE(ok->text(), QString("&OK"));
+
+    QStringList order;
+    QWidget* w = farbe;
+    for (int i = 0; i < 7; ++i) {
+        order << w->objectName();
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty());
+    }
+    QCOMPARE(order, (QStringList{"OptionFarbeStruktur_1", "OptionFarbeStruktur_0", "Text_1",
+                                 "Text_2", "Text_3", "Text_4", "Cmd_Ok"}));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::showSettings()
+{
+    {
+        // No entries at all: the boxes stay empty and nothing is written.
+        TestEnv env(TestEnv::Settings::FirstRun);
+        MessageRecorder rec;
+        QVERIFY(env.createStore());
+        Form_Einstellungen* form = openSettings(env);
+        for (const char* name : {"Text_1", "Text_2", "Text_3", "Text_4"})
+            QCOMPARE(control<QLineEdit>(form, name)->text(), QString());
+        QVERIFY(appsettings::configKeys().isEmpty());
+        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    }
+    TestEnv env(TestEnv::Settings::FirstRun);
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    appsettings::setRateText(1, "10");
+    appsettings::setRateText(3, "2,5");
+    appsettings::setRateText(4, "12,75"); // longer than can be typed: shown whole
+    Form_Einstellungen* form = openSettings(env);
+    QCOMPARE(control<QLineEdit>(form, "Text_1")->text(), QString("10"));
+    QCOMPARE(control<QLineEdit>(form, "Text_2")->text(), QString());
+    QCOMPARE(control<QLineEdit>(form, "Text_3")->text(), QString("2,5"));
+    QCOMPARE(control<QLineEdit>(form, "Text_4")->text(), QString("12,75"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::filterKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    QTest::newRow("digit") << int('5') << "1" << int('5');
+    QTest::newRow("zero") << int('0') << "" << int('0');
+    QTest::newRow("full stop becomes comma") << int('.') << "2" << int(',');
+    QTest::newRow("full stop after a comma") << int('.') << "2,5" << 0;
+    QTest::newRow("comma") << int(',') << "2" << int(',');
+    QTest::newRow("second comma") << int(',') << ",5" << 0;
+    QTest::newRow("backspace") << 8 << "2,5" << 8;
+    QTest::newRow("letter") << int('a') << "" << 0;
+    QTest::newRow("blank") << int(' ') << "1" << 0;
+    QTest::newRow("minus") << int('-') << "" << 0;
+    QTest::newRow("enter") << 13 << "1" << 0;
+    QTest::newRow("ctrl+v") << 22 << "1" << 0;
+}
+
+void TestSettings::filterKey()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    QCOMPARE(Form_Einstellungen::FilterKey(key, text), result);
+}
+
+void TestSettings::typing_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full stop typed as comma") << "2.5"
+                                              << "2,5";
+    QTest::newRow("second separator swallowed") << "1,.,"
+                                                << "1,";
+    QTest::newRow("letters, blanks and minus swallowed") << "a 7-b"
+                                                         << "7";
+    QTest::newRow("three characters at most") << "1234"
+                                              << "123";
+}
+
+void TestSettings::typing()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore());
+    TestEnv::storeRates("7;4;3;2");
+    Form_Einstellungen* form = openSettings(env);
+    auto* box = control<QLineEdit>(form, "Text_2");
+    box->clear();
+    QTest::keyClicks(box, keys);
+    QCOMPARE(box->text(), text);
+    // Backspace and Delete still edit.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), text.chopped(1));
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(box->text(), text.chopped(1).mid(1));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::okStoresReloadsAndRedraws()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(fourLines()));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Abrechnung* accounting = openAccounting(env);
+    auto* preis = control<QLabel>(accounting, "Label_Preis");
+    QCOMPARE(preis->text(), QString("16"));
+
+    Form_Einstellungen* form = openSettings(env);
+    auto* first = control<QLineEdit>(form, "Text_1");
+    first->selectAll();
+    QTest::keyClicks(first, "20");
+    control<QLineEdit>(form, "Text_3")->clear();
+    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    // Stored as typed, the empty box as "0"; the refund follows at once.
+    QCOMPARE(appsettings::rateText(1), std::optional<QString>("20"));
+    QCOMPARE(appsettings::rateText(3), std::optional<QString>("0"));
+    QCOMPARE(preis->text(), QString("26")); // 20 + 4 + 0 + 2
+    QCOMPARE(accounting::currentRates().line[0], 20.0);
+    QCOMPARE(control<QTreeWidget>(accounting, "TreeView1")
+                 ->topLevelItem(0)
+                 ->child(0)
+                 ->child(0)
+                 ->child(0)
+                 ->text(0),
+             QString("K4 - R 4 - 100 € - 0"));
+    forgetClosed();
+    QVERIFY(!Windows::instance().einstellungenIfLoaded());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::okWithoutAccountingWindow()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(fourLines()));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Einstellungen* form = openSettings(env);
+    control<QLineEdit>(form, "Text_4")->setText("5");
+    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    // The accounting window is built hidden and draws with the new rates.
+    Form_Abrechnung* accounting = Windows::instance().abrechnungIfLoaded();
+    QVERIFY(accounting);
+    QVERIFY(!accounting->isVisible());
+    QCOMPARE(control<QLabel>(accounting, "Label_Preis")->text(), QString("19"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::invalidRateIsRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("lone comma typed") << "," << false;
+    QTest::newRow("text pasted") << "x5" << true;
+}
+
+void TestSettings::invalidRateIsRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, pasted);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(fourLines()));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Einstellungen* form = openSettings(env);
+    auto* box = control<QLineEdit>(form, "Text_3");
+    box->clear();
+    control<QLineEdit>(form, "Text_1")->setText("9");
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(text);
+        box->paste(); // as the context menu does
+    } else {
+        QTest::keyClicks(box, text);
+    }
+    QCOMPARE(box->text(), text);
+    rec.expect("Ungültiger Rabatt !");
+    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    // Nothing stored, the window still open.
+    QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
+    QCOMPARE(appsettings::rateText(3), std::optional<QString>("3"));
+    forgetClosed();
+    QCOMPARE(Windows::instance().einstellungenIfLoaded(), form);
+    QVERIFY(form->isVisible());
+}
+
+void TestSettings::coloursApplyAtOnce()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(fourLines()));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Abrechnung* accounting = openAccounting(env);
+    const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
+                              QColor(0, 0, 155), QColor(120, 120, 0)};
+    const QList<QColor> schwarz(5, QColor(0, 0, 0));
+    Form_Einstellungen* form = openSettings(env);
+    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
+    QCOMPARE(treeColours(accounting), schwarz);
+    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
+    QCOMPARE(treeColours(accounting), farbe);
+    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
+
+    // Reopened, the window shows "Farbe" while the tree stays black.
+    form->close();
+    forgetClosed();
+    form = openSettings(env);
+    QVERIFY(control<QRadioButton>(form, "OptionFarbeStruktur_1")->isChecked());
+    QCOMPARE(treeColours(accounting), schwarz);
+
+    // While the accounting window is hidden a click only chooses the scheme.
+    accounting->hide();
+    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
+    QCOMPARE(treeColours(accounting), schwarz);
+    accounting->StrukturZeichnen(0);
+    QCOMPARE(treeColours(accounting), farbe);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestSettings::closeBoxStoresNothing()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(fourLines()));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Einstellungen* form = openSettings(env);
+    control<QLineEdit>(form, "Text_1")->setText("50");
+    form->close();
+    forgetClosed();
+    QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
+    form = openSettings(env);
+    QCOMPARE(control<QLineEdit>(form, "Text_1")->text(), QString("7"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
