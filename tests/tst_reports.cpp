@@ -406,6 +406,7 @@ void TestReports::toolOverviewCsv()
         {quoted, customer(2, "B", "Y", 1, 12.5), broken, customer(4, "D", "W", 3, 100.0)}));
     ToolRun run = runTool({"overview", env.dbPath(), "--csv"}, env.path("settings"));
     QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.startsWith("\xEF\xBB\xBF")); // UTF-8 for the spreadsheet
     QCOMPARE(QString::fromUtf8(run.out), QString("\"K;1\";\"Jo;hn\";\"O\"\"Neil\";0,84\r\n"
                                                  "K3;Zeile;\"eins\nzwei\";7\r\n"
                                                  "Gesamtkosten;;;7,84\r\n"));

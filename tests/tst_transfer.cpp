@@ -121,14 +121,16 @@ void TestTransfer::exportWritesCsvForAGermanSpreadsheet()
     const ToolRun run = runTool({QStringLiteral("export"), env.dbPath()});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
+    // A byte order mark first, so that the spreadsheet reads UTF-8.
+    QCOMPARE(run.out.left(3), QByteArray("\xEF\xBB\xBF"));
     QCOMPARE(
-        QString::fromUtf8(run.out),
-        QStringLiteral("ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von\n"
-                       "1;1;Herr;Anna;Bäcker;K1;250;Gründerin;08.01.2024;0\n"
+        QString::fromUtf8(run.out.mid(3)),
+        QStringLiteral("ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von\r\n"
+                       "1;1;Herr;Anna;Bäcker;K1;250;Gründerin;08.01.2024;0\r\n"
                        "2;0;Herr;Jürgen;\"Mey;er \"\"Jr\"\"\";K2;120,5;\"Zeile 1\nZeile 2\";"
-                       "01.01.2024;1\n"
-                       "3;1;;Sabine;Schröder;\"K\"\"3\";0,001;;;2\n"
-                       "4;1;Herr;Björn;Größer;K4;1E+20;\"a;b\";01.01.2024;0\n"));
+                       "01.01.2024;1\r\n"
+                       "3;1;;Sabine;Schröder;\"K\"\"3\";0,001;;;2\r\n"
+                       "4;1;Herr;Björn;Größer;K4;1E+20;\"a;b\";01.01.2024;0\r\n"));
 }
 
 void TestTransfer::exportRefuses_data()

@@ -1,5 +1,7 @@
 #include "accounting/overview.h"
 
+#include "common/csv.h"
+
 #include "accounting/structure.h"
 #include "common/numbertext.h"
 #include "store/customerlist.h"
@@ -103,31 +105,14 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
     return text;
 }
 
-QString csvField(const QString& text)
-{
-    static const QString special = QStringLiteral(";\"\r\n");
-    bool quote = false;
-    for (QChar c : text) {
-        if (special.contains(c)) {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote)
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview)
 {
-    QString text;
+    QString text = QString::fromUtf8(csv::start());
     text.reserve(100 + overview.entries.size() * 50);
     for (const OverviewEntry& e : overview.entries) {
         const Kundensatz& k = records[e.record];
-        text += csvField(k.KundenNummer) + QLatin1Char(';') + csvField(k.Vorname) +
-                QLatin1Char(';') + csvField(k.Nachname) + QLatin1Char(';') + e.refundText + Crlf;
+        text += csv::field(k.KundenNummer) + QLatin1Char(';') + csv::field(k.Vorname) +
+                QLatin1Char(';') + csv::field(k.Nachname) + QLatin1Char(';') + e.refundText + Crlf;
     }
     text += QStringLiteral("Gesamtkosten;;;") + numbertext::fromDouble(overview.sum) + Crlf;
     return text;

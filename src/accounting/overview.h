@@ -33,14 +33,10 @@ Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex&
 // with the sum.
 QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview);
 
-// The same as CSV for a spreadsheet: customer number, first name, last name
-// and refund separated by semicolons, German decimal commas, quoted as
-// RFC 4180 where a field holds a semicolon, a quote or a line break; no
-// heading; a last line "Gesamtkosten;;;" with the sum. Every line ends with
-// CR LF.
+// The same as CSV for a spreadsheet (see common/csv.h): customer number,
+// first name, last name and refund, German decimal commas, no heading, a
+// last line "Gesamtkosten;;;" with the sum.
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview);
 
-// One CSV field, quoted when it must be.
-QString csvField(const QString& text);
 
 } // namespace accounting

@@ -1,5 +1,7 @@
 #include "import/transfer.h"
 
+#include "common/csv.h"
+
 #include "common/numbertext.h"
 #include "store/database.h"
 
@@ -78,25 +80,6 @@ private:
     int m_rc = SQLITE_ERROR;
 };
 
-void appendText(QByteArray& line, const unsigned char* text, int size)
-{
-    const char* s = reinterpret_cast<const char*>(text);
-    bool quote = false;
-    for (int i = 0; i < size && !quote; ++i)
-        quote = s[i] == ';' || s[i] == '"' || s[i] == '\n' || s[i] == '\r';
-    if (!quote) {
-        line.append(s, size);
-        return;
-    }
-    line.append('"');
-    for (int i = 0; i < size; ++i) {
-        if (s[i] == '"')
-            line.append('"');
-        line.append(s[i]);
-    }
-    line.append('"');
-}
-
 } // namespace
 
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
@@ -115,7 +98,9 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     }
 
-    QByteArray buffer = "ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von\n";
+    QByteArray buffer = csv::start() +
+                        "ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von" +
+                        csv::lineEnd();
     buffer.reserve(1 << 20);
     QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, written once each
     bool written = true;
@@ -146,7 +131,7 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
                     if (d.isValid())
                         text = numbertext::fromDate(d).toUtf8();
                     else // not a date the program reads: kept as it is
-                        appendText(text, reinterpret_cast<const unsigned char*>(iso.constData()),
+                        csv::appendField(text, iso.constData(),
                                    int(iso.size()));
                     it = dates.insert(iso, text);
                 }
@@ -154,11 +139,12 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
                 break;
             }
             default:
-                appendText(buffer, sqlite3_column_text(stmt, col), sqlite3_column_bytes(stmt, col));
+                csv::appendField(buffer, reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                 sqlite3_column_bytes(stmt, col));
                 break;
             }
         }
-        buffer.append('\n');
+        buffer.append(csv::lineEnd());
         if (buffer.size() >= (1 << 20)) {
             written = out.write(buffer) == buffer.size();
             buffer.clear();

@@ -3,6 +3,8 @@
 #include "app/MDIForm_Main.h"
 #include "app/startup.h"
 #include "common/guiinit.h"
+#include "common/messages.h"
+#include "settings/appsettings.h"
 #include "common/windows.h"
 #include "accounting/Form_Abrechnung.h"
 #include "customers/Form_KV.h"
@@ -16,7 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
-#include <QTimer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -36,6 +38,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     guiinit::initialise(app);
+    // The pictures must not wait for answers, nor touch the user's settings.
+    messages::install(nullptr);
+    QTemporaryDir settings;
+    appsettings::setLocation(settings.path());
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         std::fprintf(stderr, "Aufruf: ravelon-screenshots ORDNER AUSGABEORDNER\n");
