@@ -107,7 +107,7 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
 
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview)
 {
-    QString text = QString::fromUtf8(csv::start());
+    QString text(QChar(0xFEFF)); // written as the byte order mark
     text.reserve(100 + overview.entries.size() * 50);
     for (const OverviewEntry& e : overview.entries) {
         const Kundensatz& k = records[e.record];
