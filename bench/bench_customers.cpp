@@ -2,8 +2,8 @@
 // selection with the recruiter's name, save, create and delete with both
 // refills. Prints the figures; an optional argument sets the customer count.
 
-#include "benchsupport.h"
 #include "app/MDIForm_Main.h"
+#include "benchsupport.h"
 #include "common/messages.h"
 #include "common/twips.h"
 #include "common/windows.h"
@@ -46,7 +46,6 @@ double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
-
 
 template <class W> W* child(QWidget* form, const char* name)
 {
@@ -168,7 +167,8 @@ int main(int argc, char* argv[])
     report("picker OK and hand-over", ms(t), 20);
 
     std::printf("%d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
-    std::printf("peak memory (VmHWM): %s\n", qPrintable(QStringLiteral("%1 kB").arg(benchsupport::peakKiB())));
+    std::printf("peak memory (VmHWM): %s\n",
+                qPrintable(QStringLiteral("%1 kB").arg(benchsupport::peakKiB())));
     messages::install(nullptr);
     return 0;
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 jet::Table generatedTable(int count)
 {
     static const char* const names[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",

@@ -1,9 +1,9 @@
 // Both bulk operations of the maintenance window on 1,000,000 customers,
 // each through its button with the refill of the customer and accounting
 // lists, as the user runs them.
-#include "benchsupport.h"
 #include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
+#include "benchsupport.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "customers/Form_KV.h"
@@ -39,7 +39,6 @@ public:
     }
     int confirmations = 0;
 };
-
 
 // Clicks the button and prints how long the click took.
 bool timedClick(Form_Spezial* form, const char* button, const char* what, YesToAll& answers)

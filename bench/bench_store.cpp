@@ -17,7 +17,6 @@
 
 namespace {
 
-
 int measure(const QString& folder)
 {
     QElapsedTimer timer;
@@ -29,7 +28,8 @@ int measure(const QString& folder)
         return 1;
     }
     std::printf("OpenDatenbank %8d customers: %6lld ms, peak memory %6.1f MB\n",
-                store::rs().RecordCount(), static_cast<long long>(ms), benchsupport::peakKiB() / 1024.0);
+                store::rs().RecordCount(), static_cast<long long>(ms),
+                benchsupport::peakKiB() / 1024.0);
     return 0;
 }
 
@@ -54,8 +54,8 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        const int code = QProcess::execute(app.applicationFilePath(),
-                                            {QStringLiteral("--open"), folder});
+        const int code =
+            QProcess::execute(app.applicationFilePath(), {QStringLiteral("--open"), folder});
         if (code != 0)
             return code;
     }

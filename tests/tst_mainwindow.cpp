@@ -1,12 +1,12 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
+#include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
 #include "common/twips.h"
 #include "common/windows.h"
 #include "customers/Form_KV.h"
 #include "output/Form_Drucken.h"
-#include "accounting/Form_Abrechnung.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -88,8 +88,7 @@ void TestMainWindow::windowMenuListsOpenChildrenAndActivates()
     QVERIFY(windowMenuEntries(main).isEmpty());
     action(main, "menu_kv")->trigger();
     action(main, "menu_Drucken")->trigger();
-    QCOMPARE(windowMenuEntries(main),
-             QStringList({"&1 Kundenverwaltung", "&2 Druck Vorschau"}));
+    QCOMPARE(windowMenuEntries(main), QStringList({"&1 Kundenverwaltung", "&2 Druck Vorschau"}));
     QCOMPARE(main->windowMenu()->actions().at(1)->isChecked(), true);
 
     main->windowMenu()->actions().at(0)->trigger();

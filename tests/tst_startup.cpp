@@ -69,12 +69,18 @@ void TestStartup::unusableFileStops_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << "text" << "ist keine Datenbank";
-    QTest::newRow("empty file") << "empty" << "ist keine Datenbank";
-    QTest::newRow("damaged") << "damaged" << "ist beschädigt";
-    QTest::newRow("no table Kunden") << "notable" << "keine brauchbare Tabelle Kunden";
-    QTest::newRow("columns in another order") << "columns" << "keine brauchbare Tabelle Kunden";
-    QTest::newRow("missing column") << "fewer" << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("text file") << "text"
+                               << "ist keine Datenbank";
+    QTest::newRow("empty file") << "empty"
+                                << "ist keine Datenbank";
+    QTest::newRow("damaged") << "damaged"
+                             << "ist beschädigt";
+    QTest::newRow("no table Kunden") << "notable"
+                                     << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("columns in another order") << "columns"
+                                              << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("missing column") << "fewer"
+                                    << "keine brauchbare Tabelle Kunden";
 }
 
 void TestStartup::unusableFileStops()

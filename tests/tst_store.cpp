@@ -365,8 +365,8 @@ void TestStore::readOnlyFileOpensAndRefusesWrites()
 void TestStore::bulkOperations()
 {
     TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1),
-                             customer(3, "C", "Z", 2)}));
+    QVERIFY(env.createStore(
+        {customer(1, "A", "X"), customer(2, "B", "Y", 1), customer(3, "C", "Z", 2)}));
     QVERIFY(rs().clearAllLinks());
     for (const Kundensatz& k : readRows(env.dbPath()))
         QCOMPARE(k.Von, 0);

@@ -1,6 +1,6 @@
 #include "support/messagerecorder.h"
-#include "support/testenv.h"
 #include "support/sqlconnection.h"
+#include "support/testenv.h"
 #include "support/toolrun.h"
 
 #include "app/importreport.h"

@@ -38,5 +38,4 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
 // last line "Gesamtkosten;;;" with the sum.
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview);
 
-
 } // namespace accounting

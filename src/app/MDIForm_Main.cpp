@@ -44,8 +44,7 @@ MDIForm_Main::MDIForm_Main() : m_area(new QMdiArea(this))
     connect(menu_kv, &QAction::triggered, this, &MDIForm_Main::menu_kv_Click);
     connect(menu_abrecnung, &QAction::triggered, this, &MDIForm_Main::menu_abrecnung_Click);
     connect(menu_Drucken, &QAction::triggered, this, &MDIForm_Main::menu_Drucken_Click);
-    connect(menu_Einstellungen, &QAction::triggered, this,
-            &MDIForm_Main::menu_Einstellungen_Click);
+    connect(menu_Einstellungen, &QAction::triggered, this, &MDIForm_Main::menu_Einstellungen_Click);
     connect(menu_info_About, &QAction::triggered, this, &MDIForm_Main::menu_info_About_Click);
     connect(menu_info_Systeminfo, &QAction::triggered, this,
             &MDIForm_Main::menu_info_Systeminfo_Click);
@@ -72,13 +71,12 @@ void MDIForm_Main::fillWindowMenu()
         if (!child->isVisible())
             continue;
         ++number;
-        QAction* a = menu_Fenster->addAction(
-            QStringLiteral("&%1 %2").arg(number).arg(child->windowTitle()));
+        QAction* a =
+            menu_Fenster->addAction(QStringLiteral("&%1 %2").arg(number).arg(child->windowTitle()));
         a->setCheckable(true);
         a->setChecked(child == m_area->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, child] {
-            Windows::instance().show(child, true);
-        });
+        connect(a, &QAction::triggered, this,
+                [this, child] { Windows::instance().show(child, true); });
     }
 }
 

@@ -16,11 +16,16 @@ namespace {
 QMessageBox::Icon boxIcon(messages::Icon icon)
 {
     switch (icon) {
-    case messages::Icon::None: return QMessageBox::NoIcon;
-    case messages::Icon::Information: return QMessageBox::Information;
-    case messages::Icon::Warning: return QMessageBox::Warning;
-    case messages::Icon::Question: return QMessageBox::Question;
-    case messages::Icon::Critical: return QMessageBox::Critical;
+    case messages::Icon::None:
+        return QMessageBox::NoIcon;
+    case messages::Icon::Information:
+        return QMessageBox::Information;
+    case messages::Icon::Warning:
+        return QMessageBox::Warning;
+    case messages::Icon::Question:
+        return QMessageBox::Question;
+    case messages::Icon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }

@@ -7,9 +7,25 @@
 // checks each expected prompt and answers it; ravelon-db writes to stderr.
 namespace messages {
 
-enum class Icon { None, Information, Warning, Question, Critical };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+enum class Icon
+{
+    None,
+    Information,
+    Warning,
+    Question,
+    Critical
+};
+enum class Buttons
+{
+    Ok,
+    YesNo
+};
+enum class Answer
+{
+    Ok,
+    Yes,
+    No
+};
 
 struct Message
 {

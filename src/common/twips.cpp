@@ -51,8 +51,7 @@ QPushButton* button(QWidget* parent, const char* objectName, const QString& capt
     return b;
 }
 
-QLabel* label(QWidget* parent, const char* objectName, const QString& caption,
-              const Placement& at)
+QLabel* label(QWidget* parent, const char* objectName, const QString& caption, const Placement& at)
 {
     auto* l = new QLabel(caption, parent);
     setUp(l, objectName, at);
@@ -98,9 +97,8 @@ void installSubstitutions()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Courier"),
-                               {QStringLiteral("Liberation Mono"),
-                                QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("Courier"), {QStringLiteral("Liberation Mono"),
+                                                           QStringLiteral("DejaVu Sans Mono")});
 }
 
 } // namespace fonts

@@ -35,8 +35,7 @@ void setUp(QWidget* widget, const char* objectName, const Placement& at,
 
 QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
                     const Placement& at);
-QLabel* label(QWidget* parent, const char* objectName, const QString& caption,
-              const Placement& at);
+QLabel* label(QWidget* parent, const char* objectName, const QString& caption, const Placement& at);
 QLineEdit* lineEdit(QWidget* parent, const char* objectName, const Placement& at,
                     const QString& accessibleName, int maxLength = 0);
 

@@ -16,8 +16,7 @@
 namespace {
 
 // Creates a top-level window on first use; it stays hidden until shown.
-template <class Form>
-Form* topLevel(QPointer<Form>& slot)
+template <class Form> Form* topLevel(QPointer<Form>& slot)
 {
     if (!slot)
         slot = new Form;
@@ -180,8 +179,8 @@ void Windows::refreshCustomerLists()
 
 void Windows::closeAll()
 {
-    const QList<QWidget*> forms{m_kundeAuswahl, m_einstellungen, m_info, m_passwort,
-                                m_kv, m_abrechnung, m_drucken, m_spezial};
+    const QList<QWidget*> forms{m_kundeAuswahl, m_einstellungen, m_info,    m_passwort,
+                                m_kv,           m_abrechnung,    m_drucken, m_spezial};
     for (QWidget* form : forms) {
         if (form) {
             form->close();

@@ -131,15 +131,15 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
                     if (d.isValid())
                         text = numbertext::fromDate(d).toUtf8();
                     else // not a date the program reads: kept as it is
-                        csv::appendField(text, iso.constData(),
-                                   int(iso.size()));
+                        csv::appendField(text, iso.constData(), int(iso.size()));
                     it = dates.insert(iso, text);
                 }
                 buffer.append(it.value());
                 break;
             }
             default:
-                csv::appendField(buffer, reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                csv::appendField(buffer,
+                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
                                  sqlite3_column_bytes(stmt, col));
                 break;
             }

@@ -1,9 +1,9 @@
 #include "output/Form_Drucken.h"
 
-#include "common/wrapbutton.h"
 #include "common/guiservices.h"
 #include "common/messages.h"
 #include "common/twips.h"
+#include "common/wrapbutton.h"
 #include "output/printlayout.h"
 
 #include <QClipboard>

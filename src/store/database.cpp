@@ -98,8 +98,9 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
         const QSqlError e = q.lastError();
-        return failed(db, connectionName, isCorruption(e) ? OpenStatus::Damaged : OpenStatus::Damaged,
-                      path, engineText(e));
+        return failed(db, connectionName,
+                      isCorruption(e) ? OpenStatus::Damaged : OpenStatus::Damaged, path,
+                      engineText(e));
     }
     QStringList names;
     while (q.next())
@@ -124,8 +125,8 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     q.finish();
     // A file left in WAL mode would put -wal files beside it; the rollback
     // journal is switched on only when the file is usable.
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
-        && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
         q.finish();
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }

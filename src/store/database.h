@@ -5,7 +5,15 @@
 
 namespace store {
 
-enum class OpenStatus { Ok, Missing, NotDatabase, Damaged, NoKundenTable, JetFormat };
+enum class OpenStatus
+{
+    Ok,
+    Missing,
+    NotDatabase,
+    Damaged,
+    NoKundenTable,
+    JetFormat
+};
 
 struct OpenResult
 {

@@ -10,8 +10,8 @@ QVariant GetFeld(const QString& name, qint32 ordinal)
     const bool ok = ordinal != 0 ? r.field(int(ordinal), value) : r.field(name, value);
     if (!ok) {
         const store::EngineError e = r.error();
-        messages::show(QStringLiteral("Fehler beim Datenbank lesen ! Fehlernummer: ")
-                           + QString::number(e.number),
+        messages::show(QStringLiteral("Fehler beim Datenbank lesen ! Fehlernummer: ") +
+                           QString::number(e.number),
                        messages::Icon::Warning, messages::Buttons::Ok, e.description);
         return QVariant(QString());
     }

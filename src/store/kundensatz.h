@@ -22,7 +22,19 @@ struct Kundensatz
 namespace kunden {
 
 inline constexpr int FieldCount = 10;
-enum Column { ID = 0, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, Bemerkung, Am, Von };
+enum Column
+{
+    ID = 0,
+    Active,
+    Anrede,
+    Vorname,
+    Nachname,
+    KundenNummer,
+    Preis,
+    Bemerkung,
+    Am,
+    Von
+};
 
 // The column name of a position, as the table spells it.
 QString columnName(int column);

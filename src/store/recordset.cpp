@@ -213,16 +213,36 @@ bool Recordset::field(int column, QVariant& value) const
     if (!k)
         return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
     switch (column) {
-    case kunden::ID: value = k->ID; break;
-    case kunden::Active: value = k->Active; break;
-    case kunden::Anrede: value = k->Anrede; break;
-    case kunden::Vorname: value = k->Vorname; break;
-    case kunden::Nachname: value = k->Nachname; break;
-    case kunden::KundenNummer: value = k->KundenNummer; break;
-    case kunden::Preis: value = k->Preis; break;
-    case kunden::Bemerkung: value = k->Bemerkung; break;
-    case kunden::Am: value = k->Am.isValid() ? QVariant(k->Am) : QVariant(); break;
-    case kunden::Von: value = k->Von; break;
+    case kunden::ID:
+        value = k->ID;
+        break;
+    case kunden::Active:
+        value = k->Active;
+        break;
+    case kunden::Anrede:
+        value = k->Anrede;
+        break;
+    case kunden::Vorname:
+        value = k->Vorname;
+        break;
+    case kunden::Nachname:
+        value = k->Nachname;
+        break;
+    case kunden::KundenNummer:
+        value = k->KundenNummer;
+        break;
+    case kunden::Preis:
+        value = k->Preis;
+        break;
+    case kunden::Bemerkung:
+        value = k->Bemerkung;
+        break;
+    case kunden::Am:
+        value = k->Am.isValid() ? QVariant(k->Am) : QVariant();
+        break;
+    case kunden::Von:
+        value = k->Von;
+        break;
     }
     return true;
 }
@@ -266,19 +286,37 @@ bool Recordset::setField(const QString& name, const QVariant& value)
     bool ok = true;
     Kundensatz& k = m_buffer;
     switch (column) {
-    case kunden::ID: k.ID = value.toInt(&ok); break;
-    case kunden::Active: k.Active = value.toBool(); break;
-    case kunden::Anrede: k.Anrede = value.toString(); break;
-    case kunden::Vorname: k.Vorname = value.toString(); break;
-    case kunden::Nachname: k.Nachname = value.toString(); break;
-    case kunden::KundenNummer: k.KundenNummer = value.toString(); break;
-    case kunden::Preis: k.Preis = value.toDouble(&ok); break;
-    case kunden::Bemerkung: k.Bemerkung = value.toString(); break;
+    case kunden::ID:
+        k.ID = value.toInt(&ok);
+        break;
+    case kunden::Active:
+        k.Active = value.toBool();
+        break;
+    case kunden::Anrede:
+        k.Anrede = value.toString();
+        break;
+    case kunden::Vorname:
+        k.Vorname = value.toString();
+        break;
+    case kunden::Nachname:
+        k.Nachname = value.toString();
+        break;
+    case kunden::KundenNummer:
+        k.KundenNummer = value.toString();
+        break;
+    case kunden::Preis:
+        k.Preis = value.toDouble(&ok);
+        break;
+    case kunden::Bemerkung:
+        k.Bemerkung = value.toString();
+        break;
     case kunden::Am:
         k.Am = value.isNull() ? QDate() : value.toDate();
         ok = value.isNull() || k.Am.isValid();
         break;
-    case kunden::Von: k.Von = value.toInt(&ok); break;
+    case kunden::Von:
+        k.Von = value.toInt(&ok);
+        break;
     }
     if (!ok)
         return fail(ErrConversion, QStringLiteral("Datentypkonvertierungsfehler."));
@@ -295,8 +333,8 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     m_error = {sqlError.nativeErrorCode().toInt(), germanDescription(sqlError)};
     if (m_error.number == 0)
         m_error.number = -1;
-    messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ")
-                       + QString::number(m_error.number),
+    messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
+                       QString::number(m_error.number),
                    messages::Icon::Warning, messages::Buttons::Ok, m_error.description);
     return false;
 }

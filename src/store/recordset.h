@@ -8,7 +8,6 @@
 #include <QVariantList>
 #include <QVector>
 
-
 namespace store {
 
 struct EngineError
@@ -24,7 +23,12 @@ struct EngineError
 class Recordset
 {
 public:
-    enum class EditMode { None, Edit, AddNew };
+    enum class EditMode
+    {
+        None,
+        Edit,
+        AddNew
+    };
 
     Recordset() = default;
     ~Recordset();

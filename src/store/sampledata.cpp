@@ -76,8 +76,7 @@ bool insert(QSqlQuery& q, const Kundensatz& k)
     return q.exec();
 }
 
-bool fill(const QString& path, QString* error,
-          const std::function<bool(QSqlQuery&)>& insertAll)
+bool fill(const QString& path, QString* error, const std::function<bool(QSqlQuery&)>& insertAll)
 {
     if (!store::createStoreFile(path, error))
         return false;
@@ -112,9 +111,14 @@ bool createDemoStore(const QString& path, QString* error)
 {
     return fill(path, error, [](QSqlQuery& q) {
         for (const DemoRow& r : demoRows) {
-            const Kundensatz k{r.id,          r.active,         text(r.anrede),
-                               text(r.vorname), text(r.nachname), text(r.nummer),
-                               r.preis,         text(r.bemerkung),
+            const Kundensatz k{r.id,
+                               r.active,
+                               text(r.anrede),
+                               text(r.vorname),
+                               text(r.nachname),
+                               text(r.nummer),
+                               r.preis,
+                               text(r.bemerkung),
                                QDate::fromString(QString::fromLatin1(r.am), Qt::ISODate),
                                r.von};
             if (!insert(q, k))
@@ -126,10 +130,10 @@ bool createDemoStore(const QString& path, QString* error)
 
 bool createGeneratedStore(const QString& path, int count, QString* error)
 {
-    static const char* const firstNames[] = {"Anna", "Jürgen", "Sabine", "Maximilian", "Özlem",
-                                             "Björn", "Käthe", "Lukas", "Marie", "Felix"};
-    static const char* const lastNames[] = {"Bäcker", "Müller", "Schröder", "Weiß", "Köhler",
-                                            "Hoffmann", "Krämer", "Zöllner", "Jäger", "Vogel"};
+    static const char* const firstNames[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",
+                                             "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
+    static const char* const lastNames[] = {"Bäcker",   "Müller", "Schröder", "Weiß",  "Köhler",
+                                            "Hoffmann", "Krämer", "Zöllner",  "Jäger", "Vogel"};
     return fill(path, error, [count](QSqlQuery& q) {
         std::mt19937 random(4711);
         const QDate start(2020, 1, 1);

@@ -45,16 +45,15 @@ void MessageRecorder::reset()
 messages::Answer MessageRecorder::show(const messages::Message& message)
 {
     m_shown.append(message);
-    const messages::Answer fallback = message.buttons == messages::Buttons::YesNo
-                                          ? messages::Answer::No
-                                          : messages::Answer::Ok;
+    const messages::Answer fallback =
+        message.buttons == messages::Buttons::YesNo ? messages::Answer::No : messages::Answer::Ok;
     if (m_expected.isEmpty() || m_expected.first().kind == Expected::SaveFile) {
         m_problems << QStringLiteral("unexpected message: \"%1\"").arg(message.text);
         return fallback;
     }
     const Expected e = m_expected.takeFirst();
-    const bool matches = e.kind == Expected::Exact ? message.text == e.text
-                                                   : message.text.startsWith(e.text);
+    const bool matches =
+        e.kind == Expected::Exact ? message.text == e.text : message.text.startsWith(e.text);
     if (!matches) {
         m_problems << QStringLiteral("expected \"%1\", shown \"%2\"").arg(e.text, message.text);
         return fallback;

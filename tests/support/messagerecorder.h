@@ -20,8 +20,7 @@ public:
     // Expects a message whose text is exactly this one.
     void expect(const QString& text, messages::Answer answer = messages::Answer::Ok);
     // Expects a message whose text starts with this one.
-    void expectStartingWith(const QString& prefix,
-                            messages::Answer answer = messages::Answer::Ok);
+    void expectStartingWith(const QString& prefix, messages::Answer answer = messages::Answer::Ok);
     // Expects a save-file dialog; the empty text cancels it.
     void expectSaveFile(const QString& fileName);
 
@@ -40,7 +39,12 @@ public:
 private:
     struct Expected
     {
-        enum Kind { Exact, Prefix, SaveFile } kind;
+        enum Kind
+        {
+            Exact,
+            Prefix,
+            SaveFile
+        } kind;
         QString text;
         messages::Answer answer;
     };

@@ -7,9 +7,9 @@
 #include "settings/appsettings.h"
 #include "store/database.h"
 #include "store/loader.h"
-#include "store/sqlrow.h"
 #include "store/recordset.h"
 #include "store/sampledata.h"
+#include "store/sqlrow.h"
 
 #include <QCoreApplication>
 #include <QDir>

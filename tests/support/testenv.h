@@ -16,7 +16,11 @@ class TestEnv
 public:
     // A settings store that already holds the default rates, as after the
     // program's first run; FirstRun leaves it empty.
-    enum class Settings { AlreadyUsed, FirstRun };
+    enum class Settings
+    {
+        AlreadyUsed,
+        FirstRun
+    };
     explicit TestEnv(Settings settings = Settings::AlreadyUsed);
     ~TestEnv();
 

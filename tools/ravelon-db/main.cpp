@@ -13,7 +13,7 @@ struct Command
 };
 
 const Command commands[] = {
-    {"create", cmdCreate},   {"demo", cmdDemo},     {"overview", cmdOverview},
+    {"create", cmdCreate},       {"demo", cmdDemo},     {"overview", cmdOverview},
     {"structure", cmdStructure}, {"import", cmdImport}, {"export", cmdExport},
     {"backup", cmdBackup},
 };

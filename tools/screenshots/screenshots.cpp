@@ -1,12 +1,11 @@
 // Grabs every window of the program into PNG files, as a user would see them
 // on a 96 dpi screen: ravelon-screenshots FOLDER_WITH_DATEN_MDB OUTPUT_FOLDER
+#include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
 #include "app/startup.h"
 #include "common/guiinit.h"
 #include "common/messages.h"
-#include "settings/appsettings.h"
 #include "common/windows.h"
-#include "accounting/Form_Abrechnung.h"
 #include "customers/Form_KV.h"
 #include "customers/Form_KundeAuswahl.h"
 #include "maintenance/Form_Info.h"
@@ -14,6 +13,7 @@
 #include "maintenance/Form_Spezial.h"
 #include "output/Form_Drucken.h"
 #include "settings/Form_Einstellungen.h"
+#include "settings/appsettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,9 +65,9 @@ int main(int argc, char* argv[])
     save(w.spezial(), args[2], QStringLiteral("Form_Spezial"));
     main.mdiArea()->tileSubWindows();
     save(&main, args[2], QStringLiteral("main-with-children"));
-    for (QWidget* top : {static_cast<QWidget*>(w.info()), static_cast<QWidget*>(w.einstellungen()),
-                         static_cast<QWidget*>(w.kundeAuswahl()),
-                         static_cast<QWidget*>(w.passwort())}) {
+    for (QWidget* top :
+         {static_cast<QWidget*>(w.info()), static_cast<QWidget*>(w.einstellungen()),
+          static_cast<QWidget*>(w.kundeAuswahl()), static_cast<QWidget*>(w.passwort())}) {
         w.show(top, false);
         save(top, args[2], top->objectName());
     }
