@@ -31,12 +31,6 @@ OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus st
     return {status, path, reason};
 }
 
-bool isCorruption(const QSqlError& e)
-{
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    return code == 11 /* CORRUPT */ || code == 26 /* NOTADB */;
-}
-
 } // namespace
 
 QString findDatenbank(const QString& folder)
@@ -97,10 +91,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
-        const QSqlError e = q.lastError();
-        return failed(db, connectionName,
-                      isCorruption(e) ? OpenStatus::Damaged : OpenStatus::Damaged, path,
-                      engineText(e));
+        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(q.lastError()));
     }
     QStringList names;
     while (q.next())
