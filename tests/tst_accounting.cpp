@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "accounting/Form_Abrechnung.h"
 #include "accounting/fullpass.h"
@@ -31,27 +32,6 @@
 using store::rs;
 
 namespace {
-
-Kundensatz numbered(Kundensatz k, const QString& nummer)
-{
-    k.KundenNummer = nummer;
-    return k;
-}
-
-// Opens the accounting window as the menu entry does.
-Form_Abrechnung* openAccounting(TestEnv& env)
-{
-    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
-    return Windows::instance().abrechnungIfLoaded();
-}
-
-template <class T> T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 void collect(const QTreeWidgetItem* item, int depth, QStringList& lines, QList<QColor>& colours,
              bool& parentsOpen)
@@ -205,11 +185,11 @@ void TestAccounting::structure()
     TestEnv::storeRates(rates);
     Form_Abrechnung* form = openAccounting(env);
     QVERIFY(form);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     selectRowByClick(list, rs().indexOfId(selectedId));
     QCOMPARE(selectedRow(list), rs().indexOfId(selectedId));
-    QCOMPARE(treeLines(control<QTreeWidget>(form, "TreeView1")), tree);
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), total);
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), tree);
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), total);
     // The drawing leaves the cursor after the last record.
     QVERIFY(rs().Eof());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -266,11 +246,11 @@ void TestAccounting::indexIsBuiltOncePerChange()
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 100.0)}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     const quint64 builds = accounting::sharedRecruitIndexBuilds();
     for (int row : {1, 2, 0})
         selectRowByClick(list, row);
-    control<QPushButton>(form, "Cmd_Ubersicht")->click();
+    widgets::child<QPushButton>(form, "Cmd_Ubersicht")->click();
     QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds);
 
     // C now recruited by A: the next drawing sees it.
@@ -280,7 +260,7 @@ void TestAccounting::indexIsBuiltOncePerChange()
     QVERIFY(rs().Update());
     Windows::instance().refreshCustomerLists();
     QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds + 1);
-    QCOMPARE(treeLines(control<QTreeWidget>(form, "TreeView1")),
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K3 - C Z - 100 € - 7 €"}));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -294,7 +274,7 @@ void TestAccounting::colourSchemes()
                              customer(5, "E", "X", 4, 1.0)}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* tree = control<QTreeWidget>(form, "TreeView1");
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
                               QColor(0, 0, 155), QColor(120, 120, 0)};
     const QList<QColor> schwarz(5, QColor(0, 0, 0));
@@ -326,7 +306,7 @@ void TestAccounting::colourSchemes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!Windows::instance().abrechnungIfLoaded());
     form = openAccounting(env);
-    treeLines(control<QTreeWidget>(form, "TreeView1"), &colours);
+    treeLines(widgets::child<QTreeWidget>(form, "TreeView1"), &colours);
     QCOMPARE(colours, farbe);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -343,18 +323,18 @@ void TestAccounting::openingDrawsFirstRow()
     QCOMPARE(form->windowTitle(), QString("Abrechnung"));
     QCOMPARE(form->clientSize(), twips::size(11880, 7890));
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), form);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(selectedRow(list), 0);
     QCOMPARE(list->model()->rowCount(), 30);
-    auto* tree = control<QTreeWidget>(form, "TreeView1");
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Anna Bäcker"));
     QCOMPARE(treeLines(tree).size(), 18);
 
-    auto* preis = control<QLabel>(form, "Label_Preis");
+    auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("56,49"));
     QCOMPARE(preis->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    auto* euro = control<QLabel>(form, "Label_Euro");
+    auto* euro = widgets::child<QLabel>(form, "Label_Euro");
     QCOMPARE(euro->text(), QString("€"));
     QVERIFY(euro->geometry().right() < preis->x());
     QCOMPARE(preis->geometry().top(), euro->geometry().top());
@@ -373,7 +353,7 @@ void TestAccounting::listRowsAndClickDraws()
                              customer(4, "Dreizehnbuchs", "Lang", 1, 40.0)}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     const QAbstractItemModel* m = list->model();
     QCOMPARE(m->index(0, 0).data().toString(),
              QString("1001      Anna         Berg                "));
@@ -387,12 +367,12 @@ void TestAccounting::listRowsAndClickDraws()
 
     selectRowByClick(list, 2);
     QCOMPARE(selectedRow(list), 2);
-    QCOMPARE(treeLines(control<QTreeWidget>(form, "TreeView1")), QStringList{"Maximilianus Lang"});
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("0"));
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), QStringList{"Maximilianus Lang"});
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
     // Keys move the selection and draw as well.
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(selectedRow(list), 1);
-    QCOMPARE(treeLines(control<QTreeWidget>(form, "TreeView1")), QStringList{"Bernd Inaktiv"});
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), QStringList{"Bernd Inaktiv"});
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -421,15 +401,15 @@ void TestAccounting::search()
                              numbered(customer(4, "Jörg", "Müller"), "7402")}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     selectRowByClick(list, 1);
-    auto* box = control<QLineEdit>(form, "Text_Suche");
+    auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return); // Enter does not search
     QCOMPARE(selectedRow(list), 1);
-    QTest::mouseClick(control<QPushButton>(form, "Cmd_Suche"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Suche"), Qt::LeftButton);
     QCOMPARE(selectedRow(list), row);
-    QCOMPARE(control<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
              rs().records()[row].Vorname + ' ' + rs().records()[row].Nachname);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -442,7 +422,7 @@ void TestAccounting::focusOrder()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     QStringList order;
-    QWidget* w = control<QListView>(form, "List1");
+    QWidget* w = widgets::child<QListView>(form, "List1");
     for (int i = 0; i < 6; ++i) {
         order << w->objectName();
         do
@@ -453,10 +433,10 @@ void TestAccounting::focusOrder()
     QCOMPARE(order, (QStringList{"List1", "TreeView1", "Cmd_Suche", "Text_Suche", "Cmd_Ubersicht",
                                  "Cmd_StrukturDrucken"}));
     for (const char* name : {"Cmd_Ubersicht", "Cmd_StrukturDrucken", "Cmd_Suche"}) {
-        auto* b = control<QPushButton>(form, name);
+        auto* b = widgets::child<QPushButton>(form, name);
         QVERIFY(!b->isDefault() && !b->autoDefault());
     }
-    QVERIFY(!control<QPushButton>(form, "Cmd_")->isEnabled());
+    QVERIFY(!widgets::child<QPushButton>(form, "Cmd_")->isEnabled());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -467,9 +447,9 @@ void TestAccounting::resizeRules()
     QVERIFY(env.createStore({customer(1, "A", "X")}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* list = control<QListView>(form, "List1");
-    auto* tree = control<QTreeWidget>(form, "TreeView1");
-    auto* square = control<QWidget>(form, "Picture_Linie1");
+    auto* list = widgets::child<QListView>(form, "List1");
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
+    auto* square = widgets::child<QWidget>(form, "Picture_Linie1");
     const int h = square->height();
     QCOMPARE(h, twips::toPixels(255));
     const int listWidth = list->width();
@@ -483,9 +463,9 @@ void TestAccounting::resizeRules()
     for (const char* name :
          {"Picture_Linie1", "Picture_Linie2", "Picture_Linie3", "Picture_Linie4", "Label_Linie1",
           "Label_Linie2", "Label_Linie3", "Label_Linie4", "Cmd_Suche", "Text_Suche"})
-        QCOMPARE(control<QWidget>(form, name)->y(), band);
-    QCOMPARE(control<QWidget>(form, "Picture_Linie3")->x(), twips::toPixels(8040));
-    QCOMPARE(control<QWidget>(form, "Cmd_Ubersicht")->pos(), twips::rect(1440, 0, 1, 1).topLeft());
+        QCOMPARE(widgets::child<QWidget>(form, name)->y(), band);
+    QCOMPARE(widgets::child<QWidget>(form, "Picture_Linie3")->x(), twips::toPixels(8040));
+    QCOMPARE(widgets::child<QWidget>(form, "Cmd_Ubersicht")->pos(), twips::rect(1440, 0, 1, 1).topLeft());
 
     // Too small for the list and the tree: they keep their last positive sizes.
     const QSize listSize = list->size();
@@ -510,14 +490,14 @@ void TestAccounting::refillAfterChange()
     Form_Abrechnung* form = Windows::instance().abrechnungIfLoaded();
     QVERIFY(form);
     QVERIFY(!form->isVisible());
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("7"));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("7"));
     // Every drawing makes sure the preview exists, without showing it.
     QVERIFY(Windows::instance().druckenIfLoaded());
     QVERIFY(!Windows::instance().druckenIfLoaded()->isVisible());
 
     openAccounting(env);
     QCOMPARE(Windows::instance().abrechnungIfLoaded(), form);
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     selectRowByClick(list, 2);
     // A new customer, as the customer window stores one, then its refill.
     QVERIFY(rs().AddNew());
@@ -532,9 +512,9 @@ void TestAccounting::refillAfterChange()
     Windows::instance().refreshCustomerLists();
     QCOMPARE(list->model()->rowCount(), 4);
     QCOMPARE(selectedRow(list), 0);
-    QCOMPARE(treeLines(control<QTreeWidget>(form, "TreeView1")),
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K4 - D W - 200 € - 14 €"}));
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("21"));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("21"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -546,9 +526,9 @@ void TestAccounting::emptyTable()
         QVERIFY(env.createStore());
         TestEnv::storeRates("7;4;3;2");
         Form_Abrechnung* form = openAccounting(env);
-        QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
-        QCOMPARE(control<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
-        QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
+        QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
+        QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
+        QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
         QVERIFY2(rec.verify(), qPrintable(rec.problems()));
     }
     // All customers deleted while a structure is shown: nothing of it stays.
@@ -557,12 +537,12 @@ void TestAccounting::emptyTable()
     QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* preis = control<QLabel>(form, "Label_Preis");
+    auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("7"));
     QVERIFY(rs().deleteAll());
     Windows::instance().refreshCustomerLists();
-    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
-    QCOMPARE(control<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
+    QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
     QCOMPARE(preis->text(), QString("Preis"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -580,7 +560,7 @@ void TestAccounting::noRowOrNodeLimits()
     QVERIFY(env.createStore(rows));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    auto* tree = control<QTreeWidget>(form, "TreeView1");
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->childCount(), recruits);
     QCOMPARE(tree->topLevelItem(0)->child(recruits - 1)->text(0),
              QString("K100002 - R 100002 - 1 € - 0,07 €"));
@@ -589,13 +569,13 @@ void TestAccounting::noRowOrNodeLimits()
     for (int i = 0; i < recruits; ++i)
         total += 0.07;
     total += 4.0;
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), numbertext::fromDouble(total));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), numbertext::fromDouble(total));
 
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     QCOMPARE(list->model()->rowCount(), recruits + 2);
-    auto* box = control<QLineEdit>(form, "Text_Suche");
+    auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
     box->setText("Letzter");
-    control<QPushButton>(form, "Cmd_Suche")->click();
+    widgets::child<QPushButton>(form, "Cmd_Suche")->click();
     QCOMPARE(selectedRow(list), recruits + 1);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Letzter Kunde"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));

@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "accounting/Form_Abrechnung.h"
 #include "accounting/overview.h"
@@ -53,36 +54,9 @@ QString overviewHeading()
     return blanks(20) + "Kd.-Nr.   Vorname      Nachname         Rückvergütung";
 }
 
-void storeRates(const QString& rates)
-{
-    const QStringList texts = rates.split(QLatin1Char(';'));
-    for (int line = 1; line <= 4; ++line)
-        appsettings::setRateText(line, texts[line - 1]);
-}
-
-Kundensatz numbered(Kundensatz k, const QString& nummer)
-{
-    k.KundenNummer = nummer;
-    return k;
-}
-
-Form_Abrechnung* openAccounting(TestEnv& env)
-{
-    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
-    return Windows::instance().abrechnungIfLoaded();
-}
-
-template <class T> T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 void selectRow(Form_Abrechnung* form, int row)
 {
-    auto* list = control<QListView>(form, "List1");
+    auto* list = widgets::child<QListView>(form, "List1");
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect);
 }
@@ -90,13 +64,13 @@ void selectRow(Form_Abrechnung* form, int row)
 int selectedRow(Form_Abrechnung* form)
 {
     const QModelIndexList rows =
-        control<QListView>(form, "List1")->selectionModel()->selectedRows();
+        widgets::child<QListView>(form, "List1")->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
 void click(Form_Abrechnung* form, const char* button)
 {
-    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, button), Qt::LeftButton);
 }
 
 struct ToolRun
@@ -187,7 +161,7 @@ void TestReports::structureReport()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createStore(rows));
-    storeRates("7;4;3;2");
+    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
@@ -207,7 +181,7 @@ void TestReports::structureOnEmptyTableDoesNothing()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createStore());
-    storeRates("7;4;3;2");
+    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     Windows::instance().drucken()->setFontName("Courier");
     click(form, "Cmd_StrukturDrucken");
@@ -234,7 +208,7 @@ void TestReports::overviewReport()
         customer(9, "I", "Null-Preis", 0, 0.0), // total 0: no line
         customer(10, "J", "Kind", 9, 0.0),
     }));
-    storeRates("7;4;3;2");
+    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     selectRow(form, 3);
     const QString anna =
@@ -253,12 +227,12 @@ void TestReports::overviewReport()
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
     // The accounting window ends on the last customer, drawn.
     QCOMPARE(selectedRow(form), 9);
-    QCOMPARE(control<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0), QString("J Kind"));
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("0"));
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0), QString("J Kind"));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // Once more, with the last row already selected: the same text, not appended.
     selectRow(form, 0);
-    control<QTreeWidget>(form, "TreeView1")->clear();
+    widgets::child<QTreeWidget>(form, "TreeView1")->clear();
     selectRow(form, 9);
     click(form, "Cmd_Ubersicht");
     QCOMPARE(preview->text(), expected);
@@ -271,7 +245,7 @@ void TestReports::overviewOfEmptyTable()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createStore());
-    storeRates("7;4;3;2");
+    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     click(form, "Cmd_Ubersicht");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
@@ -294,9 +268,9 @@ void TestReports::overviewSumsTheShownTexts()
              << customer(2 * i + 2, "R", QString::number(i), 2 * i + 1, 1.0);
     }
     QVERIFY(env.createStore(rows));
-    storeRates("33,3333333333333333;0;0;0");
+    TestEnv::storeRates("33,3333333333333333;0;0;0");
     Form_Abrechnung* form = openAccounting(env);
-    QCOMPARE(control<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
     click(form, "Cmd_Ubersicht");
     QVERIFY(Windows::instance().druckenIfLoaded()->text().endsWith(
         "Gesamtkosten : 0,999999999999999 €"));
@@ -308,7 +282,7 @@ void TestReports::fontsFollowTheLastReport()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createDemo());
-    storeRates("7;4;3;2");
+    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     const struct
     {
@@ -329,7 +303,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createDemo());
-    storeRates("7;4;3;2,5");
+    TestEnv::storeRates("7;4;3;2,5");
     const QString configHome = env.path("settings");
     QVERIFY(QFile::exists(configHome + "/Ravelon/Ravelon.ini"));
     Form_Abrechnung* form = openAccounting(env);
@@ -379,7 +353,7 @@ void TestReports::toolRatesComeFromStoreOrOption()
     QCOMPARE(run.out, expected(fractional));
 
     // A line that is no number gets its default; the store stays as it was.
-    storeRates("7;4;3;2,5");
+    TestEnv::storeRates("7;4;3;2,5");
     appsettings::setRateText(1, "abc");
     const QString home = env.path("settings");
     const QByteArray before = [&] {

@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "accounting/Form_Abrechnung.h"
 #include "accounting/rates.h"
@@ -23,25 +24,11 @@
 
 namespace {
 
-template <class T> T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 // Opens the settings window as its menu entry does.
 Form_Einstellungen* openSettings(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_Einstellungen"))->trigger();
     return Windows::instance().einstellungenIfLoaded();
-}
-
-Form_Abrechnung* openAccounting(TestEnv& env)
-{
-    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
-    return Windows::instance().abrechnungIfLoaded();
 }
 
 void forgetClosed()
@@ -52,7 +39,7 @@ void forgetClosed()
 QList<QColor> treeColours(Form_Abrechnung* form)
 {
     QList<QColor> colours;
-    for (QTreeWidgetItemIterator it(control<QTreeWidget>(form, "TreeView1")); *it; ++it)
+    for (QTreeWidgetItemIterator it(widgets::child<QTreeWidget>(form, "TreeView1")); *it; ++it)
         colours << (*it)->foreground(0).color();
     return colours;
 }
@@ -108,28 +95,28 @@ void TestSettings::layout()
     const QPoint offCentre =
         form->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY(offCentre.manhattanLength() <= 2);
-    QCOMPARE(control<QGroupBox>(form, "Frame_FarbeStruktur")->title(),
+    QCOMPARE(widgets::child<QGroupBox>(form, "Frame_FarbeStruktur")->title(),
              QString("Farbe für Struktur:"));
-    QCOMPARE(control<QGroupBox>(form, "Frame_Rabatt")->geometry(),
+    QCOMPARE(widgets::child<QGroupBox>(form, "Frame_Rabatt")->geometry(),
              twips::rect(2400, 240, 2175, 2175));
-    auto* farbe = control<QRadioButton>(form, "OptionFarbeStruktur_1");
-    auto* schwarz = control<QRadioButton>(form, "OptionFarbeStruktur_0");
+    auto* farbe = widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1");
+    auto* schwarz = widgets::child<QRadioButton>(form, "OptionFarbeStruktur_0");
     QCOMPARE(farbe->text(), QString("Farbe"));
     QCOMPARE(schwarz->text(), QString("Schwarz"));
     QVERIFY(farbe->isChecked());
     QCOMPARE(farbe->parentWidget()->objectName(), QString("Frame_FarbeStruktur"));
-    QCOMPARE(control<QLineEdit>(form, "Text_2")->parentWidget()->objectName(),
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_2")->parentWidget()->objectName(),
              QString("Frame_Rabatt"));
     const char* labels[] = {"Erste Linie:", "Zweite Linie:", "Dritte Linie:", "Vierte Linie:"};
     for (int i = 1; i <= 4; ++i) {
-        auto* box = control<QLineEdit>(form, qPrintable(QString("Text_%1").arg(i)));
-        auto* label = control<QLabel>(form, qPrintable(QString("Label_%1").arg(i)));
+        auto* box = widgets::child<QLineEdit>(form, qPrintable(QString("Text_%1").arg(i)));
+        auto* label = widgets::child<QLabel>(form, qPrintable(QString("Label_%1").arg(i)));
         QCOMPARE(label->text(), QString(labels[i - 1]));
         QCOMPARE(label->buddy(), box);
         QCOMPARE(box->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         QCOMPARE(box->maxLength(), 3);
     }
-    auto* ok = control<QPushButton>(form, "Cmd_Ok");
+    auto* ok = widgets::child<QPushButton>(form, "Cmd_Ok");
     QVERIFY(!ok->isDefault() && !ok->autoDefault());
     QCOMPARE(ok->text(), QString("&OK"));
 
@@ -155,7 +142,7 @@ void TestSettings::showSettings()
         QVERIFY(env.createStore());
         Form_Einstellungen* form = openSettings(env);
         for (const char* name : {"Text_1", "Text_2", "Text_3", "Text_4"})
-            QCOMPARE(control<QLineEdit>(form, name)->text(), QString());
+            QCOMPARE(widgets::child<QLineEdit>(form, name)->text(), QString());
         QVERIFY(appsettings::configKeys().isEmpty());
         QVERIFY2(rec.verify(), qPrintable(rec.problems()));
     }
@@ -166,10 +153,10 @@ void TestSettings::showSettings()
     appsettings::setRateText(3, "2,5");
     appsettings::setRateText(4, "12,75"); // longer than can be typed: shown whole
     Form_Einstellungen* form = openSettings(env);
-    QCOMPARE(control<QLineEdit>(form, "Text_1")->text(), QString("10"));
-    QCOMPARE(control<QLineEdit>(form, "Text_2")->text(), QString());
-    QCOMPARE(control<QLineEdit>(form, "Text_3")->text(), QString("2,5"));
-    QCOMPARE(control<QLineEdit>(form, "Text_4")->text(), QString("12,75"));
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("10"));
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_2")->text(), QString());
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_3")->text(), QString("2,5"));
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_4")->text(), QString("12,75"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -223,7 +210,7 @@ void TestSettings::typing()
     QVERIFY(env.createStore());
     TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env);
-    auto* box = control<QLineEdit>(form, "Text_2");
+    auto* box = widgets::child<QLineEdit>(form, "Text_2");
     box->clear();
     QTest::keyClicks(box, keys);
     QCOMPARE(box->text(), text);
@@ -243,21 +230,21 @@ void TestSettings::okStoresReloadsAndRedraws()
     QVERIFY(env.createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* accounting = openAccounting(env);
-    auto* preis = control<QLabel>(accounting, "Label_Preis");
+    auto* preis = widgets::child<QLabel>(accounting, "Label_Preis");
     QCOMPARE(preis->text(), QString("16"));
 
     Form_Einstellungen* form = openSettings(env);
-    auto* first = control<QLineEdit>(form, "Text_1");
+    auto* first = widgets::child<QLineEdit>(form, "Text_1");
     first->selectAll();
     QTest::keyClicks(first, "20");
-    control<QLineEdit>(form, "Text_3")->clear();
-    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    widgets::child<QLineEdit>(form, "Text_3")->clear();
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     // Stored as typed, the empty box as "0"; the refund follows at once.
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("20"));
     QCOMPARE(appsettings::rateText(3), std::optional<QString>("0"));
     QCOMPARE(preis->text(), QString("26")); // 20 + 4 + 0 + 2
     QCOMPARE(accounting::currentRates().line[0], 20.0);
-    QCOMPARE(control<QTreeWidget>(accounting, "TreeView1")
+    QCOMPARE(widgets::child<QTreeWidget>(accounting, "TreeView1")
                  ->topLevelItem(0)
                  ->child(0)
                  ->child(0)
@@ -276,13 +263,13 @@ void TestSettings::okWithoutAccountingWindow()
     QVERIFY(env.createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env);
-    control<QLineEdit>(form, "Text_4")->setText("5");
-    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    widgets::child<QLineEdit>(form, "Text_4")->setText("5");
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     // The accounting window is built hidden and draws with the new rates.
     Form_Abrechnung* accounting = Windows::instance().abrechnungIfLoaded();
     QVERIFY(accounting);
     QVERIFY(!accounting->isVisible());
-    QCOMPARE(control<QLabel>(accounting, "Label_Preis")->text(), QString("19"));
+    QCOMPARE(widgets::child<QLabel>(accounting, "Label_Preis")->text(), QString("19"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -303,9 +290,9 @@ void TestSettings::invalidRateIsRefused()
     QVERIFY(env.createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env);
-    auto* box = control<QLineEdit>(form, "Text_3");
+    auto* box = widgets::child<QLineEdit>(form, "Text_3");
     box->clear();
-    control<QLineEdit>(form, "Text_1")->setText("9");
+    widgets::child<QLineEdit>(form, "Text_1")->setText("9");
     if (pasted) {
         QGuiApplication::clipboard()->setText(text);
         box->paste(); // as the context menu does
@@ -314,7 +301,7 @@ void TestSettings::invalidRateIsRefused()
     }
     QCOMPARE(box->text(), text);
     rec.expect("Ungültiger Rabatt !");
-    QTest::mouseClick(control<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
     QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
     // Nothing stored, the window still open.
@@ -336,22 +323,22 @@ void TestSettings::coloursApplyAtOnce()
                               QColor(0, 0, 155), QColor(120, 120, 0)};
     const QList<QColor> schwarz(5, QColor(0, 0, 0));
     Form_Einstellungen* form = openSettings(env);
-    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
     QCOMPARE(treeColours(accounting), schwarz);
-    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
     QCOMPARE(treeColours(accounting), farbe);
-    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
 
     // Reopened, the window shows "Farbe" while the tree stays black.
     form->close();
     forgetClosed();
     form = openSettings(env);
-    QVERIFY(control<QRadioButton>(form, "OptionFarbeStruktur_1")->isChecked());
+    QVERIFY(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1")->isChecked());
     QCOMPARE(treeColours(accounting), schwarz);
 
     // While the accounting window is hidden a click only chooses the scheme.
     accounting->hide();
-    QTest::mouseClick(control<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
     QCOMPARE(treeColours(accounting), schwarz);
     accounting->StrukturZeichnen(0);
     QCOMPARE(treeColours(accounting), farbe);
@@ -365,12 +352,12 @@ void TestSettings::closeBoxStoresNothing()
     QVERIFY(env.createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env);
-    control<QLineEdit>(form, "Text_1")->setText("50");
+    widgets::child<QLineEdit>(form, "Text_1")->setText("50");
     form->close();
     forgetClosed();
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     form = openSettings(env);
-    QCOMPARE(control<QLineEdit>(form, "Text_1")->text(), QString("7"));
+    QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("7"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

@@ -11,6 +11,7 @@
 #include "store/sampledata.h"
 #include "store/sqlrow.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
@@ -105,6 +106,18 @@ Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, 
     k.Am = QDate(2024, 1, 1);
     k.Von = von;
     return k;
+}
+
+Kundensatz numbered(Kundensatz k, const QString& nummer)
+{
+    k.KundenNummer = nummer;
+    return k;
+}
+
+Form_Abrechnung* openAccounting(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
+    return Windows::instance().abrechnungIfLoaded();
 }
 
 bool writeRows(const QString& path, const QList<Kundensatz>& customers)

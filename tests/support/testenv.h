@@ -9,6 +9,7 @@
 #include <memory>
 
 class MDIForm_Main;
+class Form_Abrechnung;
 
 // A fresh folder for Daten.mdb and the settings store, made for one test case.
 class TestEnv
@@ -49,6 +50,12 @@ private:
 // A customer for a table of cases.
 Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, qint32 von = 0,
                     double preis = 0.0, bool active = true);
+
+// The same customer with another customer number.
+Kundensatz numbered(Kundensatz k, const QString& nummer);
+
+// Opens the accounting window as its menu entry does.
+Form_Abrechnung* openAccounting(TestEnv& env);
 
 // Writes rows straight into a store file, bypassing the program.
 bool writeRows(const QString& path, const QList<Kundensatz>& customers);
