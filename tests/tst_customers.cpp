@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
+#include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
 #include "common/twips.h"
 #include "common/windows.h"
@@ -202,6 +203,10 @@ private slots:
     void recruiterButtons();
     void clearedRecruiterIsStoredOnSave();
     void operationsFindTheSelectedRecordAnew();
+    void selectionIsNeverCleared_data();
+    void selectionIsNeverCleared();
+    void changesRefillTheAccountingList_data();
+    void changesRefillTheAccountingList();
 };
 
 void TestCustomers::initTestCase()
@@ -914,6 +919,94 @@ void TestCustomers::operationsFindTheSelectedRecordAnew()
     QCOMPARE(readRows(env.dbPath()).at(2).Bemerkung, QString("gefunden"));
     QCOMPARE(readRows(env.dbPath()).at(0).Bemerkung, QString());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestCustomers::selectionIsNeverCleared_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("click beside the rows") << "beside";
+    QTest::newRow("Control and click on the selected row") << "control-click";
+}
+
+void TestCustomers::selectionIsNeverCleared()
+{
+    QFETCH(QString, gesture);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(recruitFixture()));
+    Form_KV* kv = openKv(env);
+    clickRow(kv, 2);
+    QListView* view = list(kv);
+    if (gesture == "beside") {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          QPoint(10, view->viewport()->height() - 5));
+    } else {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(view->model()->index(2, 0)).center());
+    }
+    QCOMPARE(selectedRow(kv), 2);
+    // What is typed next still goes to the customer on display.
+    retype(box(kv, 7), "bleibt");
+    rec.expect(Gespeichert);
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env.dbPath()).at(2).Bemerkung, QString("bleibt"));
+}
+
+void TestCustomers::changesRefillTheAccountingList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("accountingOpen");
+    QTest::addColumn<QStringList>("names"); // Vorname of every row afterwards
+    QTest::newRow("save, accounting window open")
+        << "save" << true << QStringList{"Anna", "Bernd", "Carla Maria", "Lena"};
+    QTest::newRow("create, accounting window closed")
+        << "create" << false << QStringList{"Anna", "Bernd", "Carla", "Lena", "Dora"};
+    QTest::newRow("delete, accounting window open")
+        << "delete" << true << QStringList{"Anna", "Bernd", "Lena"};
+}
+
+void TestCustomers::changesRefillTheAccountingList()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, accountingOpen);
+    QFETCH(QStringList, names);
+    TestEnv env;
+    MessageRecorder rec;
+    QList<Kundensatz> rows = recruitFixture();
+    rows[2].Von = 0; // Carla stays deletable, Bernd's refund changes with her
+    QVERIFY(env.createStore(rows));
+    Form_Abrechnung* accounting = nullptr;
+    if (accountingOpen) {
+        accounting = openAccounting(env);
+        clickRow(accounting, 3);
+    }
+    Form_KV* kv = openKv(env);
+    clickRow(kv, 2);
+    if (change == "save") {
+        retype(box(kv, 3), "Carla Maria");
+        rec.expect(Gespeichert);
+        click(kv, "Cmd_Andern");
+    } else if (change == "create") {
+        fillNewCustomer(kv, "Dora", "Dach");
+        click(kv, "Cmd_Add");
+    } else {
+        rec.expect(LoeschenFrage, Answer::Yes);
+        click(kv, "Cmd_Loschen");
+    }
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+
+    if (!accountingOpen) {
+        accounting = Windows::instance().abrechnungIfLoaded();
+        QVERIFY(accounting && !accounting->isVisible()); // built for the refill, hidden
+    }
+    QAbstractItemModel* model = list(accounting)->model();
+    QCOMPARE(model->rowCount(), names.size());
+    for (int row = 0; row < names.size(); ++row) {
+        QCOMPARE(model->index(row, 0).data(), list(kv)->model()->index(row, 0).data());
+        QCOMPARE(model->index(row, 0).data().toString().mid(10, 13).trimmed(), names[row]);
+    }
+    QCOMPARE(selectedRow(accounting), 0);
 }
 
 QTEST_MAIN(TestCustomers)

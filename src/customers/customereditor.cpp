@@ -140,9 +140,9 @@ bool CustomerEditor::SatzSchreiben(const CustomerInput& input)
 bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
 {
     store::Recordset& r = store::rs();
-    const qint64 id = nextId();
-    if (id == 1)
+    if (GetAnzahl() == 0)
         m_geworbenId = QStringLiteral("0"); // the first customer has no recruiter
+    const qint64 id = nextId();
     if (!r.AddNew())
         return bufferRefused();
     if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input) ||
