@@ -3,6 +3,8 @@
 //
 //   bench_accounting [path of ravelon-db]
 
+#include "benchsupport.h"
+
 #include "accounting/Form_Abrechnung.h"
 #include "accounting/fullpass.h"
 #include "accounting/overview.h"
@@ -99,20 +101,6 @@ bool writeTrees(const QString& path, int count, int maxDepth)
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-long peakKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = 0;
-    char line[256];
-    while (f && std::fgets(line, sizeof line, f)) {
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
-            break;
-    }
-    if (f)
-        std::fclose(f);
-    return kb;
 }
 
 Form_Abrechnung* openAccounting(MDIForm_Main& main)
@@ -256,6 +244,7 @@ int main(int argc, char* argv[])
         toolOnAMillion(dir, tool);
     else
         std::printf("ravelon-db not found at %s\n", qPrintable(tool));
-    std::printf("Peak memory of this run               %8.1f MB\n", double(peakKb()) / 1024.0);
+    std::printf("Peak memory of this run               %8.1f MB\n",
+                double(benchsupport::peakKiB()) / 1024.0);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "common/numbertext.h"
 #include "common/twips.h"
 #include "common/windows.h"
+#include "customers/Form_KV.h"
 #include "output/Form_Drucken.h"
 #include "settings/appsettings.h"
 #include "store/fieldaccess.h"
@@ -94,6 +95,7 @@ private slots:
     void focusOrder();
     void resizeRules();
     void refillAfterChange();
+    void refillAfterSaveInCustomerWindow();
     void emptyTable();
     void noRowOrNodeLimits();
 };
@@ -367,12 +369,14 @@ void TestAccounting::listRowsAndClickDraws()
 
     selectRowByClick(list, 2);
     QCOMPARE(selectedRow(list), 2);
-    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), QStringList{"Maximilianus Lang"});
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
+             QStringList{"Maximilianus Lang"});
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
     // Keys move the selection and draw as well.
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(selectedRow(list), 1);
-    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), QStringList{"Bernd Inaktiv"});
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
+             QStringList{"Bernd Inaktiv"});
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -465,7 +469,8 @@ void TestAccounting::resizeRules()
           "Label_Linie2", "Label_Linie3", "Label_Linie4", "Cmd_Suche", "Text_Suche"})
         QCOMPARE(widgets::child<QWidget>(form, name)->y(), band);
     QCOMPARE(widgets::child<QWidget>(form, "Picture_Linie3")->x(), twips::toPixels(8040));
-    QCOMPARE(widgets::child<QWidget>(form, "Cmd_Ubersicht")->pos(), twips::rect(1440, 0, 1, 1).topLeft());
+    QCOMPARE(widgets::child<QWidget>(form, "Cmd_Ubersicht")->pos(),
+             twips::rect(1440, 0, 1, 1).topLeft());
 
     // Too small for the list and the tree: they keep their last positive sizes.
     const QSize listSize = list->size();
@@ -515,6 +520,34 @@ void TestAccounting::refillAfterChange()
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K4 - D W - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("21"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestAccounting::refillAfterSaveInCustomerWindow()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore(
+        {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
+    TestEnv::storeRates("7;4;3;2");
+    Form_Abrechnung* form = openAccounting(env);
+    auto* list = widgets::child<QListView>(form, "List1");
+    selectRowByClick(list, 2);
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
+
+    // B's price changed and saved in the customer window.
+    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
+    QWidget* kv = Windows::instance().kvIfLoaded();
+    widgets::clickRow(kv, 1);
+    auto* preis = widgets::child<QLineEdit>(kv, "Text1_6");
+    preis->selectAll();
+    QTest::keyClicks(preis, "200");
+    rec.expect("Änderungen wurden gespeichert !");
+    widgets::click(kv, "Cmd_Andern");
+    QCOMPARE(selectedRow(list), 0);
+    QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
+             (QStringList{"A X", "  K2 - B Y - 200 € - 14 €"}));
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("14"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

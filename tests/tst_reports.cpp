@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -116,6 +117,7 @@ private slots:
     void toolOverviewCsv();
     void toolErrors_data();
     void toolErrors();
+    void toolReportsAnOutputThatFails();
 };
 
 void TestReports::initTestCase()
@@ -162,6 +164,7 @@ void TestReports::structureReport()
     MessageRecorder rec;
     QVERIFY(env.createStore(rows));
     TestEnv::storeRates("7;4;3;2");
+    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
     Form_Abrechnung* form = openAccounting(env);
     click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
@@ -170,6 +173,7 @@ void TestReports::structureReport()
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
     QVERIFY(preview->isVisible());
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // A second print-out replaces the first.
     click(form, "Cmd_StrukturDrucken");
     QCOMPARE(preview->text(), joined(report));
@@ -209,6 +213,7 @@ void TestReports::overviewReport()
         customer(10, "J", "Kind", 9, 0.0),
     }));
     TestEnv::storeRates("7;4;3;2");
+    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
     Form_Abrechnung* form = openAccounting(env);
     selectRow(form, 3);
     const QString anna =
@@ -225,9 +230,11 @@ void TestReports::overviewReport()
     QCOMPARE(preview->fontName(), QString("Courier"));
     QVERIFY(preview->isVisible());
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // The accounting window ends on the last customer, drawn.
     QCOMPARE(selectedRow(form), 9);
-    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0), QString("J Kind"));
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
+             QString("J Kind"));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // Once more, with the last row already selected: the same text, not appended.
@@ -459,6 +466,32 @@ void TestReports::toolErrors()
     QCOMPARE(run.out, QByteArray());
     if (exitCode == 2)
         QVERIFY(run.err.contains("Aufruf: ravelon-db"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+void TestReports::toolReportsAnOutputThatFails()
+{
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full to write to");
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    rs().close();
+    const QStringList calls[] = {{"overview", env.dbPath()},
+                                 {"overview", env.dbPath(), "--csv"},
+                                 {"structure", env.dbPath(), "1"}};
+    for (const QStringList& args : calls) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.path("settings"));
+        p.setProcessEnvironment(e);
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(RAVELON_DB_TOOL), args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QString("Die Ausgabe kann nicht geschrieben werden.\n"));
+    }
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

@@ -77,6 +77,18 @@ bool openStore(const QString& path, CommandIo& io)
     return false;
 }
 
+// Writes the report to standard output; false after a German message when
+// the output refused it (a full disk, a closed pipe).
+bool writeReport(CommandIo& io, const QString& text)
+{
+    io.out << text;
+    io.out.flush();
+    if (io.out.status() == QTextStream::Ok)
+        return true;
+    io.err << QStringLiteral("Die Ausgabe kann nicht geschrieben werden.") << '\n';
+    return false;
+}
+
 } // namespace
 
 int cmdOverview(const QStringList& args, CommandIo& io)
@@ -92,10 +104,10 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     const QVector<Kundensatz>& records = store::rs().records();
     const accounting::Overview overview =
         accounting::computeOverview(records, accounting::sharedRecruitIndex(), *rates);
-    io.out << (call.csv ? accounting::overviewCsv(records, overview)
-                        : accounting::overviewReport(records, overview));
+    const bool written = writeReport(io, call.csv ? accounting::overviewCsv(records, overview)
+                                                  : accounting::overviewReport(records, overview));
     store::rs().close();
-    return 0;
+    return written ? 0 : 1;
 }
 
 int cmdStructure(const QStringList& args, CommandIo& io)
@@ -121,7 +133,7 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     }
     const accounting::Structure s = accounting::buildStructure(
         store::rs().records(), accounting::sharedRecruitIndex(), record, *rates);
-    io.out << accounting::structureReport(s, QDate::currentDate());
+    const bool written = writeReport(io, accounting::structureReport(s, QDate::currentDate()));
     store::rs().close();
-    return 0;
+    return written ? 0 : 1;
 }
