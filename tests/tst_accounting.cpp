@@ -97,6 +97,7 @@ private slots:
     void refillAfterChange();
     void refillAfterSaveInCustomerWindow();
     void emptyTable();
+    void clickBesideRowsKeepsDrawing();
     void noRowOrNodeLimits();
 };
 
@@ -548,6 +549,24 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("14"));
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+// A click below the last row leaves the selected customer drawn.
+void TestAccounting::clickBesideRowsKeepsDrawing()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    Form_Abrechnung* form = openAccounting(env);
+    QListView* view = widgets::list(form);
+    QCOMPARE(widgets::selectedRow(form), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(10, view->viewport()->height() - 5));
+    QCOMPARE(widgets::selectedRow(form), 0);
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("7"));
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
+             QString("A X"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

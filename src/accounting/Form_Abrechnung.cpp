@@ -5,6 +5,7 @@
 #include "accounting/recruitindex.h"
 #include "accounting/structure.h"
 #include "accounting/structurecolours.h"
+#include "common/customerlistview.h"
 #include "common/twips.h"
 #include "common/windows.h"
 #include "output/Form_Drucken.h"
@@ -85,16 +86,10 @@ void Form_Abrechnung::buildControls()
 
     Label9 = makeLabel(
         c, {"Label9", "Kundennr.      Vorname              Nachname", {240, 840, 3720, 195}, 8.25});
-    List1 = new QListView(c);
-    twips::setUp(List1, "List1", {120, 1080, 4635, 6300});
-    List1->setFont(fonts::courier(9.75));
-    List1->setUniformItemSizes(true);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_model = new CustomerListModel(this);
-    List1->setModel(m_model);
+    List1 = customerlist::create(c, m_model, "List1", {120, 1080, 4635, 6300},
+                                 QStringLiteral("Kunden"));
     Label9->setBuddy(List1);
-    List1->setAccessibleName(QStringLiteral("Kunden"));
 
     Label_KundenStruktur =
         makeLabel(c, {"Label_KundenStruktur", "Kunden-Struktur:", {4920, 840, 1455, 195}, 8.25});

@@ -5,7 +5,7 @@
 #include "common/windows.h"
 #include "common/wrapbutton.h"
 #include "customers/Form_KundeAuswahl.h"
-#include "customers/customerlistview.h"
+#include "common/customerlistview.h"
 #include "store/customerlist.h"
 #include "store/fieldaccess.h"
 #include "store/recordset.h"

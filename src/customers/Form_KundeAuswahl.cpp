@@ -3,7 +3,7 @@
 #include "common/twips.h"
 #include "common/windows.h"
 #include "customers/Form_KV.h"
-#include "customers/customerlistview.h"
+#include "common/customerlistview.h"
 #include "store/customerlist.h"
 #include "store/fieldaccess.h"
 #include "store/recordset.h"

@@ -1,4 +1,4 @@
-#include "customers/customerlistview.h"
+#include "common/customerlistview.h"
 
 #include "store/customerlist.h"
 

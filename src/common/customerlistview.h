@@ -6,7 +6,7 @@ class CustomerListModel;
 class QListView;
 class QWidget;
 
-// The list of customers that the customer window and the picker share: one
+// The list of customers that every customer list shares: one
 // row per customer in the fixed-pitch font, one row selected at a time.
 namespace customerlist {
 
