@@ -33,8 +33,8 @@ class TestDbTool : public QObject
 private slots:
     void createMakesAnEmptyStore();
     void demoHoldsWhatTheDemonstrationNeeds();
-    void refusesAnExistingFile_data();
-    void refusesAnExistingFile();
+    void refusesExistingFileOrMissingFolder_data();
+    void refusesExistingFileOrMissingFolder();
     void wrongCallsPrintUsage_data();
     void wrongCallsPrintUsage();
 };
@@ -82,28 +82,43 @@ void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
     QVERIFY(someoneWithoutRecruits);
 }
 
-void TestDbTool::refusesAnExistingFile_data()
+void TestDbTool::refusesExistingFileOrMissingFolder_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("create") << "create";
-    QTest::newRow("demo") << "demo";
+    QTest::addColumn<QString>("file"); // in the test folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("create") << "create"
+                            << "Daten.mdb"
+                            << "gibt es schon; sie wird nicht überschrieben.";
+    QTest::newRow("demo") << "demo"
+                          << "Daten.mdb"
+                          << "gibt es schon; sie wird nicht überschrieben.";
+    QTest::newRow("create in a missing folder") << "create"
+                                                << "fehlt/Daten.mdb"
+                                                << "Den Ordner ";
+    QTest::newRow("demo in a missing folder") << "demo"
+                                              << "fehlt/Daten.mdb"
+                                              << "Den Ordner ";
 }
 
-void TestDbTool::refusesAnExistingFile()
+void TestDbTool::refusesExistingFileOrMissingFolder()
 {
     QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
     TestEnv env;
     {
         QFile f(env.dbPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    const ToolRun r = runTool({command, env.dbPath()});
+    const ToolRun r = runTool({command, env.path(file)});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("gibt es schon"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QFile f(env.dbPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("keep me"));
+    QVERIFY(!QFile::exists(env.path("fehlt")));
 }
 
 void TestDbTool::wrongCallsPrintUsage_data()

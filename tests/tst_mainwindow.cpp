@@ -3,16 +3,25 @@
 
 #include "accounting/Form_Abrechnung.h"
 #include "app/MDIForm_Main.h"
+#include "common/guiinit.h"
+#include "common/guiservices.h"
 #include "common/twips.h"
 #include "common/windows.h"
 #include "customers/Form_KV.h"
+#include "maintenance/Form_Info.h"
 #include "output/Form_Drucken.h"
+#include "settings/Form_Einstellungen.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +52,10 @@ private slots:
     void windowMenuListsOpenChildrenAndActivates();
     void closedWindowIsBuiltAnew();
     void windowsCalledIntoStayHidden();
+    void messageBoxesSpeakGerman_data();
+    void messageBoxesSpeakGerman();
+    // Last: it runs and ends the application's event loop.
+    void closingMainWindowEndsTheProgram();
 };
 
 void TestMainWindow::captionSizeAndMenu()
@@ -133,6 +146,103 @@ void TestMainWindow::windowsCalledIntoStayHidden()
     QVERIFY(!Windows::instance().kvIfLoaded()->isVisible());
     QVERIFY(!Windows::instance().abrechnungIfLoaded()->isVisible());
     QVERIFY(windowMenuEntries(env.mainWindow()).isEmpty());
+}
+
+void TestMainWindow::messageBoxesSpeakGerman_data()
+{
+    QTest::addColumn<int>("buttons"); // messages::Buttons
+    QTest::addColumn<int>("icon");    // messages::Icon
+    QTest::addColumn<int>("clicked"); // QMessageBox::StandardButton
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<int>("answer"); // messages::Answer
+    QTest::addColumn<int>("boxIcon");
+    QTest::newRow("Nein") << int(messages::Buttons::YesNo) << int(messages::Icon::Question)
+                          << int(QMessageBox::No) << QStringList{"Ja", "Nein"}
+                          << int(messages::Answer::No) << int(QMessageBox::Question);
+    QTest::newRow("Ja") << int(messages::Buttons::YesNo) << int(messages::Icon::Question)
+                        << int(QMessageBox::Yes) << QStringList{"Ja", "Nein"}
+                        << int(messages::Answer::Yes) << int(QMessageBox::Question);
+    QTest::newRow("OK without icon")
+        << int(messages::Buttons::Ok) << int(messages::Icon::None) << int(QMessageBox::Ok)
+        << QStringList{"OK"} << int(messages::Answer::Ok) << int(QMessageBox::NoIcon);
+    QTest::newRow("stop") << int(messages::Buttons::Ok) << int(messages::Icon::Critical)
+                          << int(QMessageBox::Ok) << QStringList{"OK"} << int(messages::Answer::Ok)
+                          << int(QMessageBox::Critical);
+}
+
+// The real message boxes, with Qt's German translation as the program loads it.
+void TestMainWindow::messageBoxesSpeakGerman()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, icon);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, captions);
+    QFETCH(int, answer);
+    QFETCH(int, boxIcon);
+    static bool initialised = false;
+    if (!initialised) {
+        guiinit::initialise(*qApp);
+        initialised = true;
+    }
+    guiservices::MessageBoxService boxes;
+    messages::install(nullptr); // nothing else here may meet a real box
+
+    QStringList seen;
+    QString title;
+    int seenIcon = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            poll.stop();
+            title = box->windowTitle();
+            seenIcon = int(box->icon());
+            for (QAbstractButton* b : box->buttons())
+                seen << b->text().remove(QLatin1Char('&'));
+            box->button(QMessageBox::StandardButton(clicked))->click();
+            return;
+        }
+    });
+    poll.start();
+    const messages::Answer got =
+        boxes.show(messages::Message{"Soll diese Seite gedruckt werden ?", messages::programTitle(),
+                                     messages::Icon(icon), messages::Buttons(buttons)});
+    seen.sort();
+    captions.sort();
+    QCOMPARE(seen, captions);
+    QCOMPARE(title, QString("Ravelon"));
+    QCOMPARE(seenIcon, boxIcon);
+    QCOMPARE(int(got), answer);
+}
+
+void TestMainWindow::closingMainWindowEndsTheProgram()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createDemo());
+    MDIForm_Main* main = env.mainWindow();
+    action(main, "menu_kv")->trigger();
+    action(main, "menu_Einstellungen")->trigger();
+    action(main, "menu_info_About")->trigger();
+    Windows& windows = Windows::instance();
+    const QList<QPointer<QWidget>> open{QPointer<QWidget>(windows.kvIfLoaded()),
+                                        QPointer<QWidget>(windows.einstellungenIfLoaded()),
+                                        QPointer<QWidget>(windows.infoIfLoaded())};
+    for (const QPointer<QWidget>& w : open)
+        QVERIFY(w && w->isVisible());
+
+    QTimer watchdog; // a program that does not end fails instead of hanging
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    QTimer::singleShot(0, main, [main] { main->close(); });
+    QCOMPARE(QApplication::exec(), 0);
+    for (const QPointer<QWidget>& w : open)
+        QVERIFY(!w || !w->isVisible());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestMainWindow)

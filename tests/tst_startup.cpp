@@ -75,6 +75,9 @@ void TestStartup::unusableFileStops_data()
                                 << "ist keine Datenbank";
     QTest::newRow("damaged") << "damaged"
                              << "ist beschädigt";
+    QTest::newRow("damaged rows") << "damaged rows"
+                                  << "ist beschädigt oder kann nicht gelesen werden: "
+                                     "Die Datenbankdatei ist beschädigt. Programm";
     QTest::newRow("no table Kunden") << "notable"
                                      << "keine brauchbare Tabelle Kunden";
     QTest::newRow("columns in another order") << "columns"
@@ -93,13 +96,16 @@ void TestStartup::unusableFileStops()
         writeBytes(path, "ID;Vorname\n1;Anna\n");
     } else if (kind == "empty") {
         writeBytes(path, "");
-    } else if (kind == "damaged") {
+    } else if (kind.startsWith("damaged")) {
+        // Garbage after the file header, or only in the table's own pages.
         QString error;
         QVERIFY(store::createStoreFile(path, &error));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QByteArray bytes = f.readAll();
-        bytes.replace(100, bytes.size() - 100, QByteArray(bytes.size() - 100, '\xA5'));
+        const qsizetype from = kind == "damaged" ? 100 : 4096;
+        QVERIFY(bytes.size() > from);
+        bytes.replace(from, bytes.size() - from, QByteArray(bytes.size() - from, '\xA5'));
         f.seek(0);
         f.write(bytes);
     } else if (kind == "notable") {

@@ -34,7 +34,10 @@ private slots:
     void unknownFieldShowsReadError();
     void newRecordGoesToTheEndAndToTheFile();
     void editWritesThroughAndKeepsPosition();
+    void editedRecordWrittenWhereverTheCursorWent_data();
+    void editedRecordWrittenWhereverTheCursorWent();
     void deleteWritesThroughAndNextRecordFollows();
+    void newRecordBeforeDeletedOneKeepsTheWalk();
     void bookmarkSurvivesDeleteOfOthers();
     void refusedWriteLeavesCopyAndFile();
     void refusedWritesLeaveEverything_data();
@@ -228,6 +231,45 @@ void TestStore::editWritesThroughAndKeepsPosition()
     QCOMPARE(file[0].Preis, 0.0);
 }
 
+void TestStore::editedRecordWrittenWhereverTheCursorWent_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("to the next record") << "next";
+    QTest::newRow("to the first record") << "first";
+    QTest::newRow("after the last record") << "end";
+}
+
+// The edit buffer stays with the record it came from: a move between Edit
+// and Update neither writes it over another record nor fails.
+void TestStore::editedRecordWrittenWhereverTheCursorWent()
+{
+    QFETCH(QString, move);
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    QVERIFY(rs().setAbsolutePosition(1));
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField("Vorname", "Neu"));
+    if (move == "next") {
+        rs().MoveNext();
+    } else if (move == "first") {
+        rs().MoveFirst();
+    } else {
+        rs().MoveLast();
+        rs().MoveNext();
+        QVERIFY(rs().Eof());
+    }
+    QVERIFY(rs().Update());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QStringList copy, file;
+    for (const Kundensatz& k : rs().records())
+        copy << k.Vorname;
+    for (const Kundensatz& k : readRows(env.dbPath()))
+        file << k.Vorname;
+    QCOMPARE(copy, QStringList({"A", "Neu", "C"}));
+    QCOMPARE(file, copy);
+}
+
 void TestStore::deleteWritesThroughAndNextRecordFollows()
 {
     TestEnv env;
@@ -240,6 +282,25 @@ void TestStore::deleteWritesThroughAndNextRecordFollows()
     QCOMPARE(GetFeld("ID", 0).toInt(), 3);
     QCOMPARE(GetAnzahl(), 2);
     QCOMPARE(readRows(env.dbPath()).size(), 2);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+}
+
+// A walk that deleted a record goes on with the record that followed it,
+// also when a record with a smaller ID was added in between.
+void TestStore::newRecordBeforeDeletedOneKeepsTheWalk()
+{
+    TestEnv env;
+    MessageRecorder rec;
+    QVERIFY(env.createStore({customer(2, "B", "Y"), customer(3, "C", "Z"), customer(5, "E", "V")}));
+    QVERIFY(rs().setAbsolutePosition(1));
+    QVERIFY(rs().Delete());
+    QVERIFY(rs().AddNew());
+    QVERIFY(rs().setField("ID", 1));
+    QVERIFY(rs().setField("Vorname", "A"));
+    QVERIFY(rs().Update());
+    QVERIFY(rs().MoveNext());
+    QCOMPARE(GetFeld("ID", 0).toInt(), 5);
+    QCOMPARE(rs().AbsolutePosition(), 2);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "store/enginetext.h"
 #include "store/kundensatz.h"
 #include "store/recordset.h"
 
@@ -14,12 +15,18 @@ namespace {
 
 const char* const SharedConnection = "ravelon-store";
 
+// A reason for the stop message: German, one sentence ending in a full stop.
+QString sentence(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 QString engineText(const QSqlError& e)
 {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.driverText();
-    return t;
+    return sentence(germanEngineText(e));
 }
 
 OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus status,
@@ -151,6 +158,13 @@ bool createStoreFile(const QString& path, QString* error)
                          .arg(QDir::toNativeSeparators(path));
         return false;
     }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.exists()) {
+        if (error)
+            *error = QStringLiteral("Den Ordner %1 gibt es nicht.")
+                         .arg(QDir::toNativeSeparators(folder.path()));
+        return false;
+    }
     const QString name = QStringLiteral("ravelon-create-%1").arg(quintptr(&path));
     bool ok = false;
     {
@@ -160,11 +174,12 @@ bool createStoreFile(const QString& path, QString* error)
             QSqlQuery q(db);
             ok = q.exec(schemaSql());
             if (!ok && error)
-                *error = q.lastError().text();
+                *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
+                             .arg(QDir::toNativeSeparators(path), germanEngineText(q.lastError()));
             db.close();
         } else if (error) {
             *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                         .arg(QDir::toNativeSeparators(path), db.lastError().text());
+                         .arg(QDir::toNativeSeparators(path), germanEngineText(db.lastError()));
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -188,7 +203,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
         const EngineError e = rs().error();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-        return {OpenStatus::Damaged, path, e.description};
+        return {OpenStatus::Damaged, path, sentence(e.description)};
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "store/recordset.h"
 
 #include "common/messages.h"
+#include "store/enginetext.h"
 #include "store/loader.h"
 #include "store/sqlrow.h"
 
@@ -20,33 +21,6 @@ constexpr int ErrNotOpen = 3420;
 constexpr int ErrConversion = 3421;
 constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
-
-// SQLite's own texts are English; the usual ones get a German description.
-QString germanDescription(const QSqlError& e)
-{
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    switch (code) {
-    case 5:
-    case 6:
-        return QStringLiteral("Die Datenbank ist von einem anderen Programm gesperrt.");
-    case 8:
-        return QStringLiteral("Die Datenbank ist schreibgeschützt.");
-    case 10:
-        return QStringLiteral("Ein-/Ausgabefehler beim Zugriff auf die Datei.");
-    case 11:
-        return QStringLiteral("Die Datenbankdatei ist beschädigt.");
-    case 13:
-        return QStringLiteral("Der Datenträger ist voll.");
-    case 14:
-        return QStringLiteral("Die Datei oder ihr Journal kann nicht geöffnet werden.");
-    case 19:
-        return QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden.");
-    default:
-        break;
-    }
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("Unbekannter Datenbankfehler.") : text;
-}
 
 } // namespace
 
@@ -75,7 +49,7 @@ bool Recordset::attach(const QSqlDatabase& db)
     QVector<Kundensatz> rows;
     EngineError error;
     if (!loadAll(m_db, rows, error)) {
-        m_error = error;
+        m_error = {error.number, germanEngineText(error.number, error.description)};
         m_db = QSqlDatabase();
         return false;
     }
@@ -263,6 +237,7 @@ bool Recordset::Edit()
     if (!k)
         return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
     m_buffer = *k;
+    m_editId = k->ID;
     m_mode = EditMode::Edit;
     return true;
 }
@@ -330,7 +305,7 @@ void Recordset::CancelUpdate()
 
 bool Recordset::writeFailed(const QSqlError& sqlError)
 {
-    m_error = {sqlError.nativeErrorCode().toInt(), germanDescription(sqlError)};
+    m_error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
     if (m_error.number == 0)
         m_error.number = -1;
     messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
@@ -375,12 +350,18 @@ bool Recordset::Update()
     if (mode == EditMode::AddNew && k.ID <= 0)
         k.ID = m_rows.isEmpty() ? 1 : m_rows.constLast().ID + 1;
 
+    // The buffer belongs to the record it was taken from, wherever the
+    // cursor went since.
+    const int edited = mode == EditMode::Edit ? indexOfId(m_editId) : -1;
+    if (mode == EditMode::Edit && edited < 0)
+        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+
     QVariantList values = sqlrow::values(k);
     bool ok;
     if (mode == EditMode::AddNew) {
         ok = write(sqlrow::insertSql(), values);
     } else {
-        values.append(m_rows[m_pos].ID);
+        values.append(m_editId);
         ok = write(QStringLiteral("UPDATE Kunden SET ID = ?, Active = ?, Anrede = ?, "
                                   "Vorname = ?, Nachname = ?, KundenNummer = ?, Preis = ?, "
                                   "Bemerkung = ?, Am = ?, Von = ? WHERE ID = ?"),
@@ -393,10 +374,12 @@ bool Recordset::Update()
                                    [](const Kundensatz& r, qint32 v) { return r.ID < v; });
         const int at = int(it - m_rows.begin());
         m_rows.insert(at, k);
-        if (m_pos >= at && !m_currentDeleted)
+        // The cursor stays with its record; after a delete, with the record
+        // that followed the deleted one.
+        if (m_pos > at || (m_pos == at && !m_currentDeleted))
             ++m_pos;
     } else {
-        m_rows[m_pos] = k;
+        m_rows[edited] = k;
     }
     ++m_generation;
     return true;

@@ -36,7 +36,7 @@ public:
     Recordset& operator=(const Recordset&) = delete;
 
     // Takes an open connection and reads every row. On failure the recordset
-    // stays closed and error() tells why.
+    // stays closed and error() tells why, in German.
     bool attach(const QSqlDatabase& db);
     void close();
     bool isOpen() const { return m_open; }
@@ -66,7 +66,9 @@ public:
     bool setField(const QString& name, const QVariant& value);
     void CancelUpdate();
     EditMode editMode() const { return m_mode; }
-    // Write errors are shown through the message service.
+    // Writes the buffer: a new record, or the record Edit took it from even
+    // when the cursor has moved since. Write errors are shown through the
+    // message service.
     bool Update();
     bool Delete();
 
@@ -96,6 +98,7 @@ private:
     bool m_currentDeleted = false;
     EditMode m_mode = EditMode::None;
     Kundensatz m_buffer;
+    qint32 m_editId = 0; // the record that Edit took into the buffer
     quint64 m_generation = 0;
     mutable EngineError m_error;
 };
