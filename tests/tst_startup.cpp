@@ -84,6 +84,10 @@ void TestStartup::unusableFileStops_data()
                                               << "keine brauchbare Tabelle Kunden";
     QTest::newRow("missing column") << "fewer"
                                     << "keine brauchbare Tabelle Kunden";
+    // Tables made without the checks can hold what no ID can be.
+    QTest::newRow("ID twice") << "twice" << "ID enthält den Wert 2 mehrfach";
+    QTest::newRow("ID beyond 32 bits") << "huge" << "Wert 4294967296 außerhalb";
+    QTest::newRow("ID 0") << "zero" << "Wert 0 außerhalb";
 }
 
 void TestStartup::unusableFileStops()
@@ -114,6 +118,13 @@ void TestStartup::unusableFileStops()
         runSql(path, {"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Vorname TEXT, "
                       "Anrede TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, "
                       "Bemerkung TEXT, Am TEXT, Von INTEGER)"});
+    } else if (kind == "twice" || kind == "huge" || kind == "zero") {
+        const QString id = kind == "twice" ? "2" : kind == "huge" ? "4294967296" : "0";
+        runSql(path, {"CREATE TABLE Kunden (ID INTEGER, Active INTEGER, Anrede TEXT, Vorname TEXT, "
+                      "Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am TEXT, "
+                      "Von INTEGER)",
+                      "INSERT INTO Kunden (ID, Active, Von) VALUES (2, 1, 0)",
+                      "INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"});
     } else if (kind == "fewer") {
         runSql(path, {"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
                       "Vorname TEXT, Nachname TEXT)"});

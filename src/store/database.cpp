@@ -2,6 +2,7 @@
 
 #include "store/enginetext.h"
 #include "store/kundensatz.h"
+#include "store/loader.h"
 #include "store/recordset.h"
 
 #include <QDir>
@@ -203,7 +204,11 @@ store::OpenResult OpenDatenbank(const QString& folder)
         const EngineError e = rs().error();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-        return {OpenStatus::Damaged, path, sentence(e.description)};
+        // Values the table cannot stand for make the table unusable; anything
+        // else the engine reports while reading means a damaged file.
+        const OpenStatus status =
+            e.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
+        return {status, path, sentence(e.description)};
     }
     return result;
 }

@@ -8,13 +8,14 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace store {
 namespace {
 
 const char* const SelectAll = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, "
                               "Preis, Bemerkung, Am, Von FROM Kunden ORDER BY ID";
 
-constexpr int ErrConversion = 3421;
 
 // Hands out one shared QString per distinct text, up to a limit, so that a
 // million "Herr" cost one allocation.
@@ -77,11 +78,28 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) {
             sqlite3_finalize(stmt);
-            error = {ErrConversion, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
+            error = {ConversionError, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
+            return false;
+        }
+        const qint64 id = sqlite3_column_int64(stmt, 0);
+        const qint64 von = sqlite3_column_int64(stmt, 9);
+        QString fault;
+        if (id < 1 || id > std::numeric_limits<qint32>::max())
+            fault = QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
+                        .arg(id)
+                        .arg(std::numeric_limits<qint32>::max());
+        else if (!rows.isEmpty() && id <= rows.constLast().ID)
+            fault = QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(id);
+        else if (von < std::numeric_limits<qint32>::min() || von > std::numeric_limits<qint32>::max())
+            fault = QStringLiteral("Die Spalte Von enthält den Wert %1, der keine ID sein kann.")
+                        .arg(von);
+        if (!fault.isEmpty()) {
+            sqlite3_finalize(stmt);
+            error = {ConversionError, fault};
             return false;
         }
         Kundensatz k;
-        k.ID = sqlite3_column_int(stmt, 0);
+        k.ID = qint32(id);
         k.Active = sqlite3_column_int(stmt, 1) != 0;
         k.Anrede = textOf(2, &anrede);
         k.Vorname = textOf(3, &vorname);
@@ -92,7 +110,7 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
         if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
             k.Am = isoDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 8)),
                            sqlite3_column_bytes(stmt, 8));
-        k.Von = sqlite3_column_int(stmt, 9);
+        k.Von = qint32(von);
         rows.append(std::move(k));
     }
     sqlite3_finalize(stmt);
@@ -116,7 +134,7 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
         bool ok = false;
         k.ID = q.value(0).toInt(&ok);
         if (!ok) {
-            error = {ErrConversion, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
+            error = {ConversionError, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
             return false;
         }
         k.Active = q.value(1).toInt() != 0;

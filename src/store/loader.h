@@ -8,6 +8,9 @@
 
 namespace store {
 
+// The engine number of a value that the table's column cannot stand for.
+inline constexpr int ConversionError = 3421;
+
 // Reads every row of Kunden in ascending ID. Goes to the engine directly for
 // speed where the connection allows it; repeated short texts (salutations,
 // names) share one copy.

@@ -18,7 +18,6 @@ namespace {
 constexpr int ErrNoCurrentRecord = 3021;
 constexpr int ErrNoSuchField = 3265;
 constexpr int ErrNotOpen = 3420;
-constexpr int ErrConversion = 3421;
 constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
 
@@ -294,7 +293,7 @@ bool Recordset::setField(const QString& name, const QVariant& value)
         break;
     }
     if (!ok)
-        return fail(ErrConversion, QStringLiteral("Datentypkonvertierungsfehler."));
+        return fail(ConversionError, QStringLiteral("Datentypkonvertierungsfehler."));
     return true;
 }
 
