@@ -1,6 +1,7 @@
 #include "support/messagerecorder.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 
 #include "app/MDIForm_Main.h"
 
@@ -15,11 +16,14 @@
 #include "store/sampledata.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
@@ -28,11 +32,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <memory>
 
 using messages::Answer;
 using store::rs;
+using widgets::child;
+using widgets::clickRow;
+using widgets::selectedRow;
 
 namespace {
 
@@ -106,6 +114,32 @@ void verifyListsShow(int rows)
         if (auto* list = form->findChild<QAbstractItemView*>(QStringLiteral("List1")))
             QCOMPARE(list->model()->rowCount(), rows);
     }
+}
+
+// Both customer lists open through the menu, as the user opens them.
+struct OpenLists
+{
+    Form_KV* kv = nullptr;
+    Form_Abrechnung* abrechnung = nullptr;
+};
+
+OpenLists openBothLists(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_kv"))->trigger();
+    OpenLists lists{Windows::instance().kvIfLoaded(), openAccounting(env)};
+    if (!lists.kv || !lists.abrechnung)
+        qFatal("the customer lists did not open");
+    return lists;
+}
+
+QLineEdit* box(QWidget* form, int index)
+{
+    return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));
+}
+
+QTreeWidget* tree(QWidget* form)
+{
+    return child<QTreeWidget>(form, QStringLiteral("TreeView1"));
 }
 
 // A store of 200,000 customers, made once for the kill tests.
@@ -208,6 +242,9 @@ void TestMaintenance::deleteAllCustomers()
     TestEnv env;
     MessageRecorder rec;
     QVERIFY(env.createStore(threeCustomers()));
+    const OpenLists lists = openBothLists(env);
+    clickRow(lists.kv, 1); // Jürgen, recruited by Anna
+    QCOMPARE(box(lists.kv, 9)->text(), QString("Anna Bäcker"));
     Form_Spezial* form = openSpezial(env);
 
     rec.expect(KillQuestion, Answer::Yes);
@@ -226,18 +263,33 @@ void TestMaintenance::deleteAllCustomers()
     QCOMPARE(GetAnzahl(), 0);
     QVERIFY(readRows(env.dbPath()).isEmpty());
     verifyListsShow(0);
+    // Both open windows show the empty table: no row, no tree, no refund.
+    QCOMPARE(selectedRow(lists.kv), -1);
+    QCOMPARE(selectedRow(lists.abrechnung), -1);
+    QCOMPARE(tree(lists.abrechnung)->topLevelItemCount(), 0);
+    QCOMPARE(child<QLabel>(lists.abrechnung, "Label_Preis")->text(), QString("Preis"));
     if (QTest::currentTestFailed())
         return;
 
-    // The next customer starts the numbering again, without a recruiter.
-    QVERIFY(rs().AddNew());
-    QVERIFY(rs().setField("Vorname", "Neu"));
-    QVERIFY(rs().setField("Nachname", "Kunde"));
-    QVERIFY(rs().Update());
+    // The next customer entered in the customer window gets the ID 1 and no
+    // recruiter, though one was handed over while he was typed in.
+    click(lists.kv, "Cmd_Neu");
+    QTest::keyClicks(box(lists.kv, 3), QStringLiteral("Neu"));
+    QTest::keyClicks(box(lists.kv, 4), QStringLiteral("Kunde"));
+    lists.kv->SetGeworbenID(QStringLiteral("2"));
+    click(lists.kv, "Cmd_Add");
     const QList<Kundensatz> rows = readRows(env.dbPath());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].ID, 1);
     QCOMPARE(rows[0].Von, 0);
+    QCOMPARE(rows[0].Vorname, QString("Neu"));
+    QCOMPARE(rows[0].Nachname, QString("Kunde"));
+    verifyListsShow(1);
+    QCOMPARE(box(lists.kv, 0)->text(), QString("1"));
+    QCOMPARE(box(lists.kv, 9)->text(), QString());
+    QCOMPARE(tree(lists.abrechnung)->topLevelItemCount(), 1);
+    QCOMPARE(tree(lists.abrechnung)->topLevelItem(0)->childCount(), 0);
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMaintenance::clearAllLinks()
@@ -246,6 +298,14 @@ void TestMaintenance::clearAllLinks()
     MessageRecorder rec;
     const QList<Kundensatz> before = threeCustomers();
     QVERIFY(env.createStore(before));
+    const OpenLists lists = openBothLists(env);
+    clickRow(lists.kv, 2); // Käthe, recruited by Jürgen
+    QCOMPARE(box(lists.kv, 9)->text(), QString("Jürgen Müller"));
+    // Anna's downline before: Jürgen and, below him, Käthe.
+    QCOMPARE(tree(lists.abrechnung)->topLevelItem(0)->childCount(), 1);
+    const QString preisBefore = child<QLabel>(lists.abrechnung, "Label_Preis")->text();
+    QVERIFY(preisBefore != QString("0"));
+    clickRow(lists.abrechnung, 2); // the refill selects the first row again
     Form_Spezial* form = openSpezial(env);
 
     rec.expect(LinksQuestion, Answer::Yes);
@@ -260,6 +320,19 @@ void TestMaintenance::clearAllLinks()
     QCOMPARE(rowTexts(readRows(env.dbPath())), expected);
     QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())), expected);
     verifyListsShow(3);
+
+    // Both refills selected the first customer and show him as he is now:
+    // Anna without downline and without refund.
+    QCOMPARE(selectedRow(lists.kv), 0);
+    QCOMPARE(box(lists.kv, 0)->text(), QString("1"));
+    QCOMPARE(selectedRow(lists.abrechnung), 0);
+    QCOMPARE(tree(lists.abrechnung)->topLevelItemCount(), 1);
+    QCOMPARE(tree(lists.abrechnung)->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(child<QLabel>(lists.abrechnung, "Label_Preis")->text(), QString("0"));
+    // Nobody has a recruiter any more.
+    clickRow(lists.kv, 2);
+    QCOMPARE(box(lists.kv, 9)->text(), QString());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMaintenance::noOrEmptyTableChangesNothing_data()

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -152,6 +153,9 @@ void TestPassword::promptLayout()
     QCOMPARE(prompt->windowTitle(), QString("Passwort eingeben"));
     QVERIFY(!prompt->windowIcon().isNull());
     QCOMPARE(prompt->windowType(), Qt::Window);
+    // Owned by no other window, so the taskbar lists it.
+    QVERIFY(!prompt->parentWidget());
+    QVERIFY(prompt->windowHandle() && !prompt->windowHandle()->transientParent());
     const Qt::WindowFlags flags = prompt->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));

@@ -307,62 +307,60 @@ void TestTransfer::startUpConversion()
     if (altTaken)
         QVERIFY(writeFile(env.path(QStringLiteral("Daten-alt.mdb")), "etwas anderes"));
 
-    if (oldRows == 0) {
-        import::installKundenReader([](const QString&, jet::Table& t, QStringList*) {
-            t = kundenTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")});
-        return true;
-    });
-}
-else if (oldRows > 0)
-{
-        import::installKundenReader([oldRows](const QString&, jet::Table& t, QStringList*) {
-            QVector<QVector<Value>> rows;
-        for (int i = 0; i < oldRows; ++i) // 30 rows from ID 0 down: 30 reasons
+    if (oldRows >= 0) {
+        // 0: one ID twice; 30: IDs from 0 down, 30 reasons; otherwise IDs from 1 up.
+        QVector<QVector<Value>> rows;
+        if (oldRows == 0)
+            rows = {oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")};
+        for (int i = 0; i < oldRows; ++i)
             rows.append(oldRow(oldRows == 30 ? -i : i + 1, "Anna", "Bäcker", i));
-        t = kundenTable(rows);
-        return true;
-});
-}
-QStringList reports;
-importreport::install([&](const QString& report) { reports << report; });
+        const jet::Table table = kundenTable(rows);
+        const import::KundenReader fake = [table](const QString&, jet::Table& t, QStringList*) {
+            t = table;
+            return true;
+        };
+        import::installKundenReader(fake);
+    }
+    QStringList reports;
+    importreport::install([&](const QString& report) { reports << report; });
 
-MessageRecorder rec;
-rec.expect(
-    QStringLiteral("Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
-    answer);
-if (!refusal.isEmpty())
-    rec.expectStartingWith(refusal);
+    MessageRecorder rec;
+    rec.expect(QStringLiteral(
+                   "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
+               answer);
+    if (!refusal.isEmpty())
+        rec.expectStartingWith(refusal);
 
-const store::OpenResult jet = OpenDatenbank(env.folder());
-QCOMPARE(jet.status, store::OpenStatus::JetFormat);
-const store::OpenResult result = offerJetConversion(jet, env.folder());
-QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    const store::OpenResult jet = OpenDatenbank(env.folder());
+    QCOMPARE(jet.status, store::OpenStatus::JetFormat);
+    const store::OpenResult result = offerJetConversion(jet, env.folder());
+    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 
-const bool converted = answer == Answer::Yes && refusal.isEmpty();
-QCOMPARE(result.status, converted ? store::OpenStatus::Ok : store::OpenStatus::JetFormat);
-QCOMPARE(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
-QCOMPARE(contents(env.path(oldFileNow)), jetBytes);
-if (altTaken)
-    QCOMPARE(contents(env.path(QStringLiteral("Daten-alt.mdb"))), QByteArray("etwas anderes"));
-if (converted) {
-    QCOMPARE(rs().RecordCount(), oldRows);
-    QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
-    QCOMPARE(reports.size(), 1);
-    QVERIFY(reports[0].startsWith(QStringLiteral("Kunden: 3, davon aktiv: 3, inaktiv: 0\n")));
-    QVERIFY(reports[0].endsWith(
-        QStringLiteral("Die alte Datei ist als %1 aufbewahrt.\n").arg(oldFileNow)));
-} else {
-    QVERIFY(!rs().isOpen());
-    QVERIFY(reports.isEmpty());
-}
-if (oldRows == 30) {
-    const QStringList lines = rec.shown().last().text.split('\n');
-    QCOMPARE(lines.size(), 1 + 20 + 1);
-    QCOMPARE(lines.last(), QStringLiteral("... und 10 weitere."));
-    QCOMPARE(rec.shown().last().icon, messages::Icon::Warning);
-}
-if (oldRows == -1)
-    QVERIFY(rec.shown().last().text.endsWith(QStringLiteral("enthält keine Tabelle Kunden.")));
+    const bool converted = answer == Answer::Yes && refusal.isEmpty();
+    QCOMPARE(result.status, converted ? store::OpenStatus::Ok : store::OpenStatus::JetFormat);
+    QCOMPARE(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    QCOMPARE(contents(env.path(oldFileNow)), jetBytes);
+    if (altTaken)
+        QCOMPARE(contents(env.path(QStringLiteral("Daten-alt.mdb"))), QByteArray("etwas anderes"));
+    if (converted) {
+        QCOMPARE(rs().RecordCount(), oldRows);
+        QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports[0].startsWith(QStringLiteral("Kunden: 3, davon aktiv: 3, inaktiv: 0\n")));
+        QVERIFY(reports[0].endsWith(
+            QStringLiteral("Die alte Datei ist als %1 aufbewahrt.\n").arg(oldFileNow)));
+    } else {
+        QVERIFY(!rs().isOpen());
+        QVERIFY(reports.isEmpty());
+    }
+    if (oldRows == 30) {
+        const QStringList lines = rec.shown().last().text.split('\n');
+        QCOMPARE(lines.size(), 1 + 20 + 1);
+        QCOMPARE(lines.last(), QStringLiteral("... und 10 weitere."));
+        QCOMPARE(rec.shown().last().icon, messages::Icon::Warning);
+    }
+    if (oldRows == -1)
+        QVERIFY(rec.shown().last().text.endsWith(QStringLiteral("enthält keine Tabelle Kunden.")));
 }
 
 void TestTransfer::startUpEndsWhenTheUserDeclines()

@@ -52,6 +52,10 @@ void emptyBox(QLineEdit* box)
 Form_Passwort::Form_Passwort() : TopForm(QStringLiteral("Passwort eingeben"), 3990, 615, Qt::Window)
 {
     setObjectName(QStringLiteral("Form_Passwort"));
+    // A window of its own, owned by no other, so that the taskbar lists it
+    // (an owned window has no taskbar entry). The registry still deletes it
+    // with the main window.
+    setParent(nullptr, windowFlags());
     setWindowIcon(maintenanceicons::passwort());
     // The caller's handler waits for the answer; no other window may act on
     // the program meanwhile (or close the window whose handler is waiting).
