@@ -45,6 +45,7 @@ private slots:
     void readOnlyFileOpensAndRefusesWrites_data();
     void readOnlyFileOpensAndRefusesWrites();
     void bulkOperations();
+    void removingLinksClearsNullRecruitersToo();
 };
 
 void TestStore::getSpaces_data()
@@ -436,6 +437,24 @@ void TestStore::bulkOperations()
     QVERIFY(rs().deleteAll());
     QCOMPARE(GetAnzahl(), 0);
     QVERIFY(readRows(env.dbPath()).isEmpty());
+}
+
+// A table made without the checks may hold no recruiter as NULL; afterwards
+// the file says 0 as the copy does.
+void TestStore::removingLinksClearsNullRecruitersToo()
+{
+    TestEnv env;
+    {
+        SqlConnection c(env.dbPath());
+        QVERIFY(c.exec("CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
+                       "Vorname TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, "
+                       "Bemerkung TEXT, Am TEXT, Von INTEGER)"));
+        QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (1, 1, NULL), (2, 1, 1)"));
+    }
+    QVERIFY(env.open());
+    QVERIFY(rs().clearAllLinks());
+    SqlConnection check(env.dbPath());
+    QCOMPARE(check.value("SELECT count(*) FROM Kunden WHERE Von IS NOT 0").toInt(), 0);
 }
 
 QTEST_MAIN(TestStore)

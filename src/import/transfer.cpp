@@ -101,6 +101,9 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     QByteArray buffer = csv::start() +
                         "ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von" +
                         csv::lineEnd();
+    // The whole text is built before any of it is written, so that the read
+    // lock ends with the reading: a slow reader of the output (a pipe into a
+    // pager) must not keep the program's saves waiting.
     buffer.reserve(1 << 20);
     QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, written once each
     bool written = true;
@@ -145,12 +148,6 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
             }
         }
         buffer.append(csv::lineEnd());
-        if (buffer.size() >= (1 << 20)) {
-            written = out.write(buffer) == buffer.size();
-            buffer.clear();
-            if (!written)
-                break;
-        }
     }
     const QString readError = c.errorText();
     sqlite3_finalize(stmt);

@@ -416,7 +416,7 @@ bool Recordset::clearAllLinks()
 {
     if (!m_open)
         return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
-    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von <> 0"), {}))
+    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}))
         return false;
     for (Kundensatz& k : m_rows)
         k.Von = 0;
