@@ -85,9 +85,12 @@ void TestStartup::unusableFileStops_data()
     QTest::newRow("missing column") << "fewer"
                                     << "keine brauchbare Tabelle Kunden";
     // Tables made without the checks can hold what no ID can be.
-    QTest::newRow("ID twice") << "twice" << "ID enthält den Wert 2 mehrfach";
-    QTest::newRow("ID beyond 32 bits") << "huge" << "Wert 4294967296 außerhalb";
-    QTest::newRow("ID 0") << "zero" << "Wert 0 außerhalb";
+    QTest::newRow("ID twice") << "twice"
+                              << "ID enthält den Wert 2 mehrfach";
+    QTest::newRow("ID beyond 32 bits") << "huge"
+                                       << "Wert 4294967296 außerhalb";
+    QTest::newRow("ID 0") << "zero"
+                          << "Wert 0 außerhalb";
 }
 
 void TestStartup::unusableFileStops()

@@ -1,9 +1,9 @@
 #include "customers/Form_KundeAuswahl.h"
 
+#include "common/customerlistview.h"
 #include "common/twips.h"
 #include "common/windows.h"
 #include "customers/Form_KV.h"
-#include "common/customerlistview.h"
 #include "store/customerlist.h"
 #include "store/fieldaccess.h"
 #include "store/recordset.h"

@@ -16,7 +16,6 @@ namespace {
 const char* const SelectAll = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, "
                               "Preis, Bemerkung, Am, Von FROM Kunden ORDER BY ID";
 
-
 // Hands out one shared QString per distinct text, up to a limit, so that a
 // million "Herr" cost one allocation.
 class TextPool
@@ -90,7 +89,8 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
                         .arg(std::numeric_limits<qint32>::max());
         else if (!rows.isEmpty() && id <= rows.constLast().ID)
             fault = QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(id);
-        else if (von < std::numeric_limits<qint32>::min() || von > std::numeric_limits<qint32>::max())
+        else if (von < std::numeric_limits<qint32>::min() ||
+                 von > std::numeric_limits<qint32>::max())
             fault = QStringLiteral("Die Spalte Von enthält den Wert %1, der keine ID sein kann.")
                         .arg(von);
         if (!fault.isEmpty()) {
