@@ -82,7 +82,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     f.close();
     if (isJetFile(path))
         return {OpenStatus::JetFormat, path,
-                QStringLiteral("Die Datei hat das alte Format (Jet/Access).")};
+                QStringLiteral("Die Datei hat das alte Format (Jet).")};
     if (head.isEmpty())
         return {OpenStatus::NotDatabase, path, QStringLiteral("Die Datei ist leer.")};
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))

@@ -62,7 +62,7 @@ public:
 
     bool Edit();
     bool AddNew();
-    // Writes a field of the edit buffer by name (DAO's Collect).
+    // Writes a field of the edit buffer by name.
     bool setField(const QString& name, const QVariant& value);
     void CancelUpdate();
     EditMode editMode() const { return m_mode; }
