@@ -1,5 +1,6 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
+#include "support/toolrun.h"
 #include "support/widgets.h"
 
 #include "accounting/Form_Abrechnung.h"
@@ -74,27 +75,7 @@ void click(Form_Abrechnung* form, const char* button)
     QTest::mouseClick(widgets::child<QPushButton>(form, button), Qt::LeftButton);
 }
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 // Runs ravelon-db with the settings store of configHome.
-ToolRun runTool(const QStringList& args, const QString& configHome)
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 } // namespace
 
 class TestReports : public QObject
