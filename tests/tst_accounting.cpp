@@ -61,18 +61,6 @@ QStringList treeLines(QTreeWidget* tree, QList<QColor>* colours = nullptr)
     return lines;
 }
 
-int selectedRow(QListView* list)
-{
-    const QModelIndexList rows = list->selectionModel()->selectedRows();
-    return rows.size() == 1 ? rows.first().row() : -1;
-}
-
-void selectRowByClick(QListView* list, int row)
-{
-    const QRect r = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 } // namespace
 
 class TestAccounting : public QObject
@@ -189,8 +177,8 @@ void TestAccounting::structure()
     Form_Abrechnung* form = openAccounting(env);
     QVERIFY(form);
     auto* list = widgets::child<QListView>(form, "List1");
-    selectRowByClick(list, rs().indexOfId(selectedId));
-    QCOMPARE(selectedRow(list), rs().indexOfId(selectedId));
+    widgets::clickRow(list, rs().indexOfId(selectedId));
+    QCOMPARE(widgets::selectedRow(list), rs().indexOfId(selectedId));
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), tree);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), total);
     // The drawing leaves the cursor after the last record.
@@ -252,7 +240,7 @@ void TestAccounting::indexIsBuiltOncePerChange()
     auto* list = widgets::child<QListView>(form, "List1");
     const quint64 builds = accounting::sharedRecruitIndexBuilds();
     for (int row : {1, 2, 0})
-        selectRowByClick(list, row);
+        widgets::clickRow(list, row);
     widgets::child<QPushButton>(form, "Cmd_Ubersicht")->click();
     QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds);
 
@@ -328,7 +316,7 @@ void TestAccounting::openingDrawsFirstRow()
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), form);
     auto* list = widgets::child<QListView>(form, "List1");
     QCOMPARE(QApplication::focusWidget(), list);
-    QCOMPARE(selectedRow(list), 0);
+    QCOMPARE(widgets::selectedRow(list), 0);
     QCOMPARE(list->model()->rowCount(), 30);
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Anna Bäcker"));
@@ -368,14 +356,14 @@ void TestAccounting::listRowsAndClickDraws()
     QCOMPARE(m->index(3, 0).data().toString().indexOf("Lang"), 24);
     QCOMPARE(list->font().family(), QString("Courier"));
 
-    selectRowByClick(list, 2);
-    QCOMPARE(selectedRow(list), 2);
+    widgets::clickRow(list, 2);
+    QCOMPARE(widgets::selectedRow(list), 2);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              QStringList{"Maximilianus Lang"});
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
     // Keys move the selection and draw as well.
     QTest::keyClick(list, Qt::Key_Up);
-    QCOMPARE(selectedRow(list), 1);
+    QCOMPARE(widgets::selectedRow(list), 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              QStringList{"Bernd Inaktiv"});
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -407,13 +395,13 @@ void TestAccounting::search()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     auto* list = widgets::child<QListView>(form, "List1");
-    selectRowByClick(list, 1);
+    widgets::clickRow(list, 1);
     auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return); // Enter does not search
-    QCOMPARE(selectedRow(list), 1);
+    QCOMPARE(widgets::selectedRow(list), 1);
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Suche"), Qt::LeftButton);
-    QCOMPARE(selectedRow(list), row);
+    QCOMPARE(widgets::selectedRow(list), row);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
              rs().records()[row].Vorname + ' ' + rs().records()[row].Nachname);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -504,7 +492,7 @@ void TestAccounting::refillAfterChange()
     openAccounting(env);
     QCOMPARE(Windows::instance().abrechnungIfLoaded(), form);
     auto* list = widgets::child<QListView>(form, "List1");
-    selectRowByClick(list, 2);
+    widgets::clickRow(list, 2);
     // A new customer, as the customer window stores one, then its refill.
     QVERIFY(rs().AddNew());
     for (const auto& [name, value] : {std::pair<const char*, QVariant>{"ID", 4},
@@ -517,7 +505,7 @@ void TestAccounting::refillAfterChange()
     QVERIFY(rs().Update());
     Windows::instance().refreshCustomerLists();
     QCOMPARE(list->model()->rowCount(), 4);
-    QCOMPARE(selectedRow(list), 0);
+    QCOMPARE(widgets::selectedRow(list), 0);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K4 - D W - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("21"));
@@ -533,7 +521,7 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     auto* list = widgets::child<QListView>(form, "List1");
-    selectRowByClick(list, 2);
+    widgets::clickRow(list, 2);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // B's price changed and saved in the customer window.
@@ -545,7 +533,7 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
     QTest::keyClicks(preis, "200");
     rec.expect("Änderungen wurden gespeichert !");
     widgets::click(kv, "Cmd_Andern");
-    QCOMPARE(selectedRow(list), 0);
+    QCOMPARE(widgets::selectedRow(list), 0);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("14"));
@@ -628,7 +616,7 @@ void TestAccounting::noRowOrNodeLimits()
     auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
     box->setText("Letzter");
     widgets::child<QPushButton>(form, "Cmd_Suche")->click();
-    QCOMPARE(selectedRow(list), recruits + 1);
+    QCOMPARE(widgets::selectedRow(list), recruits + 1);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Letzter Kunde"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }

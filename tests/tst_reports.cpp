@@ -63,18 +63,6 @@ void selectRow(Form_Abrechnung* form, int row)
                                             QItemSelectionModel::ClearAndSelect);
 }
 
-int selectedRow(Form_Abrechnung* form)
-{
-    const QModelIndexList rows =
-        widgets::child<QListView>(form, "List1")->selectionModel()->selectedRows();
-    return rows.size() == 1 ? rows.first().row() : -1;
-}
-
-void click(Form_Abrechnung* form, const char* button)
-{
-    QTest::mouseClick(widgets::child<QPushButton>(form, button), Qt::LeftButton);
-}
-
 // Runs ravelon-db with the settings store of configHome.
 } // namespace
 
@@ -147,7 +135,7 @@ void TestReports::structureReport()
     TestEnv::storeRates("7;4;3;2");
     QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
     Form_Abrechnung* form = openAccounting(env);
-    click(form, "Cmd_StrukturDrucken");
+    widgets::click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
     QVERIFY(preview);
     QCOMPARE(preview->text(), joined(report));
@@ -156,7 +144,7 @@ void TestReports::structureReport()
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
     QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // A second print-out replaces the first.
-    click(form, "Cmd_StrukturDrucken");
+    widgets::click(form, "Cmd_StrukturDrucken");
     QCOMPARE(preview->text(), joined(report));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -169,7 +157,7 @@ void TestReports::structureOnEmptyTableDoesNothing()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     Windows::instance().drucken()->setFontName("Courier");
-    click(form, "Cmd_StrukturDrucken");
+    widgets::click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
     QVERIFY(!preview->isVisible());
     QCOMPARE(preview->text(), QString());
@@ -205,7 +193,7 @@ void TestReports::overviewReport()
     const QString expected = joined(
         {"", overviewHeading(), "", "", anna, lang, "", "", blanks(20) + "Gesamtkosten : 7,84 €"});
 
-    click(form, "Cmd_Ubersicht");
+    widgets::click(form, "Cmd_Ubersicht");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
     QCOMPARE(preview->text(), expected);
     QCOMPARE(preview->fontName(), QString("Courier"));
@@ -213,7 +201,7 @@ void TestReports::overviewReport()
     QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
     QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // The accounting window ends on the last customer, drawn.
-    QCOMPARE(selectedRow(form), 9);
+    QCOMPARE(widgets::selectedRow(form), 9);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
              QString("J Kind"));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
@@ -222,9 +210,9 @@ void TestReports::overviewReport()
     selectRow(form, 0);
     widgets::child<QTreeWidget>(form, "TreeView1")->clear();
     selectRow(form, 9);
-    click(form, "Cmd_Ubersicht");
+    widgets::click(form, "Cmd_Ubersicht");
     QCOMPARE(preview->text(), expected);
-    QCOMPARE(selectedRow(form), 9);
+    QCOMPARE(widgets::selectedRow(form), 9);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -235,12 +223,12 @@ void TestReports::overviewOfEmptyTable()
     QVERIFY(env.createStore());
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    click(form, "Cmd_Ubersicht");
+    widgets::click(form, "Cmd_Ubersicht");
     Form_Drucken* preview = Windows::instance().druckenIfLoaded();
     QCOMPARE(preview->text(),
              joined({"", overviewHeading(), "", "", "", "", blanks(20) + "Gesamtkosten : 0 €"}));
     QVERIFY(preview->isVisible());
-    QCOMPARE(selectedRow(form), -1);
+    QCOMPARE(widgets::selectedRow(form), -1);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -259,7 +247,7 @@ void TestReports::overviewSumsTheShownTexts()
     TestEnv::storeRates("33,3333333333333333;0;0;0");
     Form_Abrechnung* form = openAccounting(env);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
-    click(form, "Cmd_Ubersicht");
+    widgets::click(form, "Cmd_Ubersicht");
     QVERIFY(Windows::instance().druckenIfLoaded()->text().endsWith(
         "Gesamtkosten : 0,999999999999999 €"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -280,7 +268,7 @@ void TestReports::fontsFollowTheLastReport()
                  {"Cmd_StrukturDrucken", "MS Sans Serif"},
                  {"Cmd_Ubersicht", "Courier"}};
     for (const auto& step : steps) {
-        click(form, step.button);
+        widgets::click(form, step.button);
         QCOMPARE(Windows::instance().druckenIfLoaded()->fontName(), QString(step.font));
     }
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -297,7 +285,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
     Form_Abrechnung* form = openAccounting(env);
     Form_Drucken* preview = Windows::instance().drucken();
 
-    click(form, "Cmd_Ubersicht");
+    widgets::click(form, "Cmd_Ubersicht");
     const ToolRun overview = runTool({"overview", env.dbPath()}, configHome);
     QCOMPARE(overview.exitCode, 0);
     QCOMPARE(overview.err, QString());
@@ -306,7 +294,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
 
     for (int id : {1, 2, 3}) {
         selectRow(form, rs().indexOfId(id));
-        click(form, "Cmd_StrukturDrucken");
+        widgets::click(form, "Cmd_StrukturDrucken");
         const ToolRun structure =
             runTool({"structure", env.dbPath(), QString::number(id)}, configHome);
         QCOMPARE(structure.exitCode, 0);

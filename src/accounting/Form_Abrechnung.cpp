@@ -25,7 +25,7 @@ namespace {
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Courier = QStringLiteral("Courier");
 
-struct LabelSpec
+struct LabelDesign
 {
     const char* name;
     const char* text;
@@ -35,16 +35,16 @@ struct LabelSpec
 
 // Labels take the size of their text; the design's width and height are
 // where they start.
-QLabel* makeLabel(QWidget* parent, const LabelSpec& spec)
+QLabel* makeLabel(QWidget* parent, const LabelDesign& design)
 {
-    QLabel* l = twips::label(parent, spec.name, QString::fromUtf8(spec.text), spec.at);
+    QLabel* l = twips::label(parent, design.name, QString::fromUtf8(design.text), design.at);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(fonts::sansSerif(spec.points, true));
+    l->setFont(fonts::sansSerif(design.points, true));
     l->adjustSize();
     return l;
 }
 
-struct LegendSpec
+struct LegendDesign
 {
     const char* picture;
     const char* label;
@@ -52,7 +52,7 @@ struct LegendSpec
     quint32 colour; // 0xRRGGBB, fixed: the legend does not follow the tree's scheme
 };
 
-const LegendSpec legend[4] = {
+const LegendDesign legend[4] = {
     {"Picture_Linie1", "Label_Linie1", 5160, 0xC00000},
     {"Picture_Linie2", "Label_Linie2", 6600, 0x008000},
     {"Picture_Linie3", "Label_Linie3", 8040, 0x0000C0},
@@ -114,7 +114,7 @@ void Form_Abrechnung::buildControls()
     Cmd_Suche = twips::button(c, "Cmd_Suche", QStringLiteral("&Suche"), {3240, 7560, 1335, 285});
 
     for (int i = 0; i < 4; ++i) {
-        const LegendSpec& l = legend[i];
+        const LegendDesign& l = legend[i];
         Picture_Linie[i] = new QWidget(c);
         twips::setUp(Picture_Linie[i], l.picture, {l.left, 7560, 255, 255},
                      QStringLiteral("Farbe der Linie %1").arg(i + 1));

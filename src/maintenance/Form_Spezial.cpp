@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ButtonSpec
+struct ButtonDesign
 {
     const char* name;
     const char* caption;
@@ -38,7 +38,7 @@ Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
     setWindowIcon(maintenanceicons::spezial());
 
     // In tab order.
-    const ButtonSpec buttons[] = {
+    const ButtonDesign buttons[] = {
         {"Cmd_Kill",
          "Datenbank löschen",
          {720, 480, 2655, 495},
@@ -50,11 +50,11 @@ Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
          &Form_Spezial::Cmd_Kvl,
          &Form_Spezial::Cmd_Kvl_Click},
     };
-    for (const ButtonSpec& spec : buttons) {
+    for (const ButtonDesign& design : buttons) {
         QPushButton* b =
-            twips::button(client(), spec.name, QString::fromUtf8(spec.caption), spec.at);
-        this->*spec.member = b;
-        connect(b, &QPushButton::clicked, this, spec.handler);
+            twips::button(client(), design.name, QString::fromUtf8(design.caption), design.at);
+        this->*design.member = b;
+        connect(b, &QPushButton::clicked, this, design.handler);
     }
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct ButtonSpec
+struct ButtonDesign
 {
     QPushButton* Form_Drucken::*member;
     const char* name;
@@ -27,7 +27,7 @@ struct ButtonSpec
     void (Form_Drucken::*handler)();
 };
 
-const ButtonSpec buttonSpecs[] = {
+const ButtonDesign buttonDesigns[] = {
     {&Form_Drucken::Cmd_Drucken,
      "Cmd_Drucken",
      "&Drucken",
@@ -80,12 +80,12 @@ Form_Drucken::Form_Drucken() : ChildForm(QStringLiteral("Druck Vorschau"), 9330,
     Text1->setFont(fonts::sansSerif(9.75, true));
 
     QWidget* previous = Text1;
-    for (const ButtonSpec& spec : buttonSpecs) {
-        auto* button = new WrapButton(QString::fromUtf8(spec.caption), client());
+    for (const ButtonDesign& design : buttonDesigns) {
+        auto* button = new WrapButton(QString::fromUtf8(design.caption), client());
         button->setAutoDefault(false);
-        twips::setUp(button, spec.name, spec.at);
-        connect(button, &QPushButton::clicked, this, spec.handler);
-        this->*spec.member = button;
+        twips::setUp(button, design.name, design.at);
+        connect(button, &QPushButton::clicked, this, design.handler);
+        this->*design.member = button;
         setTabOrder(previous, button);
         previous = button;
     }

@@ -16,13 +16,22 @@ void click(QWidget* form, const char* button)
 
 int selectedRow(QWidget* form)
 {
-    const QModelIndexList rows = list(form)->selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return selectedRow(list(form));
+}
+
+int selectedRow(QListView* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedIndexes();
+    return rows.size() == 1 ? rows.first().row() : -1;
 }
 
 void clickRow(QWidget* form, int row)
 {
-    QListView* view = list(form);
+    clickRow(list(form), row);
+}
+
+void clickRow(QListView* view, int row)
+{
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }

@@ -22,9 +22,11 @@ template <class W = QWidget> W* child(QWidget* form, const QString& name)
 QListView* list(QWidget* form);
 // Clicks the button of that name.
 void click(QWidget* form, const char* button);
-// The selected row of List1, -1 for none.
+// The selected row of List1, -1 for none (or more than one).
 int selectedRow(QWidget* form);
+int selectedRow(QListView* view);
 // Clicks row of List1 as the user would.
 void clickRow(QWidget* form, int row);
+void clickRow(QListView* view, int row);
 
 } // namespace widgets
