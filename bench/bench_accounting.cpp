@@ -25,9 +25,6 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -44,42 +41,32 @@ const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 // each customer's recruiter.
 bool writeStore(const QString& path, int count, const std::function<int(int)>& recruiterOf)
 {
-    QString error;
-    if (!store::createStoreFile(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
     static const char* const first[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",
                                         "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
     static const char* const last[] = {"Bäcker",   "Müller", "Schröder", "Weiß",  "Köhler",
                                        "Hoffmann", "Krämer", "Zöllner",  "Jäger", "Vogel"};
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-fill");
-        db.setDatabaseName(path);
-        ok = db.open() && db.transaction();
-        QSqlQuery q(db);
-        ok = ok && q.prepare("INSERT INTO Kunden VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        std::mt19937 random(4711);
-        for (int id = 1; ok && id <= count; ++id) {
-            q.addBindValue(id);
-            q.addBindValue(id % 17 == 0 ? 0 : 1);
-            q.addBindValue(QStringLiteral("Herr"));
-            q.addBindValue(QString::fromUtf8(first[random() % 10]));
-            q.addBindValue(QString::fromUtf8(last[random() % 10]) + QString::number(id % 1000));
-            q.addBindValue(QStringLiteral("K-%1").arg(id));
-            q.addBindValue(double(random() % 50000) / 100.0);
-            q.addBindValue(QVariant(QMetaType::fromType<QString>()));
-            q.addBindValue(QStringLiteral("2024-01-01"));
-            q.addBindValue(recruiterOf(id));
-            ok = q.exec();
-        }
-        if (!ok)
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        ok = ok && db.commit();
+    QVector<Kundensatz> customers;
+    customers.reserve(count);
+    std::mt19937 random(4711);
+    for (int id = 1; id <= count; ++id) {
+        Kundensatz k;
+        k.ID = id;
+        k.Active = id % 17 != 0;
+        k.Anrede = QStringLiteral("Herr");
+        k.Vorname = QString::fromUtf8(first[random() % 10]);
+        k.Nachname = QString::fromUtf8(last[random() % 10]) + QString::number(id % 1000);
+        k.KundenNummer = QStringLiteral("K-%1").arg(id);
+        k.Preis = double(random() % 50000) / 100.0;
+        k.Am = QDate(2024, 1, 1);
+        k.Von = recruiterOf(id);
+        customers.append(std::move(k));
     }
-    QSqlDatabase::removeDatabase("bench-fill");
-    return ok;
+    QString error;
+    if (!store::createStoreFile(path, customers, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 bool writeTrees(const QString& path, int count, int maxDepth)

@@ -4,6 +4,7 @@
 #include "benchsupport.h"
 #include "import/customerimport.h"
 #include "import/transfer.h"
+#include "store/database.h"
 #include "store/sampledata.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,8 @@ int main(int argc, char* argv[])
     const qint64 checkMs = timer.elapsed() - mapMs;
     QString error;
     if (!mapped.problems.isEmpty() ||
-        !import::writeStore(dir.filePath(QStringLiteral("import.mdb")), mapped.customers, &error)) {
+        !store::createStoreFile(dir.filePath(QStringLiteral("import.mdb")), mapped.customers,
+                                &error)) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
         return 1;
     }

@@ -342,19 +342,19 @@ void TestImport::writesOneTransactionAndRefusesAnExistingFile()
     customers[1].Bemerkung = QStringLiteral("Großkunde; \"treu\"");
     customers[0].Am = QDate();
     QString error;
-    QVERIFY2(import::writeStore(env.dbPath(), customers, &error), qPrintable(error));
+    QVERIFY2(store::createStoreFile(env.dbPath(), customers, &error), qPrintable(error));
     QCOMPARE(shown(readRows(env.dbPath())), shown(customers));
     QVERIFY(env.open()); // the program takes the file as it is
 
     const QByteArray before = contents(env.dbPath());
-    QVERIFY(!import::writeStore(env.dbPath(), customers, &error));
+    QVERIFY(!store::createStoreFile(env.dbPath(), customers, &error));
     QVERIFY(error.contains(QStringLiteral("gibt es schon")));
     QCOMPARE(contents(env.dbPath()), before);
 
     // The table's checks refuse the last row: no row, and no file, stays.
     customers.append(customer(3, QString(21, QLatin1Char('x')), "Zu lang"));
     const QString other = env.path(QStringLiteral("other.mdb"));
-    QVERIFY(!import::writeStore(other, customers, &error));
+    QVERIFY(!store::createStoreFile(other, customers, &error));
     QVERIFY(error.contains(QStringLiteral("ID 3")));
     QVERIFY(!QFile::exists(other));
     QVERIFY(!QFile::exists(other + QStringLiteral("-journal")));

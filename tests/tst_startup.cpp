@@ -164,9 +164,9 @@ void TestStartup::fileNameMatchedWithoutCase()
     TestEnv env;
     QString error;
     for (const QString& name : names) {
-        QVERIFY(store::createStoreFile(env.path(name), &error));
-        if (name == chosen)
-            QVERIFY(writeRows(env.path(name), {customer(1, "Anna", "Bäcker")}));
+        const QList<Kundensatz> rows =
+            name == chosen ? QList<Kundensatz>{customer(1, "Anna", "Bäcker")} : QList<Kundensatz>{};
+        QVERIFY2(store::createStoreFile(env.path(name), rows, &error), qPrintable(error));
     }
     MessageRecorder rec;
     QVERIFY(startup::start(env.folder()));

@@ -211,7 +211,7 @@ Outcome importJetFile(const QString& jetPath, const QString& newPath)
         return o;
     const QString temporary = freshName(folder, QFileInfo(newPath).fileName());
     QString error;
-    if (!writeStore(temporary, o.customers, &error))
+    if (!store::createStoreFile(temporary, o.customers, &error))
         return refused(error);
     if (!syncFile(temporary) || !renameNoReplace(temporary, newPath)) {
         const QString why = systemError();
@@ -247,7 +247,7 @@ Outcome convertInPlace(const QString& jetPath, const std::function<bool(Step)>& 
     const QString folder = QFileInfo(jetPath).absolutePath();
     const QString temporary = freshName(folder, QStringLiteral("Daten-neu"));
     QString error;
-    if (!writeStore(temporary, o.customers, &error))
+    if (!store::createStoreFile(temporary, o.customers, &error))
         return refused(error);
     if (!syncFile(temporary)) {
         const QString why = systemError();

@@ -3,11 +3,7 @@
 #include "common/numbertext.h"
 #include "store/database.h"
 
-#include <QFile>
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -350,72 +346,6 @@ QString reportText(const QVector<Kundensatz>& customers, const Findings& finding
                      .arg(ignoredColumns.join(QStringLiteral(", ")));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
-bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QString* error)
-{
-    if (!store::createStoreFile(path, error))
-        return false;
-    const QString name = QStringLiteral("ravelon-import-%1").arg(quintptr(&customers));
-    bool ok = false;
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            if (!db.transaction()) {
-                failure = db.lastError().text();
-            } else {
-                q.prepare(QStringLiteral("INSERT INTO Kunden (ID, Active, Anrede, Vorname, "
-                                         "Nachname, KundenNummer, Preis, Bemerkung, Am, Von) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-                const QVariant nullText(QMetaType::fromType<QString>());
-                auto textOrNull = [&](const QString& s) {
-                    return s.isNull() ? nullText : QVariant(s);
-                };
-                ok = true;
-                for (const Kundensatz& k : customers) {
-                    q.bindValue(0, k.ID);
-                    q.bindValue(1, k.Active ? 1 : 0);
-                    q.bindValue(2, textOrNull(k.Anrede));
-                    q.bindValue(3, textOrNull(k.Vorname));
-                    q.bindValue(4, textOrNull(k.Nachname));
-                    q.bindValue(5, textOrNull(k.KundenNummer));
-                    q.bindValue(6, k.Preis);
-                    q.bindValue(7, textOrNull(k.Bemerkung));
-                    q.bindValue(8,
-                                k.Am.isValid() ? QVariant(k.Am.toString(Qt::ISODate)) : nullText);
-                    q.bindValue(9, k.Von);
-                    if (!q.exec()) {
-                        failure = QStringLiteral("ID %1: %2").arg(k.ID).arg(q.lastError().text());
-                        ok = false;
-                        break;
-                    }
-                }
-                q.finish();
-                if (ok && !db.commit()) {
-                    failure = db.lastError().text();
-                    ok = false;
-                }
-                if (!ok)
-                    db.rollback();
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!ok) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        if (error)
-            *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                         .arg(path, failure);
-    }
-    return ok;
 }
 
 } // namespace import

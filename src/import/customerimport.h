@@ -46,8 +46,4 @@ QString reportText(const QVector<Kundensatz>& customers, const Findings& finding
 // True when the price has more than two decimals as the program shows it.
 bool isOddPrice(double preis);
 
-// Writes the customers into a new store file, in one transaction. Refuses an
-// existing file; a failed write leaves no file behind.
-bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QString* error);
-
 } // namespace import

@@ -4,6 +4,7 @@
 #include "store/kundensatz.h"
 #include "store/loader.h"
 #include "store/recordset.h"
+#include "store/sqlrow.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,58 @@ bool createStoreFile(const QString& path, QString* error)
     QSqlDatabase::removeDatabase(name);
     if (!ok)
         QFile::remove(path);
+    return ok;
+}
+
+bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, QString* error)
+{
+    if (!createStoreFile(path, error))
+        return false;
+    const QString name = QStringLiteral("ravelon-fill-%1").arg(quintptr(&customers));
+    bool ok = false;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            failure = germanEngineText(db.lastError());
+        } else {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            if (!db.transaction()) {
+                failure = germanEngineText(db.lastError());
+            } else {
+                ok = q.prepare(sqlrow::insertSql());
+                for (qsizetype i = 0; ok && i < customers.size(); ++i) {
+                    const QVariantList values = sqlrow::values(customers[i]);
+                    for (int column = 0; column < values.size(); ++column)
+                        q.bindValue(column, values[column]);
+                    if (!q.exec()) {
+                        failure = QStringLiteral("ID %1: %2")
+                                      .arg(customers[i].ID)
+                                      .arg(germanEngineText(q.lastError()));
+                        ok = false;
+                    }
+                }
+                q.finish();
+                if (ok && !db.commit()) {
+                    failure = germanEngineText(db.lastError());
+                    ok = false;
+                }
+                if (!ok)
+                    db.rollback();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        if (error)
+            *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                         .arg(QDir::toNativeSeparators(path), failure);
+    }
     return ok;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
+
+struct Kundensatz;
 
 namespace store {
 
@@ -37,6 +40,9 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 QString schemaSql();
 // Creates a new store file with the empty table; refuses an existing file.
 bool createStoreFile(const QString& path, QString* error);
+// The same holding these customers, written in one transaction; on any
+// failure no file is left behind.
+bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, QString* error);
 
 } // namespace store
 

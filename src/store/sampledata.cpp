@@ -2,15 +2,10 @@
 
 #include "store/database.h"
 #include "store/kundensatz.h"
-#include "store/sqlrow.h"
 
 #include <QDate>
-#include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QVector>
 
-#include <functional>
 #include <random>
 
 namespace sampledata {
@@ -69,63 +64,18 @@ QString text(const char* s)
     return *s ? QString::fromUtf8(s) : QString();
 }
 
-bool insert(QSqlQuery& q, const Kundensatz& k)
-{
-    for (const QVariant& v : sqlrow::values(k))
-        q.addBindValue(v);
-    return q.exec();
-}
-
-bool fill(const QString& path, QString* error, const std::function<bool(QSqlQuery&)>& insertAll)
-{
-    if (!store::createStoreFile(path, error))
-        return false;
-    const QString name = QStringLiteral("ravelon-sample-%1").arg(quintptr(&path));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open() && db.transaction()) {
-            QSqlQuery q(db);
-            q.prepare(sqlrow::insertSql());
-            ok = insertAll(q);
-            if (!ok && error)
-                *error = q.lastError().text();
-            ok = ok && db.commit();
-            if (!ok)
-                db.rollback();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!ok)
-        QFile::remove(path);
-    return ok;
-}
-
 } // namespace
 
 bool createDemoStore(const QString& path, QString* error)
 {
-    return fill(path, error, [](QSqlQuery& q) {
-        for (const DemoRow& r : demoRows) {
-            const Kundensatz k{r.id,
-                               r.active,
-                               text(r.anrede),
-                               text(r.vorname),
-                               text(r.nachname),
-                               text(r.nummer),
-                               r.preis,
-                               text(r.bemerkung),
-                               QDate::fromString(QString::fromLatin1(r.am), Qt::ISODate),
-                               r.von};
-            if (!insert(q, k))
-                return false;
-        }
-        return true;
-    });
+    QVector<Kundensatz> customers;
+    for (const DemoRow& r : demoRows) {
+        customers.append(Kundensatz{r.id, r.active, text(r.anrede), text(r.vorname),
+                                    text(r.nachname), text(r.nummer), r.preis, text(r.bemerkung),
+                                    QDate::fromString(QString::fromLatin1(r.am), Qt::ISODate),
+                                    r.von});
+    }
+    return store::createStoreFile(path, customers, error);
 }
 
 bool createGeneratedStore(const QString& path, int count, QString* error)
@@ -134,27 +84,26 @@ bool createGeneratedStore(const QString& path, int count, QString* error)
                                              "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
     static const char* const lastNames[] = {"Bäcker",   "Müller", "Schröder", "Weiß",  "Köhler",
                                             "Hoffmann", "Krämer", "Zöllner",  "Jäger", "Vogel"};
-    return fill(path, error, [count](QSqlQuery& q) {
-        std::mt19937 random(4711);
-        const QDate start(2020, 1, 1);
-        for (int id = 1; id <= count; ++id) {
-            Kundensatz k;
-            k.ID = id;
-            k.Von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
-            k.Active = id % 17 != 0;
-            k.Anrede = id % 2 ? QStringLiteral("Herr") : QStringLiteral("Frau");
-            k.Vorname = QString::fromUtf8(firstNames[random() % 10]);
-            k.Nachname = QString::fromUtf8(lastNames[random() % 10]) + QString::number(id % 1000);
-            k.KundenNummer = QStringLiteral("K-%1").arg(id);
-            k.Preis = double(random() % 50000) / 100.0;
-            if (id % 5 == 0)
-                k.Bemerkung = QStringLiteral("Bemerkung %1").arg(id);
-            k.Am = start.addDays(id % 2000);
-            if (!insert(q, k))
-                return false;
-        }
-        return true;
-    });
+    QVector<Kundensatz> customers;
+    customers.reserve(count);
+    std::mt19937 random(4711);
+    const QDate start(2020, 1, 1);
+    for (int id = 1; id <= count; ++id) {
+        Kundensatz k;
+        k.ID = id;
+        k.Von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
+        k.Active = id % 17 != 0;
+        k.Anrede = id % 2 ? QStringLiteral("Herr") : QStringLiteral("Frau");
+        k.Vorname = QString::fromUtf8(firstNames[random() % 10]);
+        k.Nachname = QString::fromUtf8(lastNames[random() % 10]) + QString::number(id % 1000);
+        k.KundenNummer = QStringLiteral("K-%1").arg(id);
+        k.Preis = double(random() % 50000) / 100.0;
+        if (id % 5 == 0)
+            k.Bemerkung = QStringLiteral("Bemerkung %1").arg(id);
+        k.Am = start.addDays(id % 2000);
+        customers.append(std::move(k));
+    }
+    return store::createStoreFile(path, customers, error);
 }
 
 } // namespace sampledata

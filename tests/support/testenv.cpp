@@ -9,14 +9,11 @@
 #include "store/loader.h"
 #include "store/recordset.h"
 #include "store/sampledata.h"
-#include "store/sqlrow.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -56,12 +53,10 @@ QString TestEnv::path(const QString& name) const
 bool TestEnv::createStore(const QList<Kundensatz>& customers)
 {
     QString error;
-    if (!store::createStoreFile(dbPath(), &error)) {
+    if (!store::createStoreFile(dbPath(), customers, &error)) {
         qWarning() << error;
         return false;
     }
-    if (!customers.isEmpty() && !writeRows(dbPath(), customers))
-        return false;
     return open();
 }
 
@@ -118,24 +113,6 @@ Form_Abrechnung* openAccounting(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
     return Windows::instance().abrechnungIfLoaded();
-}
-
-bool writeRows(const QString& path, const QList<Kundensatz>& customers)
-{
-    SqlConnection c(path);
-    c.db().transaction();
-    QSqlQuery q(c.db());
-    q.prepare(sqlrow::insertSql());
-    for (const Kundensatz& k : customers) {
-        for (const QVariant& v : sqlrow::values(k))
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning() << q.lastError().text();
-            c.db().rollback();
-            return false;
-        }
-    }
-    return c.db().commit();
 }
 
 QList<Kundensatz> readRows(const QString& path)

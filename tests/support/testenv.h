@@ -57,7 +57,5 @@ Kundensatz numbered(Kundensatz k, const QString& nummer);
 // Opens the accounting window as its menu entry does.
 Form_Abrechnung* openAccounting(TestEnv& env);
 
-// Writes rows straight into a store file, bypassing the program.
-bool writeRows(const QString& path, const QList<Kundensatz>& customers);
 // Reads every row straight from a store file, in ascending ID.
 QList<Kundensatz> readRows(const QString& path);
