@@ -17,6 +17,7 @@
 #include "settings/appsettings.h"
 #include "store/database.h"
 #include "store/recordset.h"
+#include "store/sampledata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,28 +42,8 @@ const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 // each customer's recruiter.
 bool writeStore(const QString& path, int count, const std::function<int(int)>& recruiterOf)
 {
-    static const char* const first[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",
-                                        "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
-    static const char* const last[] = {"Bäcker",   "Müller", "Schröder", "Weiß",  "Köhler",
-                                       "Hoffmann", "Krämer", "Zöllner",  "Jäger", "Vogel"};
-    QVector<Kundensatz> customers;
-    customers.reserve(count);
-    std::mt19937 random(4711);
-    for (int id = 1; id <= count; ++id) {
-        Kundensatz k;
-        k.ID = id;
-        k.Active = id % 17 != 0;
-        k.Anrede = QStringLiteral("Herr");
-        k.Vorname = QString::fromUtf8(first[random() % 10]);
-        k.Nachname = QString::fromUtf8(last[random() % 10]) + QString::number(id % 1000);
-        k.KundenNummer = QStringLiteral("K-%1").arg(id);
-        k.Preis = double(random() % 50000) / 100.0;
-        k.Am = QDate(2024, 1, 1);
-        k.Von = recruiterOf(id);
-        customers.append(std::move(k));
-    }
     QString error;
-    if (!store::createStoreFile(path, customers, &error)) {
+    if (!sampledata::createGeneratedStore(path, count, &error, recruiterOf)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }

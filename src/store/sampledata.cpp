@@ -78,7 +78,8 @@ bool createDemoStore(const QString& path, QString* error)
     return store::createStoreFile(path, customers, error);
 }
 
-bool createGeneratedStore(const QString& path, int count, QString* error)
+bool createGeneratedStore(const QString& path, int count, QString* error,
+                          const std::function<qint32(qint32)>& recruiterOf)
 {
     static const char* const firstNames[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",
                                              "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
@@ -91,7 +92,10 @@ bool createGeneratedStore(const QString& path, int count, QString* error)
     for (int id = 1; id <= count; ++id) {
         Kundensatz k;
         k.ID = id;
-        k.Von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
+        if (recruiterOf)
+            k.Von = recruiterOf(id);
+        else
+            k.Von = (id % 3 == 1) ? 0 : int(random() % unsigned(id - 1)) + 1;
         k.Active = id % 17 != 0;
         k.Anrede = id % 2 ? QStringLiteral("Herr") : QStringLiteral("Frau");
         k.Vorname = QString::fromUtf8(firstNames[random() % 10]);
