@@ -3,21 +3,22 @@
 //
 //   bench_accounting [path of ravelon-db]
 
+#include "app/windowregistry.h"
 #include "benchsupport.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "accounting/fullpass.h"
-#include "accounting/overview.h"
-#include "accounting/rates.h"
-#include "accounting/recruitindex.h"
-#include "app/MDIForm_Main.h"
-#include "common/guiinit.h"
-#include "common/windows.h"
-#include "output/Form_Drucken.h"
-#include "settings/appsettings.h"
-#include "store/database.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "app/guiinit.h"
+#include "core/accounting/fullpass.h"
+#include "core/accounting/overview.h"
+#include "core/accounting/recruitindex.h"
+#include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,7 +76,7 @@ Form_Abrechnung* openAccounting(MDIForm_Main& main)
 {
     main.findChild<QAction*>("menu_abrecnung")->trigger();
     QApplication::processEvents();
-    return Windows::instance().abrechnungIfLoaded();
+    return Windows::instance().loaded<Form_Abrechnung>();
 }
 
 void overviewOf100000(const QTemporaryDir& dir)
@@ -100,7 +101,7 @@ void overviewOf100000(const QTemporaryDir& dir)
     form->findChild<QPushButton*>("Cmd_Ubersicht")->click();
     QApplication::processEvents();
     const double clickMs = ms(t);
-    const bool shown = Windows::instance().druckenIfLoaded()->isVisible();
+    const bool shown = Windows::instance().loaded<Form_Drucken>()->isVisible();
     std::printf("Overview of 100,000 customers (trees up to 8 lines, %lld entries):\n"
                 "  click to preview shown            %8.1f ms%s\n"
                 "  of which the refund computation   %8.1f ms\n"
@@ -108,7 +109,7 @@ void overviewOf100000(const QTemporaryDir& dir)
                 "  report text                       %8.1f MB\n",
                 qlonglong(o.entries.size()), clickMs, shown ? "" : " (preview not shown!)",
                 computeMs, indexMs,
-                double(Windows::instance().druckenIfLoaded()->text().toUtf8().size()) / 1e6);
+                double(Windows::instance().loaded<Form_Drucken>()->text().toUtf8().size()) / 1e6);
     Windows::instance().closeAll();
     store::rs().close();
 }
@@ -195,6 +196,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    WindowRegistry registry;
     guiinit::initialise(app);
     QTemporaryDir dir;
     appsettings::setLocation(dir.filePath("settings"));

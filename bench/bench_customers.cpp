@@ -2,17 +2,18 @@
 // selection with the recruiter's name, save, create and delete with both
 // refills. Prints the figures; an optional argument sets the customer count.
 
-#include "app/MDIForm_Main.h"
+#include "app/windowregistry.h"
 #include "benchsupport.h"
-#include "common/messages.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "customers/Form_KundeAuswahl.h"
-#include "store/customerlist.h"
-#include "store/database.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/messages/messages.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/customerlistmodel.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    WindowRegistry registry;
     fonts::installSubstitutions();
     QApplication::setFont(fonts::sansSerif(8.25));
     Confirm confirm;
@@ -92,7 +94,7 @@ int main(int argc, char* argv[])
     const double opened = ms(t);
     QApplication::processEvents(); // layout and first paint
     const double painted = ms(t);
-    Form_KV* kv = Windows::instance().kvIfLoaded();
+    Form_KV* kv = Windows::instance().loaded<Form_KV>();
     QListView* list = child<QListView>(kv, "List1");
     report("open the window (list filled, first customer shown)", opened, 300);
     report("  ... and its first paint", painted, 300);
@@ -157,7 +159,7 @@ int main(int argc, char* argv[])
     t.restart();
     child<QPushButton>(kv, "cmd_GeworbenVon")->click();
     report("open the picker (list filled)", ms(t), 300);
-    Form_KundeAuswahl* picker = Windows::instance().kundeAuswahlIfLoaded();
+    Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     child<QLineEdit>(picker, "Text_Suche")->setText(QStringLiteral("K-%1").arg(count - 1));
     t.restart();
     child<QPushButton>(picker, "Cmd_Suche")->click();

@@ -2,10 +2,10 @@
 // new store, on rows given in memory as the Jet reader yields them) and the
 // CSV export of 1,000,000 customers.
 #include "benchsupport.h"
-#include "import/customerimport.h"
-#include "import/transfer.h"
-#include "store/database.h"
-#include "store/sampledata.h"
+#include "core/exchange/transfer.h"
+#include "core/import/customerimport.h"
+#include "core/store/database.h"
+#include "core/store/sampledata.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,16 +1,17 @@
 // Both bulk operations of the maintenance window on 1,000,000 customers,
 // each through its button with the refill of the customer and accounting
 // lists, as the user runs them.
-#include "accounting/Form_Abrechnung.h"
-#include "app/MDIForm_Main.h"
+#include "app/windowregistry.h"
 #include "benchsupport.h"
-#include "common/messages.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "maintenance/Form_Spezial.h"
-#include "store/database.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/messages/messages.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/maintenance/Form_Spezial.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/windows/windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    WindowRegistry registry;
     YesToAll answers;
     messages::install(&answers);
 
@@ -86,9 +88,9 @@ int main(int argc, char* argv[])
         main.show();
         Windows& windows = Windows::instance();
         // The lists are open, as when the user works in them.
-        windows.show(windows.kv(), false);
-        windows.show(windows.abrechnung(), false);
-        Form_Spezial* form = windows.spezial();
+        windows.show(windows.get<Form_KV>(), false);
+        windows.show(windows.get<Form_Abrechnung>(), false);
+        Form_Spezial* form = windows.get<Form_Spezial>();
         windows.show(form, true);
         std::printf("%-32s %6lld ms\n", "windows opened", static_cast<long long>(clock.restart()));
 

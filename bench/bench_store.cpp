@@ -1,9 +1,9 @@
 // Opening the store: time and peak memory of OpenDatenbank on 100,000 and
 // 1,000,000 customers. Each measurement runs in a fresh process.
 #include "benchsupport.h"
-#include "store/database.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
-#include "common/windows.h"
-#include "maintenance/Form_Info.h"
+#include "gui/maintenance/Form_Info.h"
+#include "gui/windows/windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,7 @@ void TestAbout::cleanup()
 void TestAbout::windowHasItsPictureAndIcon()
 {
     TestEnv env;
-    Form_Info* form = Windows::instance().info();
+    Form_Info* form = Windows::instance().get<Form_Info>();
     QCOMPARE(form->windowTitle(), QString("About"));
     QCOMPARE(form->minimumSize(), form->maximumSize());
     QVERIFY(!form->windowIcon().isNull());
@@ -89,7 +89,7 @@ void TestAbout::clicks()
     QFETCH(bool, closes);
     TestEnv env;
     MessageRecorder rec;
-    Form_Info* form = Windows::instance().info();
+    Form_Info* form = Windows::instance().get<Form_Info>();
     Windows::instance().show(form, false);
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
@@ -97,10 +97,10 @@ void TestAbout::clicks()
     QVERIFY(widget);
     QTest::mouseClick(widget, button, {}, at.isNull() ? widget->rect().center() : at);
     if (closes) {
-        QTRY_VERIFY(!Windows::instance().infoIfLoaded());
+        QTRY_VERIFY(!Windows::instance().loaded<Form_Info>());
     } else {
         QTest::qWait(20);
-        QVERIFY(Windows::instance().infoIfLoaded() && form->isVisible());
+        QVERIFY(Windows::instance().loaded<Form_Info>() && form->isVisible());
     }
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -137,7 +137,7 @@ void TestAbout::startSysInfo()
         rec.expect(QString::fromUtf8("Systeminformationen sind momentan nicht verfügbar"));
     Form_Info::StartSysInfo();
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QVERIFY(!Windows::instance().infoIfLoaded()); // no About window for this
+    QVERIFY(!Windows::instance().loaded<Form_Info>()); // no About window for this
     if (started.isEmpty()) {
         QCOMPARE(rec.shown().first().icon, messages::Icon::None);
         QCOMPARE(rec.shown().first().caption, QString("Ravelon"));

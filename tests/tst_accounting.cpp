@@ -2,22 +2,22 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "accounting/fullpass.h"
-#include "accounting/overview.h"
-#include "accounting/rates.h"
-#include "accounting/recruitindex.h"
-#include "accounting/structure.h"
-#include "accounting/structurecolours.h"
-#include "app/MDIForm_Main.h"
-#include "common/numbertext.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "output/Form_Drucken.h"
-#include "settings/appsettings.h"
-#include "store/fieldaccess.h"
-#include "store/recordset.h"
+#include "core/accounting/fullpass.h"
+#include "core/accounting/overview.h"
+#include "core/accounting/recruitindex.h"
+#include "core/accounting/structure.h"
+#include "core/accounting/structurecolours.h"
+#include "core/numbers/numbertext.h"
+#include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -295,7 +295,7 @@ void TestAccounting::colourSchemes()
     // Closing and reopening the window brings "Farbe" back.
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!Windows::instance().abrechnungIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
     form = openAccounting(env);
     treeLines(widgets::child<QTreeWidget>(form, "TreeView1"), &colours);
     QCOMPARE(colours, farbe);
@@ -481,16 +481,16 @@ void TestAccounting::refillAfterChange()
     env.mainWindow();
     // A refill while the window is closed builds it hidden and draws row 0.
     Windows::instance().refreshCustomerLists();
-    Form_Abrechnung* form = Windows::instance().abrechnungIfLoaded();
+    Form_Abrechnung* form = Windows::instance().loaded<Form_Abrechnung>();
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("7"));
     // Every drawing makes sure the preview exists, without showing it.
-    QVERIFY(Windows::instance().druckenIfLoaded());
-    QVERIFY(!Windows::instance().druckenIfLoaded()->isVisible());
+    QVERIFY(Windows::instance().loaded<Form_Drucken>());
+    QVERIFY(!Windows::instance().loaded<Form_Drucken>()->isVisible());
 
     openAccounting(env);
-    QCOMPARE(Windows::instance().abrechnungIfLoaded(), form);
+    QCOMPARE(Windows::instance().loaded<Form_Abrechnung>(), form);
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
     // A new customer, as the customer window stores one, then its refill.
@@ -526,7 +526,7 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
 
     // B's price changed and saved in the customer window.
     env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    QWidget* kv = Windows::instance().kvIfLoaded();
+    QWidget* kv = Windows::instance().loaded<Form_KV>();
     widgets::clickRow(kv, 1);
     auto* preis = widgets::child<QLineEdit>(kv, "Text1_6");
     preis->selectAll();

@@ -2,14 +2,14 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "app/MDIForm_Main.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "customers/Form_KundeAuswahl.h"
-#include "store/customerlist.h"
-#include "store/recordset.h"
+#include "core/store/recordset.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/customerlistmodel.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -59,7 +59,7 @@ QList<Kundensatz> recruitFixture()
 Form_KV* openKv(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    return Windows::instance().kvIfLoaded();
+    return Windows::instance().loaded<Form_KV>();
 }
 
 QLineEdit* box(QWidget* form, int index)
@@ -279,7 +279,7 @@ void TestCustomers::openingShowsFirstCustomer()
     // The menu again brings the same window to the front.
     env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
     QCOMPARE(env.mainWindow()->findChildren<Form_KV*>().size(), 1);
-    QCOMPARE(Windows::instance().kvIfLoaded(), kv);
+    QCOMPARE(Windows::instance().loaded<Form_KV>(), kv);
     QCOMPARE(selectedRow(kv), 1);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -296,7 +296,7 @@ void TestCustomers::emptyTableLeavesListEmpty()
     // Saving, deleting, "Liste" and "Clear" have nothing to work on.
     for (const char* button : {"Cmd_Andern", "Cmd_Loschen", "cmd_GeworbenVon", "Cmd_Clear"})
         click(kv, button);
-    QVERIFY(!Windows::instance().kundeAuswahlIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -349,7 +349,7 @@ void TestCustomers::screenshotsShowEveryText()
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
     click(kv, "Cmd_Neu");
     click(kv, "cmd_GeworbenVon");
-    Form_KundeAuswahl* picker = Windows::instance().kundeAuswahlIfLoaded();
+    Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     QVERIFY(picker && picker->isVisible());
     QVERIFY(picker->grab().save(folder + "/ravelon-customers-Form_KundeAuswahl.png"));
     QCOMPARE(kv->client()->size(), twips::size(11880, 7950));
@@ -863,7 +863,7 @@ void TestCustomers::recruiterButtons()
         rec.expect(NichtZuordnen);
     click(kv, button.toLatin1().constData());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    Form_KundeAuswahl* picker = Windows::instance().kundeAuswahlIfLoaded();
+    Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     const bool opened = picker && picker->isVisible();
     QCOMPARE(opened, !refused && button == "cmd_GeworbenVon");
     if (refused) {
@@ -997,7 +997,7 @@ void TestCustomers::changesRefillTheAccountingList()
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 
     if (!accountingOpen) {
-        accounting = Windows::instance().abrechnungIfLoaded();
+        accounting = Windows::instance().loaded<Form_Abrechnung>();
         QVERIFY(accounting && !accounting->isVisible()); // built for the refill, hidden
     }
     QAbstractItemModel* model = list(accounting)->model();

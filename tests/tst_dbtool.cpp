@@ -1,7 +1,7 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
-#include "store/recordset.h"
+#include "core/store/recordset.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
-#include "import/conversion.h"
-#include "import/customerimport.h"
-#include "store/database.h"
+#include "core/import/conversion.h"
+#include "core/import/customerimport.h"
+#include "core/store/database.h"
 
 #include <QDir>
 #include <QFile>

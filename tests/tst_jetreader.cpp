@@ -1,4 +1,4 @@
-#include "import/jetreader.h"
+#include "core/import/jetreader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,17 +3,17 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
-#include "app/MDIForm_Main.h"
+#include "gui/shell/MDIForm_Main.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "maintenance/Form_Spezial.h"
-#include "store/database.h"
-#include "store/fieldaccess.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/store/database.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/maintenance/Form_Spezial.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -91,7 +91,7 @@ QStringList rowTexts(const QList<Kundensatz>& rows, bool linksCleared = false)
 Form_Spezial* openSpezial(TestEnv& env)
 {
     env.mainWindow();
-    Form_Spezial* form = Windows::instance().spezial();
+    Form_Spezial* form = Windows::instance().get<Form_Spezial>();
     Windows::instance().show(form, true);
     return form;
 }
@@ -107,8 +107,8 @@ void click(QWidget* form, const char* button)
 // they show this many rows.
 void verifyListsShow(int rows)
 {
-    const QList<QWidget*> forms{Windows::instance().kvIfLoaded(),
-                                Windows::instance().abrechnungIfLoaded()};
+    const QList<QWidget*> forms{Windows::instance().loaded<Form_KV>(),
+                                Windows::instance().loaded<Form_Abrechnung>()};
     for (QWidget* form : forms) {
         QVERIFY2(form, "a customer list was not refilled");
         if (auto* list = form->findChild<QAbstractItemView*>(QStringLiteral("List1")))
@@ -126,7 +126,7 @@ struct OpenLists
 OpenLists openBothLists(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_kv"))->trigger();
-    OpenLists lists{Windows::instance().kvIfLoaded(), openAccounting(env)};
+    OpenLists lists{Windows::instance().loaded<Form_KV>(), openAccounting(env)};
     if (!lists.kv || !lists.abrechnung)
         qFatal("the customer lists did not open");
     return lists;
@@ -367,8 +367,8 @@ void TestMaintenance::noOrEmptyTableChangesNothing()
     QCOMPARE(rowTexts(readRows(env.dbPath())), rowTexts(before));
     QCOMPARE(rs().RecordCount(), int(before.size()));
     // Nothing ran, so nothing was refilled either.
-    QVERIFY(!Windows::instance().kvIfLoaded());
-    QVERIFY(!Windows::instance().abrechnungIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KV>());
+    QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
 }
 
 void TestMaintenance::refusedOperationChangesNothing_data()

@@ -1,16 +1,16 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "app/MDIForm_Main.h"
-#include "common/guiinit.h"
-#include "common/guiservices.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "maintenance/Form_Info.h"
-#include "output/Form_Drucken.h"
-#include "settings/Form_Einstellungen.h"
+#include "app/guiinit.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/maintenance/Form_Info.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/settings/Form_Einstellungen.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/guiservices.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,11 +84,11 @@ void TestMainWindow::childWindowsExistOnce()
     MDIForm_Main* main = env.mainWindow();
     action(main, "menu_kv")->trigger();
     action(main, "menu_Drucken")->trigger();
-    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().druckenIfLoaded());
+    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_Drucken>());
     action(main, "menu_kv")->trigger();
     QCOMPARE(main->mdiArea()->subWindowList().size(), 2);
-    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().kvIfLoaded());
-    QVERIFY(Windows::instance().kvIfLoaded()->isVisible());
+    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_KV>());
+    QVERIFY(Windows::instance().loaded<Form_KV>()->isVisible());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -105,9 +105,9 @@ void TestMainWindow::windowMenuListsOpenChildrenAndActivates()
     QCOMPARE(main->windowMenu()->actions().at(1)->isChecked(), true);
 
     main->windowMenu()->actions().at(0)->trigger();
-    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().kvIfLoaded());
+    QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_KV>());
 
-    Windows::instance().druckenIfLoaded()->close();
+    Windows::instance().loaded<Form_Drucken>()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(windowMenuEntries(main), QStringList({"&1 Kundenverwaltung"}));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -120,17 +120,17 @@ void TestMainWindow::closedWindowIsBuiltAnew()
     QVERIFY(env.createDemo());
     MDIForm_Main* main = env.mainWindow();
     action(main, "menu_Drucken")->trigger();
-    Form_Drucken* first = Windows::instance().druckenIfLoaded();
+    Form_Drucken* first = Windows::instance().loaded<Form_Drucken>();
     first->setText("Bericht");
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!Windows::instance().druckenIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Drucken>());
     action(main, "menu_Drucken")->trigger();
-    QVERIFY(Windows::instance().druckenIfLoaded());
-    QCOMPARE(Windows::instance().drucken()->text(), QString());
+    QVERIFY(Windows::instance().loaded<Form_Drucken>());
+    QCOMPARE(Windows::instance().get<Form_Drucken>()->text(), QString());
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
     // The design's size is the inner size, below the title bar.
-    QCOMPARE(Windows::instance().drucken()->clientSize(), twips::size(9330, 6945));
+    QCOMPARE(Windows::instance().get<Form_Drucken>()->clientSize(), twips::size(9330, 6945));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -140,11 +140,11 @@ void TestMainWindow::windowsCalledIntoStayHidden()
     MessageRecorder rec;
     QVERIFY(env.createDemo());
     env.mainWindow();
-    Windows::instance().drucken()->setText("x");
+    Windows::instance().get<Form_Drucken>()->setText("x");
     Windows::instance().refreshCustomerLists();
-    QVERIFY(!Windows::instance().druckenIfLoaded()->isVisible());
-    QVERIFY(!Windows::instance().kvIfLoaded()->isVisible());
-    QVERIFY(!Windows::instance().abrechnungIfLoaded()->isVisible());
+    QVERIFY(!Windows::instance().loaded<Form_Drucken>()->isVisible());
+    QVERIFY(!Windows::instance().loaded<Form_KV>()->isVisible());
+    QVERIFY(!Windows::instance().loaded<Form_Abrechnung>()->isVisible());
     QVERIFY(windowMenuEntries(env.mainWindow()).isEmpty());
 }
 
@@ -228,9 +228,9 @@ void TestMainWindow::closingMainWindowEndsTheProgram()
     action(main, "menu_Einstellungen")->trigger();
     action(main, "menu_info_About")->trigger();
     Windows& windows = Windows::instance();
-    const QList<QPointer<QWidget>> open{QPointer<QWidget>(windows.kvIfLoaded()),
-                                        QPointer<QWidget>(windows.einstellungenIfLoaded()),
-                                        QPointer<QWidget>(windows.infoIfLoaded())};
+    const QList<QPointer<QWidget>> open{QPointer<QWidget>(windows.loaded<Form_KV>()),
+                                        QPointer<QWidget>(windows.loaded<Form_Einstellungen>()),
+                                        QPointer<QWidget>(windows.loaded<Form_Info>())};
     for (const QPointer<QWidget>& w : open)
         QVERIFY(w && w->isVisible());
 

@@ -1,15 +1,15 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
-#include "app/MDIForm_Main.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "maintenance/Form_Info.h"
-#include "maintenance/Form_Passwort.h"
-#include "maintenance/Form_Spezial.h"
-#include "maintenance/accesscode.h"
-#include "maintenance/hiddenentry.h"
-#include "settings/appsettings.h"
+#include "core/maintenance/accesscode.h"
+#include "core/settings/appsettings.h"
+#include "gui/maintenance/Form_Info.h"
+#include "gui/maintenance/Form_Passwort.h"
+#include "gui/maintenance/Form_Spezial.h"
+#include "gui/maintenance/hiddenentry.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +51,7 @@ public:
         QTimer::singleShot(0, [this, typed, finish] { answer(typed, finish); });
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [] {
-            if (Form_Passwort* prompt = Windows::instance().passwortIfLoaded())
+            if (Form_Passwort* prompt = Windows::instance().loaded<Form_Passwort>())
                 prompt->hide();
         });
         m_watchdog.start(10000);
@@ -61,7 +61,7 @@ public:
 private:
     void answer(const QString& typed, Finish finish)
     {
-        Form_Passwort* prompt = Windows::instance().passwortIfLoaded();
+        Form_Passwort* prompt = Windows::instance().loaded<Form_Passwort>();
         if (!prompt)
             return;
         auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("Text1"));
@@ -94,7 +94,7 @@ private:
 Observed useHiddenEntry(const QString& typed, Finish finish)
 {
     Windows& windows = Windows::instance();
-    Form_Info* about = windows.info();
+    Form_Info* about = windows.get<Form_Info>();
     windows.show(about, false);
     PromptUser user(typed, finish);
     auto* hiddenArea = about->findChild<QWidget*>(QStringLiteral("Image1"));
@@ -148,7 +148,7 @@ void TestPassword::promptLayout()
 {
     TestEnv env;
     env.mainWindow();
-    Form_Passwort* prompt = Windows::instance().passwort();
+    Form_Passwort* prompt = Windows::instance().get<Form_Passwort>();
     Windows::instance().show(prompt, true);
     QCOMPARE(prompt->windowTitle(), QString("Passwort eingeben"));
     QVERIFY(!prompt->windowIcon().isNull());
@@ -196,11 +196,11 @@ void TestPassword::getPasswortLeavesPromptHiddenAndEmpty()
     MessageRecorder rec;
     env.mainWindow();
     PromptUser user(QStringLiteral("geh eim"), finish);
-    QCOMPARE(Windows::instance().passwort()->GetPasswort(), result);
+    QCOMPARE(Windows::instance().get<Form_Passwort>()->GetPasswort(), result);
     verifyPromptSeen(user.seen, QStringLiteral("geh eim"));
     // Still loaded and hidden, without the typed text; closed, it is gone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Form_Passwort* prompt = Windows::instance().passwortIfLoaded();
+    Form_Passwort* prompt = Windows::instance().loaded<Form_Passwort>();
     if (finish == Finish::CloseBox) {
         QVERIFY(!prompt);
     } else {
@@ -237,13 +237,13 @@ void TestPassword::rightCodeOpensMaintenance()
 
     const Observed seen = useHiddenEntry(typed, finish);
     verifyPromptSeen(seen, typed);
-    Form_Spezial* spezial = Windows::instance().spezialIfLoaded();
+    Form_Spezial* spezial = Windows::instance().loaded<Form_Spezial>();
     QVERIFY(spezial);
     QVERIFY(spezial->isVisible());
     QCOMPARE(spezial->mdiArea(), main->mdiArea());
     QCOMPARE(main->mdiArea()->activeSubWindow(), spezial);
-    QVERIFY(!Windows::instance().passwortIfLoaded());
-    QVERIFY(!Windows::instance().infoIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Passwort>());
+    QVERIFY(!Windows::instance().loaded<Form_Info>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -281,9 +281,9 @@ void TestPassword::refusedCodes()
 
     const Observed seen = useHiddenEntry(typed, finish);
     verifyPromptSeen(seen, typed);
-    QVERIFY(!Windows::instance().spezialIfLoaded());
-    QVERIFY(!Windows::instance().passwortIfLoaded());
-    QVERIFY(!Windows::instance().infoIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Spezial>());
+    QVERIFY(!Windows::instance().loaded<Form_Passwort>());
+    QVERIFY(!Windows::instance().loaded<Form_Info>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -293,10 +293,10 @@ void TestPassword::emptyPromptAfterRefusedAttempt()
     MessageRecorder rec;
     env.mainWindow();
     useHiddenEntry(QStringLiteral("falsch"), Finish::OkButton);
-    QVERIFY(!Windows::instance().spezialIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Spezial>());
     const Observed again = useHiddenEntry(QStringLiteral("vorlix"), Finish::Enter);
     verifyPromptSeen(again, QStringLiteral("vorlix"));
-    QVERIFY(Windows::instance().spezialIfLoaded());
+    QVERIFY(Windows::instance().loaded<Form_Spezial>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

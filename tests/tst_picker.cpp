@@ -2,12 +2,12 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
-#include "app/MDIForm_Main.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "customers/Form_KundeAuswahl.h"
-#include "store/customerlist.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/customerlistmodel.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +44,7 @@ QLineEdit* recruiterBox(Form_KV* kv)
 Form_KV* openKv(TestEnv& env, int row)
 {
     env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    Form_KV* kv = Windows::instance().kvIfLoaded();
+    Form_KV* kv = Windows::instance().loaded<Form_KV>();
     clickRow(kv, row);
     return kv;
 }
@@ -52,7 +52,7 @@ Form_KV* openKv(TestEnv& env, int row)
 Form_KundeAuswahl* openPicker(Form_KV* kv)
 {
     click(kv, "cmd_GeworbenVon");
-    return Windows::instance().kundeAuswahlIfLoaded();
+    return Windows::instance().loaded<Form_KundeAuswahl>();
 }
 
 // Closing deletes the window once the event loop gets to it.
@@ -205,7 +205,7 @@ void TestPicker::okHandsOverTheSelectedCustomer()
         rec.expect(SelberWerben);
     click(picker, "Cmd_Ok");
     settle();
-    QVERIFY(!Windows::instance().kundeAuswahlIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
     if (name.isEmpty())
         QCOMPARE(rec.shown().first().icon, Icon::Warning);
@@ -243,12 +243,12 @@ void TestPicker::cancelAndCloseBoxHandOverNothing()
     else
         click(picker, "Command1");
     settle();
-    QVERIFY(!Windows::instance().kundeAuswahlIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), QString("Anna Adler"));
     QCOMPARE(kv->geworbenId(), QString("1"));
     // The next opening loads the list afresh.
     QVERIFY(openPicker(kv) != nullptr);
-    QCOMPARE(selectedRow(Windows::instance().kundeAuswahlIfLoaded()), 0);
+    QCOMPARE(selectedRow(Windows::instance().loaded<Form_KundeAuswahl>()), 0);
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -303,7 +303,7 @@ void TestPicker::staleListHandsOverByTheRowsId()
     clickRow(picker, 2);
     click(picker, "Cmd_Ok");
     settle();
-    QVERIFY(!Windows::instance().kundeAuswahlIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), name);
     QCOMPARE(kv->geworbenId(), name.isEmpty() ? QString("0") : QString("3"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
@@ -318,10 +318,10 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     Form_KundeAuswahl* picker = openPicker(kv);
     kv->close();
     settle();
-    QVERIFY(!Windows::instance().kvIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KV>());
     clickRow(picker, 1);
     click(picker, "Cmd_Ok");
-    Form_KV* again = Windows::instance().kvIfLoaded();
+    Form_KV* again = Windows::instance().loaded<Form_KV>();
     QVERIFY(again && again->isVisible());
     // Loaded as on its first opening: first customer, browse mode; the
     // choice then applies to him.
@@ -339,7 +339,7 @@ void TestPicker::emptyTable()
     MessageRecorder rec;
     QVERIFY(env.createStore());
     env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    Form_KV* kv = Windows::instance().kvIfLoaded();
+    Form_KV* kv = Windows::instance().loaded<Form_KV>();
     click(kv, "Cmd_Neu");
     Form_KundeAuswahl* picker = openPicker(kv);
     QVERIFY(picker && picker->isVisible());
@@ -350,7 +350,7 @@ void TestPicker::emptyTable()
     QCOMPARE(selectedRow(picker), -1);
     click(picker, "Cmd_Ok");
     settle();
-    QVERIFY(!Windows::instance().kundeAuswahlIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), QString());
     QCOMPARE(kv->geworbenId(), QString("0"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));

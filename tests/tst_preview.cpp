@@ -2,10 +2,10 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
-#include "app/MDIForm_Main.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "output/Form_Drucken.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,7 @@ namespace {
 Form_Drucken* openPreview(TestEnv& env)
 {
     env.mainWindow();
-    Form_Drucken* form = Windows::instance().drucken();
+    Form_Drucken* form = Windows::instance().get<Form_Drucken>();
     Windows::instance().show(form, true);
     return form;
 }
@@ -141,7 +141,7 @@ void TestPreview::bufferReadsBackAsSet()
     QFETCH(QString, expected);
     TestEnv env;
     env.mainWindow();
-    Form_Drucken* form = Windows::instance().drucken();
+    Form_Drucken* form = Windows::instance().get<Form_Drucken>();
     QVERIFY(!form->isVisible()); // touching the buffer does not show the window
     form->setText(pieces.first());
     for (qsizetype i = 1; i < pieces.size(); ++i)
@@ -375,10 +375,10 @@ void TestPreview::closingEmptiesPreview()
     form->setFontName("Courier");
     form->setText("Bericht\r\n");
     QTest::mouseClick(form->Cmd_close, Qt::LeftButton);
-    QTRY_VERIFY(!Windows::instance().druckenIfLoaded());
+    QTRY_VERIFY(!Windows::instance().loaded<Form_Drucken>());
 
     env.mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
-    Form_Drucken* again = Windows::instance().druckenIfLoaded();
+    Form_Drucken* again = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(again && again->isVisible());
     QCOMPARE(again->text(), QString());
     QCOMPARE(again->fontName(), QString("MS Sans Serif"));

@@ -1,12 +1,12 @@
 #include "support/messagerecorder.h"
 #include "support/testenv.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "accounting/rates.h"
-#include "app/MDIForm_Main.h"
 #include "app/startup.h"
-#include "common/windows.h"
-#include "settings/appsettings.h"
+#include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QDir>
@@ -144,8 +144,9 @@ void TestRates::firstRunMessageOnce()
     appsettings::setRateText(1, "10");
     env.mainWindow()->findChild<QAction*>("menu_abrecnung")->trigger();
     QCOMPARE(current(), (RateList{10, 4, 3, 2}));
-    QCOMPARE(Windows::instance().abrechnungIfLoaded()->findChild<QLabel*>("Label_Preis")->text(),
-             QString("10"));
+    QCOMPARE(
+        Windows::instance().loaded<Form_Abrechnung>()->findChild<QLabel*>("Label_Preis")->text(),
+        QString("10"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 

@@ -3,18 +3,18 @@
 #include "support/toolrun.h"
 #include "support/widgets.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "accounting/overview.h"
-#include "accounting/rates.h"
-#include "accounting/recruitindex.h"
-#include "app/MDIForm_Main.h"
-#include "common/numbertext.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "output/Form_Drucken.h"
-#include "settings/appsettings.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/accounting/overview.h"
+#include "core/accounting/recruitindex.h"
+#include "core/numbers/numbertext.h"
+#include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QFile>
@@ -136,7 +136,7 @@ void TestReports::structureReport()
     QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
     Form_Abrechnung* form = openAccounting(env);
     widgets::click(form, "Cmd_StrukturDrucken");
-    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(preview);
     QCOMPARE(preview->text(), joined(report));
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
@@ -156,9 +156,9 @@ void TestReports::structureOnEmptyTableDoesNothing()
     QVERIFY(env.createStore());
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
-    Windows::instance().drucken()->setFontName("Courier");
+    Windows::instance().get<Form_Drucken>()->setFontName("Courier");
     widgets::click(form, "Cmd_StrukturDrucken");
-    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(!preview->isVisible());
     QCOMPARE(preview->text(), QString());
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
@@ -194,7 +194,7 @@ void TestReports::overviewReport()
         {"", overviewHeading(), "", "", anna, lang, "", "", blanks(20) + "Gesamtkosten : 7,84 €"});
 
     widgets::click(form, "Cmd_Ubersicht");
-    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QCOMPARE(preview->text(), expected);
     QCOMPARE(preview->fontName(), QString("Courier"));
     QVERIFY(preview->isVisible());
@@ -224,7 +224,7 @@ void TestReports::overviewOfEmptyTable()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env);
     widgets::click(form, "Cmd_Ubersicht");
-    Form_Drucken* preview = Windows::instance().druckenIfLoaded();
+    Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QCOMPARE(preview->text(),
              joined({"", overviewHeading(), "", "", "", "", blanks(20) + "Gesamtkosten : 0 €"}));
     QVERIFY(preview->isVisible());
@@ -248,7 +248,7 @@ void TestReports::overviewSumsTheShownTexts()
     Form_Abrechnung* form = openAccounting(env);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
     widgets::click(form, "Cmd_Ubersicht");
-    QVERIFY(Windows::instance().druckenIfLoaded()->text().endsWith(
+    QVERIFY(Windows::instance().loaded<Form_Drucken>()->text().endsWith(
         "Gesamtkosten : 0,999999999999999 €"));
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -269,7 +269,7 @@ void TestReports::fontsFollowTheLastReport()
                  {"Cmd_Ubersicht", "Courier"}};
     for (const auto& step : steps) {
         widgets::click(form, step.button);
-        QCOMPARE(Windows::instance().druckenIfLoaded()->fontName(), QString(step.font));
+        QCOMPARE(Windows::instance().loaded<Form_Drucken>()->fontName(), QString(step.font));
     }
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
@@ -283,7 +283,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
     const QString configHome = env.path("settings");
     QVERIFY(QFile::exists(configHome + "/Ravelon/Ravelon.ini"));
     Form_Abrechnung* form = openAccounting(env);
-    Form_Drucken* preview = Windows::instance().drucken();
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
 
     widgets::click(form, "Cmd_Ubersicht");
     const ToolRun overview = runTool({"overview", env.dbPath()}, configHome);

@@ -2,13 +2,13 @@
 #include "support/testenv.h"
 #include "support/widgets.h"
 
-#include "accounting/Form_Abrechnung.h"
-#include "accounting/rates.h"
-#include "app/MDIForm_Main.h"
-#include "common/twips.h"
-#include "common/windows.h"
-#include "settings/Form_Einstellungen.h"
-#include "settings/appsettings.h"
+#include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/settings/Form_Einstellungen.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -28,7 +28,7 @@ namespace {
 Form_Einstellungen* openSettings(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_Einstellungen"))->trigger();
-    return Windows::instance().einstellungenIfLoaded();
+    return Windows::instance().loaded<Form_Einstellungen>();
 }
 
 void forgetClosed()
@@ -252,7 +252,7 @@ void TestSettings::okStoresReloadsAndRedraws()
                  ->text(0),
              QString("K4 - R 4 - 100 € - 0"));
     forgetClosed();
-    QVERIFY(!Windows::instance().einstellungenIfLoaded());
+    QVERIFY(!Windows::instance().loaded<Form_Einstellungen>());
     QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
@@ -266,7 +266,7 @@ void TestSettings::okWithoutAccountingWindow()
     widgets::child<QLineEdit>(form, "Text_4")->setText("5");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     // The accounting window is built hidden and draws with the new rates.
-    Form_Abrechnung* accounting = Windows::instance().abrechnungIfLoaded();
+    Form_Abrechnung* accounting = Windows::instance().loaded<Form_Abrechnung>();
     QVERIFY(accounting);
     QVERIFY(!accounting->isVisible());
     QCOMPARE(widgets::child<QLabel>(accounting, "Label_Preis")->text(), QString("19"));
@@ -308,7 +308,7 @@ void TestSettings::invalidRateIsRefused()
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     QCOMPARE(appsettings::rateText(3), std::optional<QString>("3"));
     forgetClosed();
-    QCOMPARE(Windows::instance().einstellungenIfLoaded(), form);
+    QCOMPARE(Windows::instance().loaded<Form_Einstellungen>(), form);
     QVERIFY(form->isVisible());
 }
 

@@ -3,8 +3,8 @@
 #include "support/testenv.h"
 
 #include "app/startup.h"
-#include "store/database.h"
-#include "store/recordset.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
 
 #include <QCryptographicHash>
 #include <QDir>

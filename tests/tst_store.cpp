@@ -2,10 +2,10 @@
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 
-#include "common/numbertext.h"
-#include "store/database.h"
-#include "store/fieldaccess.h"
-#include "store/recordset.h"
+#include "core/numbers/numbertext.h"
+#include "core/store/database.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
 
 #include <QFile>
 #include <QSqlDatabase>

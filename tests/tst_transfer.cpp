@@ -3,12 +3,12 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
-#include "app/importreport.h"
-#include "app/jetstart.h"
 #include "app/startup.h"
-#include "import/conversion.h"
-#include "store/database.h"
-#include "store/recordset.h"
+#include "core/import/conversion.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
+#include "gui/conversion/importreport.h"
+#include "gui/conversion/jetstart.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,7 @@
-#include "app/MDIForm_Main.h"
+#include "app/guiinit.h"
 #include "app/startup.h"
-#include "common/guiinit.h"
+#include "app/windowregistry.h"
+#include "gui/shell/MDIForm_Main.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Ravelon"));
     QApplication::setOrganizationName(QStringLiteral("Ravelon"));
     guiinit::initialise(app);
+    WindowRegistry windows;
     if (!startup::start(QApplication::applicationDirPath()))
         return 1;
     MDIForm_Main main;

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "accounting/rates.h"
-#include "app/jetstart.h"
-#include "common/messages.h"
-#include "store/database.h"
+#include "core/messages/messages.h"
+#include "core/rates/rates.h"
+#include "core/store/database.h"
+#include "gui/conversion/jetstart.h"
 
 namespace startup {
 

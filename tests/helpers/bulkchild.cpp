@@ -4,8 +4,8 @@
 //     bulkchild FOLDER delete|unlink
 //
 // Prints "start" just before the operation and "done <ms>" after it.
-#include "store/database.h"
-#include "store/recordset.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/guiservices.h"
+#include "gui/widgets/guiservices.h"
 
 #include <QList>
 #include <QPrinter>

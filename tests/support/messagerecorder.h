@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/guiservices.h"
-#include "common/messages.h"
+#include "core/messages/messages.h"
+#include "gui/widgets/guiservices.h"
 
 #include <QList>
 #include <QString>

@@ -2,13 +2,14 @@
 
 #include "support/sqlconnection.h"
 
-#include "app/MDIForm_Main.h"
-#include "common/windows.h"
-#include "settings/appsettings.h"
-#include "store/database.h"
-#include "store/loader.h"
-#include "store/recordset.h"
-#include "store/sampledata.h"
+#include "core/settings/appsettings.h"
+#include "core/store/database.h"
+#include "core/store/loader.h"
+#include "core/store/recordset.h"
+#include "core/store/sampledata.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ void TestEnv::storeRates(const QString& rates)
 TestEnv::~TestEnv()
 {
     m_main.reset();
-    Windows::instance().closeAll();
+    m_windows.closeAll();
     store::rs().close();
     appsettings::setLocation(QString());
 }
@@ -112,7 +113,7 @@ Kundensatz numbered(Kundensatz k, const QString& nummer)
 Form_Abrechnung* openAccounting(TestEnv& env)
 {
     env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_abrecnung"))->trigger();
-    return Windows::instance().abrechnungIfLoaded();
+    return Windows::instance().loaded<Form_Abrechnung>();
 }
 
 QList<Kundensatz> readRows(const QString& path)

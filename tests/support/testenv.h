@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/kundensatz.h"
+#include "app/windowregistry.h"
+#include "core/store/kundensatz.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +45,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    WindowRegistry m_windows;
     std::unique_ptr<MDIForm_Main> m_main;
 };
 

@@ -1,11 +1,11 @@
 #include "commands.h"
 
-#include "accounting/overview.h"
-#include "accounting/rates.h"
-#include "accounting/recruitindex.h"
-#include "accounting/structure.h"
-#include "store/database.h"
-#include "store/recordset.h"
+#include "core/accounting/overview.h"
+#include "core/accounting/recruitindex.h"
+#include "core/accounting/structure.h"
+#include "core/rates/rates.h"
+#include "core/store/database.h"
+#include "core/store/recordset.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "store/database.h"
-#include "store/sampledata.h"
+#include "core/store/database.h"
+#include "core/store/sampledata.h"
 
 #include <QDir>
 

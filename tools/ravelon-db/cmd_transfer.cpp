@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "import/conversion.h"
-#include "import/transfer.h"
+#include "core/exchange/transfer.h"
+#include "core/import/conversion.h"
 
 #include <QFileDevice>
 

@@ -1,19 +1,20 @@
 // Grabs every window of the program into PNG files, as a user would see them
 // on a 96 dpi screen: ravelon-screenshots FOLDER_WITH_DATEN_MDB OUTPUT_FOLDER
-#include "accounting/Form_Abrechnung.h"
-#include "app/MDIForm_Main.h"
+#include "app/guiinit.h"
 #include "app/startup.h"
-#include "common/guiinit.h"
-#include "common/messages.h"
-#include "common/windows.h"
-#include "customers/Form_KV.h"
-#include "customers/Form_KundeAuswahl.h"
-#include "maintenance/Form_Info.h"
-#include "maintenance/Form_Passwort.h"
-#include "maintenance/Form_Spezial.h"
-#include "output/Form_Drucken.h"
-#include "settings/Form_Einstellungen.h"
-#include "settings/appsettings.h"
+#include "app/windowregistry.h"
+#include "core/messages/messages.h"
+#include "core/settings/appsettings.h"
+#include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
+#include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/maintenance/Form_Info.h"
+#include "gui/maintenance/Form_Passwort.h"
+#include "gui/maintenance/Form_Spezial.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/settings/Form_Einstellungen.h"
+#include "gui/shell/MDIForm_Main.h"
+#include "gui/windows/windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ void save(QWidget* w, const QString& folder, const QString& name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    WindowRegistry registry;
     guiinit::initialise(app);
     // The pictures must not wait for answers, nor touch the user's settings.
     messages::install(nullptr);
@@ -55,19 +57,20 @@ int main(int argc, char* argv[])
     Windows& w = Windows::instance();
     save(&main, args[2], QStringLiteral("main"));
 
-    w.show(w.kv());
-    save(w.kv(), args[2], QStringLiteral("Form_KV"));
-    w.show(w.abrechnung());
-    save(w.abrechnung(), args[2], QStringLiteral("Form_Abrechnung"));
-    w.show(w.drucken());
-    save(w.drucken(), args[2], QStringLiteral("Form_Drucken"));
-    w.show(w.spezial());
-    save(w.spezial(), args[2], QStringLiteral("Form_Spezial"));
+    w.show(w.get<Form_KV>());
+    save(w.get<Form_KV>(), args[2], QStringLiteral("Form_KV"));
+    w.show(w.get<Form_Abrechnung>());
+    save(w.get<Form_Abrechnung>(), args[2], QStringLiteral("Form_Abrechnung"));
+    w.show(w.get<Form_Drucken>());
+    save(w.get<Form_Drucken>(), args[2], QStringLiteral("Form_Drucken"));
+    w.show(w.get<Form_Spezial>());
+    save(w.get<Form_Spezial>(), args[2], QStringLiteral("Form_Spezial"));
     main.mdiArea()->tileSubWindows();
     save(&main, args[2], QStringLiteral("main-with-children"));
-    for (QWidget* top :
-         {static_cast<QWidget*>(w.info()), static_cast<QWidget*>(w.einstellungen()),
-          static_cast<QWidget*>(w.kundeAuswahl()), static_cast<QWidget*>(w.passwort())}) {
+    for (QWidget* top : {static_cast<QWidget*>(w.get<Form_Info>()),
+                         static_cast<QWidget*>(w.get<Form_Einstellungen>()),
+                         static_cast<QWidget*>(w.get<Form_KundeAuswahl>()),
+                         static_cast<QWidget*>(w.get<Form_Passwort>())}) {
         w.show(top, false);
         save(top, args[2], top->objectName());
     }

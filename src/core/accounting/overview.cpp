@@ -1,0 +1,121 @@
+#include "core/accounting/overview.h"
+
+#include "core/csv/csv.h"
+
+#include "core/accounting/structure.h"
+#include "core/numbers/numbertext.h"
+#include "core/store/customerrow.h"
+
+namespace accounting {
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+const QString Margin(20, QLatin1Char(' '));
+
+// Every customer's total at once. In one depth-first pass over the recruiting
+// trees, recruits in table order, each customer's refunds reach the four
+// recruiters above him in the order in which their own drawings meet him, so
+// every total is the same sum in the same order as a drawing's. Customers on
+// or below a recruiting circle lie in no tree; they are walked one by one.
+std::vector<double> allTotals(const RefundBases& bases, const RecruitIndex& index,
+                              const Rates& rates)
+{
+    const int n = index.size();
+    std::vector<double> total(size_t(n), 0.0);
+    std::vector<bool> recruited(size_t(n), false);
+    std::vector<bool> reached(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        for (int r : index.recruitsOf(i))
+            recruited[size_t(r)] = true;
+    }
+    std::vector<int> path;    // from the root down to the customer being visited
+    std::vector<size_t> next; // the next recruit to visit on each level of path
+    for (int root = 0; root < n; ++root) {
+        if (recruited[size_t(root)])
+            continue;
+        reached[size_t(root)] = true;
+        path.assign(1, root);
+        next.assign(1, 0);
+        while (!path.empty()) {
+            const std::span<const int> recruits = index.recruitsOf(path.back());
+            if (next.back() == recruits.size()) {
+                path.pop_back();
+                next.pop_back();
+                continue;
+            }
+            const int v = recruits[next.back()++];
+            reached[size_t(v)] = true;
+            const size_t depth = path.size();
+            const bool active = bases.isActive(v);
+            const double rounded = active ? bases.rounded(v) : 0.0;
+            for (size_t line = 1; line <= 4 && line <= depth; ++line)
+                total[size_t(path[depth - line])] +=
+                    active ? lineRefund(rounded, int(line), rates) : 0.0;
+            path.push_back(v);
+            next.push_back(0);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!reached[size_t(i)])
+            total[size_t(i)] = totalRefund(bases, index, i, rates);
+    }
+    return total;
+}
+
+} // namespace
+
+Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
+                         const Rates& rates)
+{
+    Overview o;
+    const RefundBases bases(records);
+    const std::vector<double> totals = allTotals(bases, index, rates);
+    for (int i = 0; i < records.size(); ++i) {
+        if (!bases.isActive(i))
+            continue; // shows "0"
+        const double total = totals[size_t(i)];
+        if (total == 0.0)
+            continue; // shows "0"
+        QString text = numbertext::fromDouble(total);
+        if (text.isEmpty() || text == QLatin1String("0"))
+            continue;
+        // The sum is that of the texts as they are shown.
+        o.sum += numbertext::toDouble(text).value_or(0.0);
+        o.entries.append(OverviewEntry{i, std::move(text)});
+    }
+    return o;
+}
+
+QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview)
+{
+    QString text;
+    text.reserve(200 + overview.entries.size() * 90);
+    text += Crlf + Margin +
+            QStringLiteral("Kd.-Nr.   Vorname      Nachname         Rückvergütung") + Crlf + Crlf +
+            Crlf;
+    for (const OverviewEntry& e : overview.entries) {
+        text += Margin;
+        text += customerRow(records[e.record]);
+        text += QLatin1Char(' ');
+        text += e.refundText;
+        text += Crlf;
+    }
+    text += Crlf + Crlf + Margin + QStringLiteral("Gesamtkosten : ") +
+            numbertext::fromDouble(overview.sum) + QStringLiteral(" €");
+    return text;
+}
+
+QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview)
+{
+    QString text(QChar(0xFEFF)); // written as the byte order mark
+    text.reserve(100 + overview.entries.size() * 50);
+    for (const OverviewEntry& e : overview.entries) {
+        const Kundensatz& k = records[e.record];
+        text += csv::field(k.KundenNummer) + QLatin1Char(';') + csv::field(k.Vorname) +
+                QLatin1Char(';') + csv::field(k.Nachname) + QLatin1Char(';') + e.refundText + Crlf;
+    }
+    text += QStringLiteral("Gesamtkosten;;;") + numbertext::fromDouble(overview.sum) + Crlf;
+    return text;
+}
+
+} // namespace accounting

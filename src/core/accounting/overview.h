@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/accounting/recruitindex.h"
+#include "core/rates/rates.h"
+#include "core/store/kundensatz.h"
+
+#include <QString>
+#include <QVector>
+
+namespace accounting {
+
+// The refund overview: every customer whose total text is neither empty nor
+// "0", in table order, and the sum of those texts read back as numbers.
+struct OverviewEntry
+{
+    int record = -1;
+    QString refundText;
+};
+
+struct Overview
+{
+    QVector<OverviewEntry> entries;
+    double sum = 0.0;
+};
+
+// index is the RecruitIndex of these records.
+Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
+                         const Rates& rates);
+
+// The report for the print preview (lines separated by CR LF, no line break
+// after the last): an empty line, the heading, two empty lines, one line per
+// entry with the customer's list row and refund, two empty lines and the line
+// with the sum.
+QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview);
+
+// The same as CSV for a spreadsheet (see common/csv.h): customer number,
+// first name, last name and refund, German decimal commas, no heading, a
+// last line "Gesamtkosten;;;" with the sum.
+QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview);
+
+} // namespace accounting

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/store/kundensatz.h"
+
+#include <QVector>
+
+#include <span>
+#include <vector>
+
+namespace accounting {
+
+// For every record, the records whose Von names its ID, in table order. Built
+// in one pass over records that come in ascending ID, as the shared
+// recordset holds them.
+class RecruitIndex
+{
+public:
+    RecruitIndex() = default;
+    explicit RecruitIndex(const QVector<Kundensatz>& records);
+
+    int size() const { return m_offsets.empty() ? 0 : int(m_offsets.size()) - 1; }
+    std::span<const int> recruitsOf(int record) const;
+
+private:
+    std::vector<int>
+        m_offsets; // record i's recruits are m_recruits[m_offsets[i] .. m_offsets[i+1])
+    std::vector<int> m_recruits; // record indices
+};
+
+// The index of the shared recordset, built anew only when its generation
+// changed since the last call.
+const RecruitIndex& sharedRecruitIndex();
+// How often the shared index has been built, for the checks that nothing
+// rebuilds it without a change.
+quint64 sharedRecruitIndexBuilds();
+
+} // namespace accounting

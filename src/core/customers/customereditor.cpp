@@ -1,0 +1,173 @@
+#include "core/customers/customereditor.h"
+
+#include "core/messages/messages.h"
+#include "core/numbers/numbertext.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+
+using messages::Buttons;
+using messages::Icon;
+
+qint64 CustomerEditor::nextId()
+{
+    if (GetAnzahl() > 0 && store::rs().MoveLast())
+        return qint64(GetFeld(QStringLiteral("ID"), 0).toInt()) + 1;
+    return 1;
+}
+
+std::optional<double> CustomerEditor::priceValue(const QString& text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    return numbertext::toDouble(text);
+}
+
+QChar CustomerEditor::priceKey(const QString& currentText, QChar key)
+{
+    const bool hasComma = currentText.contains(QLatin1Char(','));
+    if (key == QLatin1Char('.') || key == QLatin1Char(','))
+        return hasComma ? QChar() : QChar(QLatin1Char(','));
+    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(8))
+        return key;
+    return QChar();
+}
+
+bool CustomerEditor::checkInput(const CustomerInput& input)
+{
+    if (input.vorname.isEmpty() || input.nachname.isEmpty()) {
+        messages::show(QStringLiteral("Zuerst Daten eingeben !"), Icon::None);
+        return false;
+    }
+    if (!priceValue(input.preis)) {
+        messages::show(QStringLiteral("Ungültiger Preis !"), Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool CustomerEditor::hasRecruits(qint32 id)
+{
+    // Von and ID are whole numbers, so their decimal texts are equal exactly
+    // when the numbers are: 1 is not 12.
+    for (const Kundensatz& k : store::rs().records()) {
+        if (k.Von == id)
+            return true;
+    }
+    return false;
+}
+
+bool CustomerEditor::mayReassign(qint32 id)
+{
+    if (!hasRecruits(id))
+        return true;
+    messages::show(QStringLiteral("Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden "
+                                  "geworben ..."),
+                   Icon::Information);
+    return false;
+}
+
+bool CustomerEditor::mayDelete(qint32 id)
+{
+    if (!hasRecruits(id))
+        return true;
+    messages::show(
+        QStringLiteral("Kunde kann nicht geöscht werden ! Er hat bereits Kunden geworben ..."),
+        Icon::Information);
+    return false;
+}
+
+bool CustomerEditor::confirmDelete()
+{
+    return messages::show(QStringLiteral("Soll nun wirklich Kunde gelöscht werden ?"),
+                          Icon::Question, Buttons::YesNo) == messages::Answer::Yes;
+}
+
+bool CustomerEditor::recruitsHimself(qint32 shownId) const
+{
+    return QString::number(shownId) == m_geworbenId;
+}
+
+void CustomerEditor::refuseSelfRecruit()
+{
+    messages::show(QStringLiteral("Kunde kann sich nicht selber werben !"), Icon::Warning);
+}
+
+int CustomerEditor::recruiterIndex() const
+{
+    // The same record a walk comparing the ID texts would find: only the
+    // plain decimal text of a number equals an ID's text.
+    bool ok = false;
+    const qint32 id = m_geworbenId.toInt(&ok);
+    if (!ok || QString::number(id) != m_geworbenId)
+        return -1;
+    return store::rs().indexOfId(id);
+}
+
+QString CustomerEditor::recruiterName() const
+{
+    const int index = recruiterIndex();
+    if (index < 0)
+        return QString();
+    const Kundensatz& k = store::rs().records().at(index);
+    return k.Vorname + QLatin1Char(' ') + k.Nachname;
+}
+
+bool CustomerEditor::bufferRefused()
+{
+    store::rs().CancelUpdate();
+    const store::EngineError e = store::rs().error();
+    messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
+                       QString::number(e.number),
+                   Icon::Warning, Buttons::Ok, e.description);
+    return false;
+}
+
+bool CustomerEditor::SatzSchreiben(const CustomerInput& input)
+{
+    store::Recordset& r = store::rs();
+    const std::optional<double> preis = priceValue(input.preis);
+    const qint32 von = m_geworbenId.isEmpty() ? 0 : m_geworbenId.toInt();
+    return preis && r.setField(QStringLiteral("Active"), !input.deaktiviert) &&
+           r.setField(QStringLiteral("Anrede"), input.anrede) &&
+           r.setField(QStringLiteral("Vorname"), input.vorname) &&
+           r.setField(QStringLiteral("Nachname"), input.nachname) &&
+           r.setField(QStringLiteral("Kundennummer"), input.kundenNummer) &&
+           r.setField(QStringLiteral("Preis"), *preis) &&
+           r.setField(QStringLiteral("Bemerkung"), input.bemerkung) &&
+           r.setField(QStringLiteral("Von"), von);
+}
+
+bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
+{
+    store::Recordset& r = store::rs();
+    if (GetAnzahl() == 0)
+        m_geworbenId = QStringLiteral("0"); // the first customer has no recruiter
+    const qint64 id = nextId();
+    if (!r.AddNew())
+        return bufferRefused();
+    if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input) ||
+        !r.setField(QStringLiteral("Am"), today))
+        return bufferRefused();
+    return r.Update();
+}
+
+bool CustomerEditor::save(qint32 id, const CustomerInput& input)
+{
+    store::Recordset& r = store::rs();
+    if (!r.setAbsolutePosition(r.indexOfId(id)) || !r.Edit())
+        return bufferRefused();
+    if (!SatzSchreiben(input))
+        return bufferRefused();
+    if (!r.Update())
+        return false;
+    messages::show(QStringLiteral("Änderungen wurden gespeichert !"), Icon::Information);
+    return true;
+}
+
+bool CustomerEditor::remove(qint32 id)
+{
+    store::Recordset& r = store::rs();
+    if (!r.setAbsolutePosition(r.indexOfId(id)))
+        return bufferRefused();
+    return r.Delete();
+}

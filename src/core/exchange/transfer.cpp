@@ -1,0 +1,237 @@
+#include "core/exchange/transfer.h"
+
+#include "core/csv/csv.h"
+
+#include "core/numbers/numbertext.h"
+#include "core/store/database.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QSqlDatabase>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace transfer {
+namespace {
+
+constexpr int BusyTimeoutMs = 5000;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Checks the file the way the program does at start-up; the connection is
+// closed again at once.
+bool checkStore(const QString& path, QString* error)
+{
+    const QString name = QStringLiteral("ravelon-transfer-check");
+    bool ok = false;
+    {
+        QSqlDatabase db;
+        const store::OpenResult r = store::openStoreFile(path, name, db);
+        ok = r.status == store::OpenStatus::Ok;
+        if (r.status == store::OpenStatus::Missing)
+            *error = QStringLiteral("Die Datei %1 gibt es nicht.").arg(shown(path));
+        else if (r.status == store::OpenStatus::JetFormat)
+            *error = QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
+                                    "wandelt sie um.")
+                         .arg(shown(path));
+        else if (!ok)
+            *error = QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
+                         .arg(shown(path), r.reason);
+        db.close();
+    }
+    if (ok)
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+class Connection
+{
+public:
+    Connection(const QString& path, int flags)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (m_rc == SQLITE_OK)
+            sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return m_rc == SQLITE_OK; }
+    sqlite3* handle() const { return m_db; }
+    QString errorText() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                    : QString::fromUtf8(sqlite3_errstr(m_rc));
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_ERROR;
+};
+
+} // namespace
+
+bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
+{
+    if (!checkStore(storePath, error))
+        return false;
+    Connection c(storePath, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* stmt = nullptr;
+    if (!c.isOpen() ||
+        sqlite3_prepare_v2(c.handle(),
+                           "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
+                           "Bemerkung, Am, Von FROM Kunden ORDER BY ID",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                     .arg(shown(storePath), c.errorText());
+        return false;
+    }
+
+    QByteArray buffer = csv::start() +
+                        "ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von" +
+                        csv::lineEnd();
+    // The whole text is built before any of it is written, so that the read
+    // lock ends with the reading: a slow reader of the output (a pipe into a
+    // pager) must not keep the program's saves waiting.
+    buffer.reserve(1 << 20);
+    QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, written once each
+    bool written = true;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int col = 0; col < 10; ++col) {
+            if (col > 0)
+                buffer.append(';');
+            const int type = sqlite3_column_type(stmt, col);
+            if (type == SQLITE_NULL)
+                continue;
+            switch (col) {
+            case 0:
+            case 1:
+            case 9:
+                buffer.append(QByteArray::number(sqlite3_column_int64(stmt, col)));
+                break;
+            case 6:
+                buffer.append(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
+                break;
+            case 8: {
+                const QByteArray iso(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                     sqlite3_column_bytes(stmt, col));
+                auto it = dates.constFind(iso);
+                if (it == dates.constEnd()) {
+                    const QDate d = QDate::fromString(QString::fromUtf8(iso), Qt::ISODate);
+                    QByteArray text;
+                    if (d.isValid())
+                        text = numbertext::fromDate(d).toUtf8();
+                    else // not a date the program reads: kept as it is
+                        csv::appendField(text, iso.constData(), int(iso.size()));
+                    it = dates.insert(iso, text);
+                }
+                buffer.append(it.value());
+                break;
+            }
+            default:
+                csv::appendField(buffer,
+                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                 sqlite3_column_bytes(stmt, col));
+                break;
+            }
+        }
+        buffer.append(csv::lineEnd());
+    }
+    const QString readError = c.errorText();
+    sqlite3_finalize(stmt);
+    if (written && rc == SQLITE_DONE)
+        written = out.write(buffer) == buffer.size();
+    if (written && rc != SQLITE_DONE) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                     .arg(shown(storePath), readError);
+        return false;
+    }
+    if (!written) {
+        *error =
+            QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1").arg(out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool backupStore(const QString& storePath, const QString& copyPath, QString* error)
+{
+    if (!checkStore(storePath, error))
+        return false;
+    const auto refuse = [&](const QString& why) {
+        *error = QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: %2")
+                     .arg(shown(copyPath), why);
+        return false;
+    };
+    if (QFileInfo::exists(copyPath) || QFileInfo(copyPath).isSymLink()) {
+        *error = QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.")
+                     .arg(shown(copyPath));
+        return false;
+    }
+    // Created here, exclusively, so that nothing that appears meanwhile is overwritten;
+    // SQLite takes an empty file as an empty database.
+    QFile reserved(copyPath);
+    if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return refuse(reserved.errorString());
+    reserved.close();
+
+    bool ok = false;
+    QString why;
+    {
+        Connection source(storePath, SQLITE_OPEN_READONLY);
+        Connection copy(copyPath, SQLITE_OPEN_READWRITE);
+        if (!source.isOpen()) {
+            why = source.errorText();
+        } else if (!copy.isOpen()) {
+            why = copy.errorText();
+        } else if (sqlite3_backup* b =
+                       sqlite3_backup_init(copy.handle(), "main", source.handle(), "main")) {
+            // All pages in one step: one read transaction on the source, so the
+            // copy is one committed state. A writer that holds its lock makes the
+            // step busy; it is tried again for a while.
+            const QDeadlineTimer deadline(30000);
+            int rc;
+            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (deadline.hasExpired())
+                    break;
+                sqlite3_sleep(20);
+            }
+            sqlite3_backup_finish(b);
+            ok = rc == SQLITE_DONE && sqlite3_errcode(copy.handle()) == SQLITE_OK;
+            if (!ok)
+                why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                          ? QStringLiteral("Die Datei ist zu lange gesperrt.")
+                          : copy.errorText();
+        } else {
+            why = copy.errorText();
+        }
+    }
+    if (ok) {
+        const int fd = ::open(QFile::encodeName(copyPath).constData(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");
+    }
+    if (!ok) {
+        QFile::remove(copyPath);
+        QFile::remove(copyPath + QStringLiteral("-journal"));
+        return refuse(why);
+    }
+    return true;
+}
+
+} // namespace transfer

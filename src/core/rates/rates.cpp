@@ -1,0 +1,95 @@
+#include "core/rates/rates.h"
+
+#include "core/messages/messages.h"
+#include "core/numbers/numbertext.h"
+#include "core/settings/appsettings.h"
+
+#include <QStringList>
+
+namespace accounting {
+namespace {
+
+Rates g_current;
+
+} // namespace
+
+QString defaultRateText(int lineNumber)
+{
+    static const char* const texts[] = {"7", "4", "3", "2"};
+    return QString::fromLatin1(texts[lineNumber - 1]);
+}
+
+Rates defaultRates()
+{
+    return Rates{{7.0, 4.0, 3.0, 2.0}};
+}
+
+bool StoredRates::anyReplaced() const
+{
+    for (bool r : replaced) {
+        if (r)
+            return true;
+    }
+    return false;
+}
+
+StoredRates readStoredRates()
+{
+    StoredRates result;
+    const Rates defaults = defaultRates();
+    for (int line = 1; line <= 4; ++line) {
+        const std::optional<QString> text = appsettings::rateText(line);
+        const std::optional<double> value =
+            text ? numbertext::toDouble(*text) : std::optional<double>();
+        result.replaced[size_t(line - 1)] = !value.has_value();
+        result.rates.line[size_t(line - 1)] = value.value_or(defaults.of(line));
+    }
+    return result;
+}
+
+std::optional<Rates> parseRates(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(';'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    Rates rates;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> value = numbertext::toDouble(parts[i]);
+        if (!value)
+            return std::nullopt;
+        rates.line[size_t(i)] = *value;
+    }
+    return rates;
+}
+
+Rates currentRates()
+{
+    return g_current;
+}
+
+void setCurrentRates(const Rates& rates)
+{
+    g_current = rates;
+}
+
+QString resetMessageText()
+{
+    return QStringLiteral("Rabatt wurde auf Standarteinstellungen eingestellt !\r\n"
+                          "Linie1: 7%, Line2: 4%, Linie3: 3%, Linie4: 2%");
+}
+
+} // namespace accounting
+
+void LoadSettings()
+{
+    using namespace accounting;
+    const StoredRates stored = readStoredRates();
+    if (stored.anyReplaced()) {
+        for (int line = 1; line <= 4; ++line) {
+            if (stored.replaced[size_t(line - 1)])
+                appsettings::setRateText(line, defaultRateText(line));
+        }
+        messages::show(resetMessageText(), messages::Icon::Information);
+    }
+    setCurrentRates(stored.rates);
+}

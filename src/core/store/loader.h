@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/store/kundensatz.h"
+#include "core/store/recordset.h"
+
+#include <QSqlDatabase>
+#include <QVector>
+
+namespace store {
+
+// The engine number of a value that the table's column cannot stand for.
+inline constexpr int ConversionError = 3421;
+
+// Reads every row of Kunden in ascending ID. Goes to the engine directly for
+// speed where the connection allows it; repeated short texts (salutations,
+// names) share one copy.
+bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error);
+
+} // namespace store

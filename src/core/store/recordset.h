@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/store/kundensatz.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+namespace store {
+
+struct EngineError
+{
+    int number = 0;
+    QString description;
+};
+
+// The shared recordset: an in-memory copy of every row of Kunden in ascending
+// ID with one current-record position. Every Update and Delete goes through to
+// the file at once, in a transaction of its own; the copy changes only after
+// the file has accepted the change.
+class Recordset
+{
+public:
+    enum class EditMode
+    {
+        None,
+        Edit,
+        AddNew
+    };
+
+    Recordset() = default;
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Takes an open connection and reads every row. On failure the recordset
+    // stays closed and error() tells why, in German.
+    bool attach(const QSqlDatabase& db);
+    void close();
+    bool isOpen() const { return m_open; }
+    QString fileName() const;
+
+    int RecordCount() const { return m_open ? int(m_rows.size()) : 0; }
+    bool Bof() const { return m_pos < 0; }
+    bool Eof() const { return m_pos >= RecordCount(); }
+    bool MoveFirst();
+    bool MoveLast();
+    bool MoveNext();
+    // -1 when there is no current record.
+    int AbsolutePosition() const;
+    bool setAbsolutePosition(int position);
+    // A bookmark stays with its record when others are added or deleted.
+    qint64 Bookmark() const;
+    bool setBookmark(qint64 bookmark);
+
+    // The current record, nullptr when there is none (or it was deleted).
+    const Kundensatz* current() const;
+    bool field(int column, QVariant& value) const;
+    bool field(const QString& name, QVariant& value) const;
+
+    bool Edit();
+    bool AddNew();
+    // Writes a field of the edit buffer by name.
+    bool setField(const QString& name, const QVariant& value);
+    void CancelUpdate();
+    EditMode editMode() const { return m_mode; }
+    // Writes the buffer: a new record, or the record Edit took it from even
+    // when the cursor has moved since. Write errors are shown through the
+    // message service.
+    bool Update();
+    bool Delete();
+
+    // Bulk operations, each in one transaction: all rows or none.
+    bool deleteAll();
+    bool clearAllLinks();
+
+    // Read access to the whole copy, for lists and computations.
+    const QVector<Kundensatz>& records() const { return m_rows; }
+    // Counts every change of the copy, so that derived indexes know when to rebuild.
+    quint64 generation() const { return m_generation; }
+    EngineError error() const { return m_error; }
+
+    // Index of the record with this ID, -1 if none.
+    int indexOfId(qint32 id) const;
+
+private:
+    bool fail(int number, const QString& description) const;
+    bool writeFailed(const QSqlError& sqlError);
+    // Runs one statement in a transaction of its own; a refusal is shown.
+    bool write(const QString& sql, const QVariantList& values);
+
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QVector<Kundensatz> m_rows;
+    int m_pos = -1;
+    bool m_currentDeleted = false;
+    EditMode m_mode = EditMode::None;
+    Kundensatz m_buffer;
+    qint32 m_editId = 0; // the record that Edit took into the buffer
+    quint64 m_generation = 0;
+    mutable EngineError m_error;
+};
+
+// The one recordset that every window shares.
+Recordset& rs();
+
+} // namespace store

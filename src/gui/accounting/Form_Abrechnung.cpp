@@ -1,0 +1,304 @@
+#include "gui/accounting/Form_Abrechnung.h"
+
+#include "core/accounting/overview.h"
+#include "core/accounting/recruitindex.h"
+#include "core/accounting/structure.h"
+#include "core/accounting/structurecolours.h"
+#include "core/rates/rates.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "gui/output/Form_Drucken.h"
+#include "gui/widgets/customerlistmodel.h"
+#include "gui/widgets/customerlistview.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString SansSerif = QStringLiteral("MS Sans Serif");
+const QString Courier = QStringLiteral("Courier");
+
+struct LabelDesign
+{
+    const char* name;
+    const char* text;
+    twips::Placement at;
+    double points;
+};
+
+// Labels take the size of their text; the design's width and height are
+// where they start.
+QLabel* makeLabel(QWidget* parent, const LabelDesign& design)
+{
+    QLabel* l = twips::label(parent, design.name, QString::fromUtf8(design.text), design.at);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fonts::sansSerif(design.points, true));
+    l->adjustSize();
+    return l;
+}
+
+struct LegendDesign
+{
+    const char* picture;
+    const char* label;
+    int left;
+    quint32 colour; // 0xRRGGBB, fixed: the legend does not follow the tree's scheme
+};
+
+const LegendDesign legend[4] = {
+    {"Picture_Linie1", "Label_Linie1", 5160, 0xC00000},
+    {"Picture_Linie2", "Label_Linie2", 6600, 0x008000},
+    {"Picture_Linie3", "Label_Linie3", 8040, 0x0000C0},
+    {"Picture_Linie4", "Label_Linie4", 9480, 0xC0C000},
+};
+
+QColor colourOf(quint32 rgb)
+{
+    return QColor(QRgb(rgb));
+}
+
+} // namespace
+
+Form_Abrechnung::Form_Abrechnung() : ChildForm(QStringLiteral("Abrechnung"), 11880, 7890)
+{
+    setObjectName(QStringLiteral("Form_Abrechnung"));
+    buildControls();
+    Form_Load();
+}
+
+void Form_Abrechnung::buildControls()
+{
+    QWidget* c = client();
+    Cmd_ = twips::button(c, "Cmd_", QString(), {0, 0, 1455, 495});
+    Cmd_->setEnabled(false);
+    Cmd_->setAccessibleName(QStringLiteral("ohne Funktion"));
+    Cmd_Ubersicht =
+        twips::button(c, "Cmd_Ubersicht", QStringLiteral("&Übersicht"), {1440, 0, 1455, 495});
+    Cmd_StrukturDrucken =
+        twips::button(c, "Cmd_StrukturDrucken", QStringLiteral("Stru&ktur"), {2880, 0, 1455, 495});
+
+    Label9 = makeLabel(
+        c, {"Label9", "Kundennr.      Vorname              Nachname", {240, 840, 3720, 195}, 8.25});
+    m_model = new CustomerListModel(this);
+    List1 = customerlist::create(c, m_model, "List1", {120, 1080, 4635, 6300},
+                                 QStringLiteral("Kunden"));
+    Label9->setBuddy(List1);
+
+    Label_KundenStruktur =
+        makeLabel(c, {"Label_KundenStruktur", "Kunden-Struktur:", {4920, 840, 1455, 195}, 8.25});
+    TreeView1 = new QTreeWidget(c);
+    twips::setUp(TreeView1, "TreeView1", {4800, 1080, 6855, 6375});
+    TreeView1->setFont(fonts::sansSerif(8.25, true));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setUniformRowHeights(true);
+    Label_KundenStruktur->setBuddy(TreeView1);
+    TreeView1->setAccessibleName(QStringLiteral("Kunden-Struktur"));
+
+    Label1 = makeLabel(c, {"Label1", "Rückvergütung:", {6960, 720, 1890, 300}, 12});
+    Label_Euro = makeLabel(c, {"Label_Euro", "€", {9000, 720, 150, 300}, 12});
+    Label_Preis = makeLabel(c, {"Label_Preis", "Preis", {9240, 720, 615, 300}, 12});
+    QPalette red = Label_Preis->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    Label_Preis->setPalette(red);
+
+    Text_Suche =
+        twips::lineEdit(c, "Text_Suche", {120, 7530, 3015, 285}, QStringLiteral("Suchtext"));
+    Cmd_Suche = twips::button(c, "Cmd_Suche", QStringLiteral("&Suche"), {3240, 7560, 1335, 285});
+
+    for (int i = 0; i < 4; ++i) {
+        const LegendDesign& l = legend[i];
+        Picture_Linie[i] = new QWidget(c);
+        twips::setUp(Picture_Linie[i], l.picture, {l.left, 7560, 255, 255},
+                     QStringLiteral("Farbe der Linie %1").arg(i + 1));
+        Picture_Linie[i]->setAutoFillBackground(true);
+        QPalette p = Picture_Linie[i]->palette();
+        p.setColor(QPalette::Window, colourOf(l.colour));
+        Picture_Linie[i]->setPalette(p);
+        const QByteArray text = QByteArray("Linie ") + QByteArray::number(i + 1);
+        Label_Linie[i] =
+            makeLabel(c, {l.label, text.constData(), {l.left + 360, 7560, 585, 195}, 8.25});
+    }
+
+    setTabOrder(List1, TreeView1);
+    setTabOrder(TreeView1, Cmd_Suche);
+    setTabOrder(Cmd_Suche, Text_Suche);
+    setTabOrder(Text_Suche, Cmd_Ubersicht);
+    setTabOrder(Cmd_Ubersicht, Cmd_StrukturDrucken);
+    c->setFocusProxy(List1);
+
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selectedRow() >= 0)
+            List1_Click();
+    });
+    connect(Cmd_Suche, &QPushButton::clicked, this, &Form_Abrechnung::Cmd_Suche_Click);
+    connect(Cmd_Ubersicht, &QPushButton::clicked, this, &Form_Abrechnung::Cmd_Ubersicht_Click);
+    connect(Cmd_StrukturDrucken, &QPushButton::clicked, this,
+            &Form_Abrechnung::Cmd_StrukturDrucken_Click);
+}
+
+void Form_Abrechnung::Form_Load()
+{
+    LoadSettings();
+    SetFarbeStruktur(1);
+    ListeEinlesen();
+}
+
+void Form_Abrechnung::SetFarbeStruktur(int scheme)
+{
+    accounting::setFarbeStruktur(scheme);
+}
+
+void Form_Abrechnung::ListeEinlesen()
+{
+    m_model->refill();
+    GetAnzahl();
+    if (GetAnzahl() != 0 && m_model->rowCount() > 0) {
+        selectRow(0);
+    } else {
+        // Nothing is left to show: no tree and no refund of a customer who is gone.
+        TreeView1->clear();
+        setPreis(QStringLiteral("Preis"));
+    }
+}
+
+int Form_Abrechnung::selectedRow() const
+{
+    const QModelIndexList rows = List1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void Form_Abrechnung::selectRow(int row)
+{
+    const QModelIndex index = m_model->index(row);
+    List1->scrollTo(index);
+    if (List1->selectionModel()->isSelected(index)) {
+        List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        List1_Click();
+        return;
+    }
+    List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void Form_Abrechnung::List1_Click()
+{
+    StrukturZeichnen(0);
+}
+
+void Form_Abrechnung::StrukturZeichnen(int druck)
+{
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
+    const QDate today = QDate::currentDate();
+    if (GetAnzahl() == 0) {
+        if (druck == 1)
+            preview->setText(accounting::structureReportOpening(today));
+        return;
+    }
+    store::Recordset& r = store::rs();
+    const int row = selectedRow();
+    const int record = row >= 0 ? r.indexOfId(m_model->idAt(row)) : -1;
+    const accounting::Structure s = accounting::buildStructure(
+        r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
+    fillTree(s);
+    if (druck == 1)
+        preview->setText(accounting::structureReport(s, today));
+    setPreis(s.totalText());
+    // The drawing leaves the cursor after the last record, as a full walk would.
+    r.MoveLast();
+    r.MoveNext();
+}
+
+void Form_Abrechnung::fillTree(const accounting::Structure& s)
+{
+    TreeView1->clear();
+    QBrush brushes[5];
+    for (int level = 0; level < 5; ++level)
+        brushes[level] = QBrush(colourOf(accounting::structureColour(level)));
+    // The whole tree is built apart from the view and handed over at once.
+    auto* top = new QTreeWidgetItem(QStringList(s.name));
+    top->setForeground(0, brushes[0]);
+    QVector<QTreeWidgetItem*> items;
+    items.reserve(s.entries.size());
+    for (const accounting::StructureEntry& e : s.entries) {
+        QTreeWidgetItem* parent = e.parent < 0 ? top : items[e.parent];
+        auto* item = new QTreeWidgetItem(parent, QStringList(e.text));
+        item->setForeground(0, brushes[e.line]);
+        items.append(item);
+    }
+    TreeView1->addTopLevelItem(top);
+    // Every node with a recruit below it is open.
+    if (s.active) {
+        TreeView1->expandAll();
+        top->setExpanded(true);
+    }
+}
+
+void Form_Abrechnung::setPreis(const QString& text)
+{
+    Label_Preis->setText(text);
+    Label_Preis->adjustSize();
+}
+
+void Form_Abrechnung::Cmd_Suche_Click()
+{
+    const QString text = Text_Suche->text();
+    if (text.isEmpty())
+        return;
+    const int row = m_model->findRow(text);
+    if (row >= 0)
+        selectRow(row);
+}
+
+void Form_Abrechnung::Cmd_StrukturDrucken_Click()
+{
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
+    preview->setFontName(SansSerif);
+    if (GetAnzahl() == 0)
+        return;
+    StrukturZeichnen(1);
+    Windows::instance().show(preview, true);
+}
+
+void Form_Abrechnung::Cmd_Ubersicht_Click()
+{
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
+    preview->setFontName(Courier);
+    const QVector<Kundensatz>& records = store::rs().records();
+    const accounting::Overview overview = accounting::computeOverview(
+        records, accounting::sharedRecruitIndex(), accounting::currentRates());
+    preview->setText(accounting::overviewReport(records, overview));
+    // The window ends on the last customer, as if every row had been drawn in turn.
+    if (GetAnzahl() > 0 && m_model->rowCount() > 0)
+        selectRow(m_model->rowCount() - 1);
+    Windows::instance().show(preview, true);
+}
+
+void Form_Abrechnung::Form_Resize()
+{
+    if (!List1)
+        return;
+    const int h = Picture_Linie[0]->height();
+    const QSize inner = clientSize();
+    const int listHeight = inner.height() - List1->y() - 2 * h;
+    if (listHeight > 0)
+        List1->resize(List1->width(), listHeight);
+    const int treeWidth = inner.width() - TreeView1->x();
+    if (treeWidth > 0)
+        TreeView1->resize(treeWidth, TreeView1->height());
+    const int treeHeight = inner.height() - TreeView1->y() - 2 * h;
+    if (treeHeight > 0)
+        TreeView1->resize(TreeView1->width(), treeHeight);
+    const int top = TreeView1->y() + TreeView1->height() + h / 2;
+    QWidget* band[] = {Picture_Linie[0], Picture_Linie[1], Picture_Linie[2], Picture_Linie[3],
+                       Label_Linie[0],   Label_Linie[1],   Label_Linie[2],   Label_Linie[3],
+                       Cmd_Suche,        Text_Suche};
+    for (QWidget* w : band)
+        w->move(w->x(), top);
+}

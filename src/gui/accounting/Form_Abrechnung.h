@@ -1,0 +1,62 @@
+#pragma once
+
+#include "gui/widgets/childform.h"
+
+class CustomerListModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QTreeWidget;
+namespace accounting {
+struct Structure;
+}
+
+// The accounting window: the customer list on the left, the selected
+// customer's downline and refund on the right, and the two reports.
+class Form_Abrechnung : public ChildForm
+{
+    Q_OBJECT
+public:
+    Form_Abrechnung();
+
+    void ListeEinlesen();
+    // Draws the selected customer's structure; 1 also writes the structure
+    // report into the print preview.
+    void StrukturZeichnen(int druck);
+    // 0 "Schwarz", 1 "Farbe"; shows at the next drawing.
+    static void SetFarbeStruktur(int scheme);
+
+    void List1_Click();
+    void Cmd_Suche_Click();
+    void Cmd_Ubersicht_Click();
+    void Cmd_StrukturDrucken_Click();
+
+protected:
+    void Form_Resize() override;
+
+private:
+    void Form_Load();
+    void buildControls();
+    // Selects the row as a click would, which draws it.
+    void selectRow(int row);
+    int selectedRow() const;
+    void fillTree(const accounting::Structure& structure);
+    void setPreis(const QString& text);
+
+    CustomerListModel* m_model = nullptr;
+    QPushButton* Cmd_ = nullptr;
+    QPushButton* Cmd_Ubersicht = nullptr;
+    QPushButton* Cmd_StrukturDrucken = nullptr;
+    QLabel* Label9 = nullptr;
+    QListView* List1 = nullptr;
+    QLabel* Label_KundenStruktur = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label_Euro = nullptr;
+    QLabel* Label_Preis = nullptr;
+    QLineEdit* Text_Suche = nullptr;
+    QPushButton* Cmd_Suche = nullptr;
+    QWidget* Picture_Linie[4] = {};
+    QLabel* Label_Linie[4] = {};
+};

@@ -1,0 +1,379 @@
+#include "gui/customers/Form_KV.h"
+
+#include "core/numbers/numbertext.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/widgets/customerlistmodel.h"
+#include "gui/widgets/customerlistview.h"
+#include "gui/widgets/twips.h"
+#include "gui/widgets/wrapbutton.h"
+#include "gui/windows/windows.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+const QString Neu = QStringLiteral("Neu");
+const QString Abbruch = QStringLiteral("Abbruch");
+
+enum Style : unsigned
+{
+    Plain = 0,
+    Bold = 1,
+    ReadOnly = 2
+};
+
+// One control of the window's design table; the caption of a text box is its
+// accessible name.
+struct Control
+{
+    std::variant<QLabel**, QLineEdit**, QPushButton**, QCheckBox**> slot;
+    const char* name;
+    const char* caption;
+    twips::Placement at;
+    unsigned style = Plain;
+    int maxLength = 0;
+};
+
+// The character code a key gives the key filter, none for keys that edit or
+// move without typing a character (arrows, Delete, Tab).
+std::optional<int> keyAscii(const QKeyEvent* event)
+{
+    for (QKeySequence::StandardKey clip :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+          QKeySequence::Redo, QKeySequence::SelectAll}) {
+        if (event->matches(clip))
+            return 0x16;
+    }
+    const int key = event->key();
+    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (key == Qt::Key_Backspace)
+        return control ? 0x7f : 8;
+    if (control && key >= 0x20 && key < 0x7f)
+        return key & 0x1f;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return 13;
+    if (key == Qt::Key_Escape)
+        return 27;
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0) < QChar(0x20) || text.at(0) == QChar(0x7f))
+        return std::nullopt;
+    return int(text.at(0).unicode());
+}
+
+QString fieldText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Double)
+        return numbertext::fromDouble(value.toDouble());
+    if (value.typeId() == QMetaType::QDate)
+        return numbertext::fromDate(value.toDate());
+    return value.toString();
+}
+
+} // namespace
+
+Form_KV::Form_KV()
+    : ChildForm(QStringLiteral("Kundenverwaltung"), 11880, 7950),
+      m_model(new CustomerListModel(this))
+{
+    setObjectName(QStringLiteral("Form_KV"));
+    createControls();
+    SetModus(1);
+    ListeEinlesen();
+}
+
+void Form_KV::createControls()
+{
+    QWidget* form = client();
+    form->setFont(fonts::sansSerif(8.25));
+    List1 = customerlist::create(form, m_model, "List1", {240, 600, 4485, 5910},
+                                 QStringLiteral("Kundenliste"));
+    const Control controls[] = {
+        {&Label9, "Label9", "Kundennr.      Vorname       Nachname", {240, 360, 3300, 195}, Bold},
+        {&Text_Suche, "Text_Suche", "Suchtext", {240, 6720, 3615, 315}},
+        {&Cmd_Suche, "Cmd_Suche", "Suche", {3960, 6720, 735, 375}},
+        {&Cmd_Neu, "Cmd_Neu", "Neu", {5160, 240, 2775, 375}},
+        {&Check_Aktiv, "Check_Aktiv", "Deaktiviert", {5160, 720, 1455, 375}, Bold},
+        {&Label3, "Label3", "Anrede:", {5160, 1320, 1305, 195}, Bold},
+        {&Text1[2], "Text1_2", "Anrede", {5160, 1560, 1035, 270}, Plain, 10},
+        {&Label10, "Label10", "Interne ID:", {6600, 1320, 1305, 195}, Bold},
+        {&Text1[0], "Text1_0", "Interne ID", {6600, 1560, 1155, 270}, ReadOnly},
+        {&Label1, "Label1", "Vorname:", {5160, 1920, 1305, 195}, Bold},
+        {&Text1[3], "Text1_3", "Vorname", {5160, 2160, 2595, 270}, Plain, 20},
+        {&Label2, "Label2", "Nachname:", {5160, 2520, 1305, 195}, Bold},
+        {&Text1[4], "Text1_4", "Nachname", {5160, 2760, 2595, 270}, Plain, 20},
+        {&Label4, "Label4", "Kundennummer:", {5160, 3120, 1440, 195}, Bold},
+        {&Text1[5], "Text1_5", "Kundennummer", {5160, 3360, 2595, 270}, Plain, 20},
+        {&Label5, "Label5", "Preis:", {5160, 3720, 1305, 195}, Bold},
+        {&Text1[6], "Text1_6", "Preis", {5160, 3960, 2595, 270}, Plain, 20},
+        {&Label6, "Label6", "Bemerkung:", {5160, 4320, 1305, 195}, Bold},
+        {&Text1[7], "Text1_7", "Bemerkung", {5160, 4560, 2595, 270}, Plain, 40},
+        {&Label7, "Label7", "Geworben am:", {5160, 4920, 1305, 195}, Bold},
+        {&Text1[8], "Text1_8", "Geworben am", {5160, 5160, 2595, 270}, ReadOnly},
+        {&Label8, "Label8", "Geworben von:", {5160, 5520, 1305, 195}, Bold},
+        {&Text1[9], "Text1_9", "Geworben von", {5160, 5760, 2595, 270}, ReadOnly},
+        {&Cmd_Clear, "Cmd_Clear", "Clear", {5160, 6120, 1095, 375}},
+        {&cmd_GeworbenVon, "cmd_GeworbenVon", "Liste", {6600, 6120, 1095, 375}},
+        {&Cmd_Andern, "Cmd_Andern", "Änderungen speichen", {8880, 1800, 1545, 615}, Bold},
+        {&Cmd_Loschen, "Cmd_Loschen", "Kunde löschen", {8880, 3240, 1575, 615}, Bold},
+        {&Cmd_Add, "Cmd_Add", "Kunde neu anlegen", {8880, 4680, 1545, 615}, Bold},
+    };
+    for (const Control& c : controls) {
+        const QString caption = QString::fromUtf8(c.caption);
+        QWidget* widget = std::visit(
+            [&](auto slot) -> QWidget* {
+                using W = std::remove_pointer_t<std::remove_pointer_t<decltype(slot)>>;
+                if constexpr (std::is_same_v<W, QLabel>) {
+                    *slot = twips::label(form, c.name, caption, c.at);
+                } else if constexpr (std::is_same_v<W, QLineEdit>) {
+                    *slot = twips::lineEdit(form, c.name, c.at, caption, c.maxLength);
+                    (*slot)->setReadOnly(c.style & ReadOnly);
+                } else {
+                    using Made = std::conditional_t<std::is_same_v<W, QPushButton>, WrapButton, W>;
+                    *slot = new Made(caption, form);
+                    twips::setUp(*slot, c.name, c.at);
+                }
+                return *slot;
+            },
+            c.slot);
+        if (c.style & Bold)
+            widget->setFont(fonts::sansSerif(8.25, true));
+        if (c.style & ReadOnly)
+            widget->setFocusPolicy(Qt::ClickFocus); // not in the tab order
+    }
+
+    Line1 = new QFrame(form);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::VLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setGeometry(twips::toPixels(8400) - 1, 0, 3, twips::toPixels(9840));
+
+    const std::pair<QLabel*, QWidget*> buddies[] = {
+        {Label9, List1},    {Label10, Text1[0]}, {Label3, Text1[2]}, {Label1, Text1[3]},
+        {Label2, Text1[4]}, {Label4, Text1[5]},  {Label5, Text1[6]}, {Label6, Text1[7]},
+        {Label7, Text1[8]}, {Label8, Text1[9]}};
+    for (const auto& [label, box] : buddies)
+        label->setBuddy(box);
+
+    QWidget* const tabOrder[] = {List1,       Check_Aktiv,     Text1[2],   Text1[3],
+                                 Text1[4],    Text1[5],        Text1[6],   Text1[7],
+                                 Cmd_Clear,   cmd_GeworbenVon, Cmd_Neu,    Cmd_Andern,
+                                 Cmd_Loschen, Cmd_Add,         Text_Suche, Cmd_Suche};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    Text1[6]->installEventFilter(this);
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selecting)
+            List1_Click();
+    });
+    connect(Cmd_Suche, &QPushButton::clicked, this, &Form_KV::Cmd_Suche_Click);
+    connect(Cmd_Neu, &QPushButton::clicked, this, &Form_KV::Cmd_Neu_Click);
+    connect(Cmd_Add, &QPushButton::clicked, this, &Form_KV::Cmd_Add_Click);
+    connect(Cmd_Andern, &QPushButton::clicked, this, &Form_KV::Cmd_Andern_Click);
+    connect(Cmd_Loschen, &QPushButton::clicked, this, &Form_KV::Cmd_Loschen_Click);
+    connect(Cmd_Clear, &QPushButton::clicked, this, &Form_KV::Cmd_Clear_Click);
+    connect(cmd_GeworbenVon, &QPushButton::clicked, this, &Form_KV::cmd_GeworbenVon_Click);
+}
+
+QLineEdit* Form_KV::text1(int index) const
+{
+    return index >= 0 && index < 10 ? Text1[index] : nullptr;
+}
+
+void Form_KV::SetModus(qint16 browse)
+{
+    Cmd_Neu->setText(browse ? Neu : Abbruch);
+    Cmd_Andern->setEnabled(browse);
+    Cmd_Loschen->setEnabled(browse);
+    Cmd_Add->setEnabled(!browse);
+    List1->setEnabled(browse);
+}
+
+bool Form_KV::browseMode() const
+{
+    return Cmd_Neu->text() == Neu;
+}
+
+int Form_KV::selectedRecord() const
+{
+    const int row = customerlist::selectedRow(List1);
+    return row < 0 ? -1 : store::rs().indexOfId(m_model->idAt(row));
+}
+
+CustomerInput Form_KV::input() const
+{
+    return CustomerInput{Check_Aktiv->isChecked(), Text1[2]->text(), Text1[3]->text(),
+                         Text1[4]->text(),         Text1[5]->text(), Text1[6]->text(),
+                         Text1[7]->text()};
+}
+
+void Form_KV::selectRow(int row)
+{
+    // A selection made here shows the customer even when the row was
+    // selected already, as a click does.
+    m_selecting = true;
+    customerlist::selectRow(List1, row);
+    m_selecting = false;
+    List1_Click();
+}
+
+void Form_KV::ListeEinlesen()
+{
+    m_model->refill();
+    if (GetAnzahl() > 0)
+        selectRow(0);
+}
+
+void Form_KV::List1_Click()
+{
+    const int record = selectedRecord();
+    if (record < 0 || !store::rs().setAbsolutePosition(record))
+        return;
+    Text1[0]->setText(GetFeld(QStringLiteral("ID"), 0).toString());
+    Check_Aktiv->setChecked(!GetFeld(QStringLiteral("Active"), 0).toBool());
+    for (int column = 2; column <= 8; ++column)
+        Text1[column]->setText(fieldText(GetFeld(QString(), column)));
+    m_editor.setGeworbenId(GetFeld(QStringLiteral("Von"), 0).toString());
+    Text1[9]->setText(m_editor.recruiterName());
+}
+
+void Form_KV::Cmd_Suche_Click()
+{
+    // A search in new-entry mode would overwrite the customer being typed.
+    if (!browseMode() || Text_Suche->text().isEmpty())
+        return;
+    const int row = m_model->findRow(Text_Suche->text());
+    if (row >= 0)
+        selectRow(row);
+}
+
+void Form_KV::Text1_KeyPress(int index, int& keyAscii)
+{
+    if (index != 6)
+        return;
+    keyAscii = CustomerEditor::priceKey(Text1[6]->text(), QChar(keyAscii)).unicode();
+}
+
+bool Form_KV::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1[6] && event->type() == QEvent::KeyPress) {
+        if (const std::optional<int> code = keyAscii(static_cast<QKeyEvent*>(event))) {
+            int key = *code;
+            Text1_KeyPress(6, key);
+            if (key == 0)
+                return true;
+            if (key != *code) {
+                Text1[6]->insert(QString(QChar(key)));
+                return true;
+            }
+        }
+    }
+    return ChildForm::eventFilter(watched, event);
+}
+
+void Form_KV::Cmd_Neu_Click()
+{
+    if (!browseMode()) {
+        SetModus(1);
+        return;
+    }
+    SetModus(0);
+    Check_Aktiv->setChecked(false);
+    for (int index = 2; index <= 9; ++index)
+        Text1[index]->clear();
+    m_editor.setGeworbenId(QStringLiteral("0"));
+}
+
+void Form_KV::Cmd_Add_Click()
+{
+    if (!CustomerEditor::checkInput(input()))
+        return;
+    if (Text1[6]->text().isEmpty())
+        Text1[6]->setText(QStringLiteral("0"));
+    // A refused write keeps the window in new-entry mode with what was typed.
+    if (!m_editor.create(input(), QDate::currentDate()))
+        return;
+    SetModus(1);
+    Windows::instance().refreshCustomerLists();
+}
+
+void Form_KV::Cmd_Andern_Click()
+{
+    if (GetAnzahl() == 0)
+        return;
+    if (!CustomerEditor::checkInput(input()))
+        return;
+    const int record = selectedRecord();
+    if (record >= 0) {
+        if (Text1[6]->text().isEmpty())
+            Text1[6]->setText(QStringLiteral("0"));
+        // A refused write leaves the fields as they were typed.
+        if (!m_editor.save(store::rs().records().at(record).ID, input()))
+            return;
+    }
+    Windows::instance().refreshCustomerLists();
+}
+
+void Form_KV::Cmd_Loschen_Click()
+{
+    if (GetAnzahl() == 0)
+        return;
+    const int record = selectedRecord();
+    if (record < 0)
+        return;
+    const qint32 id = store::rs().records().at(record).ID;
+    if (!CustomerEditor::mayDelete(id))
+        return;
+    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(id))
+        return;
+    Windows::instance().refreshCustomerLists();
+}
+
+void Form_KV::cmd_GeworbenVon_Click()
+{
+    if (browseMode()) {
+        if (GetAnzahl() == 0)
+            return;
+        const int record = selectedRecord();
+        if (record < 0 || !CustomerEditor::mayReassign(store::rs().records().at(record).ID))
+            return;
+    }
+    Windows::instance().show(Windows::instance().get<Form_KundeAuswahl>(), true);
+}
+
+void Form_KV::Cmd_Clear_Click()
+{
+    if (GetAnzahl() == 0)
+        return;
+    const int record = selectedRecord();
+    if (record < 0 || !CustomerEditor::mayReassign(store::rs().records().at(record).ID))
+        return;
+    m_editor.setGeworbenId(QStringLiteral("0"));
+    Text1[9]->clear();
+}
+
+void Form_KV::SetGeworbenID(const QString& id)
+{
+    m_editor.setGeworbenId(id);
+    if (!browseMode() || GetAnzahl() == 0)
+        return;
+    const int record = selectedRecord();
+    if (record < 0 || !m_editor.recruitsHimself(store::rs().records().at(record).ID))
+        return;
+    m_editor.setGeworbenId(QStringLiteral("0"));
+    Text1[9]->clear();
+    CustomerEditor::refuseSelfRecruit();
+}

@@ -1,0 +1,84 @@
+#include "gui/maintenance/Form_Spezial.h"
+
+#include "core/messages/messages.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "gui/maintenance/maintenanceicons.h"
+#include "gui/widgets/twips.h"
+#include "gui/windows/windows.h"
+
+#include <QPushButton>
+
+namespace {
+
+struct ButtonDesign
+{
+    const char* name;
+    const char* caption;
+    twips::Placement at;
+    QPushButton* Form_Spezial::*member;
+    void (Form_Spezial::*handler)();
+};
+
+bool deleteAllCustomers()
+{
+    return store::rs().deleteAll();
+}
+
+bool clearAllLinks()
+{
+    return store::rs().clearAllLinks();
+}
+
+} // namespace
+
+Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
+{
+    setObjectName(QStringLiteral("Form_Spezial"));
+    setWindowIcon(maintenanceicons::spezial());
+
+    // In tab order.
+    const ButtonDesign buttons[] = {
+        {"Cmd_Kill",
+         "Datenbank löschen",
+         {720, 480, 2655, 495},
+         &Form_Spezial::Cmd_Kill,
+         &Form_Spezial::Cmd_Kill_Click},
+        {"Cmd_Kvl",
+         "Kundenverknüpfungen löschen",
+         {720, 1320, 2655, 495},
+         &Form_Spezial::Cmd_Kvl,
+         &Form_Spezial::Cmd_Kvl_Click},
+    };
+    for (const ButtonDesign& design : buttons) {
+        QPushButton* b =
+            twips::button(client(), design.name, QString::fromUtf8(design.caption), design.at);
+        this->*design.member = b;
+        connect(b, &QPushButton::clicked, this, design.handler);
+    }
+}
+
+void Form_Spezial::Cmd_Kill_Click()
+{
+    runBulk(QStringLiteral("Wollen sie wirklich die Datenbank löschen ?"), &deleteAllCustomers);
+}
+
+void Form_Spezial::Cmd_Kvl_Click()
+{
+    runBulk(QStringLiteral("Wollen sie wirklich die Verknüpfungen löschen ?"), &clearAllLinks);
+}
+
+void Form_Spezial::runBulk(const QString& question, bool (*operation)())
+{
+    if (messages::show(question, messages::Icon::Question, messages::Buttons::YesNo) !=
+        messages::Answer::Yes)
+        return;
+    if (GetAnzahl() == 0)
+        return;
+    // One transaction: a refusal has shown the write-error message and left
+    // file and copy unchanged; the lists then show the unchanged data.
+    const bool done = operation();
+    Windows::instance().refreshCustomerLists();
+    if (done)
+        messages::show(QStringLiteral("Alle Eintäge gelöscht..."), messages::Icon::Information);
+}

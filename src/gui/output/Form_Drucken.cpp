@@ -1,0 +1,206 @@
+#include "gui/output/Form_Drucken.h"
+
+#include "core/messages/messages.h"
+#include "gui/output/printlayout.h"
+#include "gui/widgets/guiservices.h"
+#include "gui/widgets/twips.h"
+#include "gui/widgets/wrapbutton.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+struct ButtonDesign
+{
+    QPushButton* Form_Drucken::*member;
+    const char* name;
+    const char* caption;
+    twips::Placement at;
+    void (Form_Drucken::*handler)();
+};
+
+const ButtonDesign buttonDesigns[] = {
+    {&Form_Drucken::Cmd_Drucken,
+     "Cmd_Drucken",
+     "&Drucken",
+     {0, 0, 1455, 495},
+     &Form_Drucken::Cmd_Drucken_Click},
+    {&Form_Drucken::Cmd_DruckerEinstellungen,
+     "Cmd_DruckerEinstellungen",
+     "Drucker- &einrichtung",
+     {1440, 0, 1455, 495},
+     &Form_Drucken::Cmd_DruckerEinstellungen_Click},
+    {&Form_Drucken::Cmd_Clibbord,
+     "Cmd_Clibbord",
+     "&Clipboard",
+     {2880, 0, 1455, 495},
+     &Form_Drucken::Cmd_Clibbord_Click},
+    {&Form_Drucken::Cmd_close,
+     "Cmd_close",
+     "&Schließen",
+     {4320, 0, 1455, 495},
+     &Form_Drucken::Cmd_close_Click},
+    {&Form_Drucken::Cmd_Pdf,
+     "Cmd_Pdf",
+     "Als &PDF speichern",
+     {5760, 0, 1455, 495},
+     &Form_Drucken::Cmd_Pdf_Click},
+};
+
+const twips::Placement text1At{0, 600, 9255, 6015};
+
+// The text box's own separators become the buffer's CR LF.
+QString withCrLf(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+Form_Drucken::Form_Drucken() : ChildForm(QStringLiteral("Druck Vorschau"), 9330, 6945)
+{
+    setObjectName(QStringLiteral("Form_Drucken"));
+
+    Text1 = new QPlainTextEdit(client());
+    twips::setUp(Text1, "Text1", text1At, QStringLiteral("Vorschautext"));
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setTabChangesFocus(true);
+    Text1->setFont(fonts::sansSerif(9.75, true));
+
+    QWidget* previous = Text1;
+    for (const ButtonDesign& design : buttonDesigns) {
+        auto* button = new WrapButton(QString::fromUtf8(design.caption), client());
+        button->setAutoDefault(false);
+        twips::setUp(button, design.name, design.at);
+        connect(button, &QPushButton::clicked, this, design.handler);
+        this->*design.member = button;
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    // Showing the window with the focus puts it into the text.
+    client()->setFocusProxy(Text1);
+}
+
+QString Form_Drucken::text() const
+{
+    // The raw text keeps non-breaking blanks as they were set.
+    return withCrLf(Text1->document()->toRawText());
+}
+
+void Form_Drucken::setText(const QString& text)
+{
+    Text1->setPlainText(text);
+    m_pendingCrRevision = text.endsWith(QLatin1Char('\r')) ? Text1->document()->revision() : -1;
+}
+
+void Form_Drucken::appendText(const QString& text)
+{
+    QTextDocument* document = Text1->document();
+    QString piece = text;
+    if (m_pendingCrRevision == document->revision() && piece.startsWith(QLatin1Char('\n')))
+        piece.remove(0, 1);
+    // Like a new text, appended report text is no step to undo.
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(piece);
+    document->setUndoRedoEnabled(true);
+    m_pendingCrRevision = text.endsWith(QLatin1Char('\r')) ? document->revision() : -1;
+}
+
+QString Form_Drucken::fontName() const
+{
+    return Text1->font().family();
+}
+
+void Form_Drucken::setFontName(const QString& name)
+{
+    QFont font = Text1->font();
+    font.setFamily(name);
+    Text1->setFont(font);
+}
+
+void Form_Drucken::Cmd_Drucken_Click()
+{
+    guiservices::PrinterService& printers = guiservices::printers();
+    if (!printers.hasPrinters()) {
+        messages::show(QStringLiteral("Kein Drucker gefunden !"), messages::Icon::Warning);
+        return;
+    }
+    if (messages::show(QStringLiteral("Soll diese Seite gedruckt werden ?"),
+                       messages::Icon::Question, messages::Buttons::YesNo) != messages::Answer::Yes)
+        return;
+    if (!printlayout::printText(printers.printer(), text(), fontName())) {
+        messages::show(QStringLiteral("Die Seite konnte nicht an den Drucker gesendet werden !"),
+                       messages::Icon::Warning);
+        return;
+    }
+    messages::show(QStringLiteral("Seite wurde an Drucker gesendet..."),
+                   messages::Icon::Information);
+}
+
+void Form_Drucken::Cmd_DruckerEinstellungen_Click()
+{
+    // Cancelling keeps the printer as it was; there is nothing to report.
+    guiservices::printers().setupDialog(this);
+}
+
+void Form_Drucken::Cmd_Clibbord_Click()
+{
+    QGuiApplication::clipboard()->setText(text(), QClipboard::Clipboard);
+    messages::show(QStringLiteral("Text wurde in Clipboard kopiert..."),
+                   messages::Icon::Information);
+}
+
+void Form_Drucken::Cmd_close_Click()
+{
+    close();
+}
+
+void Form_Drucken::Cmd_Pdf_Click()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fileName = guiservices::fileDialogs().saveFileName(
+        this, QStringLiteral("Als PDF speichern"),
+        QDir(folder).filePath(QStringLiteral("Druck Vorschau.pdf")),
+        QStringLiteral("PDF-Dateien (*.pdf)"));
+    if (fileName.isEmpty())
+        return;
+
+    // The same sheets as the printer's: its paper, orientation and margins.
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setPageLayout(guiservices::printers().printer().pageLayout());
+    pdf.setOutputFileName(fileName);
+    pdf.setCreator(QStringLiteral("Ravelon"));
+    pdf.setDocName(windowTitle());
+    if (!printlayout::printText(pdf, text(), fontName())) {
+        messages::show(QStringLiteral("Die PDF-Datei \"%1\" kann nicht angelegt werden.\n"
+                                      "Bitte einen anderen Ordner oder Dateinamen wählen.")
+                           .arg(QDir::toNativeSeparators(fileName)),
+                       messages::Icon::Warning);
+        return;
+    }
+    messages::show(QStringLiteral("PDF wurde gespeichert..."), messages::Icon::Information);
+}
+
+void Form_Drucken::Form_Resize()
+{
+    if (!Text1)
+        return;
+    const QSize inner = clientSize();
+    const int height = inner.height() - Text1->y();
+    Text1->resize(inner.width() - 2 * Text1->x(), height > 0 ? height : Text1->height());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "gui/widgets/childform.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The print preview: holds the text of a report, prints it, saves it as a
+// PDF file, copies it to the clipboard, and sets up the printer.
+class Form_Drucken : public ChildForm
+{
+    Q_OBJECT
+public:
+    Form_Drucken();
+
+    // The preview text buffer of the report writers: the text of Text1.
+    // Lines are separated by CR LF; any line break set into the buffer (CR LF,
+    // a lone CR or LF) reads back as CR LF, so a text built with CR LF reads
+    // back exactly as it was set.
+    QString text() const;
+    void setText(const QString& text);
+    void appendText(const QString& text);
+    // The font name of Text1; its size and weight stay as designed.
+    QString fontName() const;
+    void setFontName(const QString& name);
+
+    void Cmd_Drucken_Click();
+    void Cmd_DruckerEinstellungen_Click();
+    void Cmd_Clibbord_Click();
+    void Cmd_close_Click();
+    void Cmd_Pdf_Click();
+
+    QPushButton* Cmd_Drucken = nullptr;
+    QPushButton* Cmd_DruckerEinstellungen = nullptr;
+    QPushButton* Cmd_Clibbord = nullptr;
+    QPushButton* Cmd_close = nullptr;
+    QPushButton* Cmd_Pdf = nullptr;
+    QPlainTextEdit* Text1 = nullptr;
+
+protected:
+    void Form_Resize() override;
+
+private:
+    // The document's revision right after an appended piece that ended with
+    // CR; a next piece that starts with LF completes that line break.
+    int m_pendingCrRevision = -1;
+};

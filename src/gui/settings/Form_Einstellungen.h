@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gui/widgets/childform.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The settings window: the four line rates, stored on OK, and the colour
+// scheme of the structure tree, which takes effect at once and is not stored.
+class Form_Einstellungen : public TopForm
+{
+    Q_OBJECT
+public:
+    Form_Einstellungen();
+
+    // The key code to let through for the typed character code and the box's
+    // text before the key; 0 swallows the key.
+    static int FilterKey(int keyCode, const QString& text);
+
+    void ShowSettings();
+    void SaveSettings();
+    void OptionFarbeStruktur_Click(int index);
+    void Cmd_Ok_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    // The typed key of rate box 1 to 4; true when it was handled here.
+    bool Text_KeyPress(int box, QKeyEvent* event);
+    // The first box whose text the rate loader cannot read, or -1.
+    int invalidBox() const;
+
+    QGroupBox* Frame_FarbeStruktur = nullptr;
+    QRadioButton* OptionFarbeStruktur[2] = {};
+    QButtonGroup* m_optionGroup = nullptr;
+    QGroupBox* Frame_Rabatt = nullptr;
+    QLabel* Label_[4] = {};
+    QLineEdit* Text_[4] = {};
+    QPushButton* Cmd_Ok = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "gui/widgets/twips.h"
+
+class CustomerListModel;
+class QListView;
+class QWidget;
+
+// The list of customers that every customer list shares: one
+// row per customer in the fixed-pitch font, one row selected at a time.
+namespace customerlist {
+
+QListView* create(QWidget* parent, CustomerListModel* model, const char* objectName,
+                  const twips::Placement& at, const QString& accessibleName);
+
+// The selected row, -1 for none.
+int selectedRow(const QListView* view);
+// Selects the row and scrolls it into view.
+void selectRow(QListView* view, int row);
+
+} // namespace customerlist

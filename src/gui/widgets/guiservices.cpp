@@ -1,0 +1,111 @@
+#include "gui/widgets/guiservices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+#include <memory>
+
+namespace guiservices {
+namespace {
+
+QMessageBox::Icon boxIcon(messages::Icon icon)
+{
+    switch (icon) {
+    case messages::Icon::None:
+        return QMessageBox::NoIcon;
+    case messages::Icon::Information:
+        return QMessageBox::Information;
+    case messages::Icon::Warning:
+        return QMessageBox::Warning;
+    case messages::Icon::Question:
+        return QMessageBox::Question;
+    case messages::Icon::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class RealFileDialogs : public FileDialogService
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    }
+};
+
+class RealPrinters : public PrinterService
+{
+public:
+    bool hasPrinters() override { return !QPrinterInfo::availablePrinters().isEmpty(); }
+    QPrinter& printer() override
+    {
+        if (!m_printer)
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *m_printer;
+    }
+    bool setupDialog(QWidget* parent) override
+    {
+        QPageSetupDialog dialog(&printer(), parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+RealFileDialogs g_realFileDialogs;
+FileDialogService* g_fileDialogs = &g_realFileDialogs;
+PrinterService* g_printers = nullptr;
+
+PrinterService& realPrinters()
+{
+    static RealPrinters real;
+    return real;
+}
+
+} // namespace
+
+messages::Answer MessageBoxService::show(const messages::Message& message)
+{
+    QMessageBox box(boxIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    if (message.buttons == messages::Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int result = box.exec();
+    if (message.buttons == messages::Buttons::YesNo)
+        return result == QMessageBox::Yes ? messages::Answer::Yes : messages::Answer::No;
+    return messages::Answer::Ok;
+}
+
+FileDialogService& fileDialogs()
+{
+    return *g_fileDialogs;
+}
+
+PrinterService& printers()
+{
+    return g_printers ? *g_printers : realPrinters();
+}
+
+void installFileDialogs(FileDialogService* service)
+{
+    g_fileDialogs = service ? service : &g_realFileDialogs;
+}
+
+void installPrinters(PrinterService* service)
+{
+    g_printers = service;
+}
+
+} // namespace guiservices
