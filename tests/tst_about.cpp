@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 
 #include "gui/maintenance/Form_Info.h"
 #include "gui/windows/windows.h"
@@ -28,7 +27,7 @@ bool writeTool(const QString& folder, const QString& name, bool works)
 
 } // namespace
 
-class TestAbout : public QObject
+class TestAbout : public Fixture
 {
     Q_OBJECT
 
@@ -54,11 +53,11 @@ void TestAbout::initTestCase()
 void TestAbout::cleanup()
 {
     qputenv("PATH", m_path);
+    Fixture::cleanup();
 }
 
 void TestAbout::windowHasItsPictureAndIcon()
 {
-    TestEnv env;
     Form_Info* form = Windows::instance().get<Form_Info>();
     QCOMPARE(form->windowTitle(), QString("About"));
     QCOMPARE(form->minimumSize(), form->maximumSize());
@@ -87,8 +86,6 @@ void TestAbout::clicks()
     QFETCH(QPoint, at);
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, closes);
-    TestEnv env;
-    MessageRecorder rec;
     Form_Info* form = Windows::instance().get<Form_Info>();
     Windows::instance().show(form, false);
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -102,7 +99,6 @@ void TestAbout::clicks()
         QTest::qWait(20);
         QVERIFY(Windows::instance().loaded<Form_Info>() && form->isVisible());
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAbout::startSysInfo_data()
@@ -123,9 +119,7 @@ void TestAbout::startSysInfo()
     QFETCH(QStringList, working);
     QFETCH(QStringList, broken);
     QFETCH(QString, started);
-    TestEnv env;
-    MessageRecorder rec;
-    const QString bin = env.path("bin");
+    const QString bin = env().path("bin");
     QVERIFY(QDir().mkpath(bin));
     for (const QString& name : working)
         QVERIFY(writeTool(bin, name, true));
@@ -134,13 +128,13 @@ void TestAbout::startSysInfo()
     qputenv("PATH", QFile::encodeName(bin));
 
     if (started.isEmpty())
-        rec.expect(QString::fromUtf8("Systeminformationen sind momentan nicht verfügbar"));
+        rec().expect(QString::fromUtf8("Systeminformationen sind momentan nicht verfügbar"));
     Form_Info::StartSysInfo();
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QVERIFY(!Windows::instance().loaded<Form_Info>()); // no About window for this
     if (started.isEmpty()) {
-        QCOMPARE(rec.shown().first().icon, messages::Icon::None);
-        QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
+        QCOMPARE(rec().shown().first().icon, messages::Icon::None);
+        QCOMPARE(rec().shown().first().caption, QString("Ravelon"));
     } else {
         QTRY_VERIFY(QFile::exists(QDir(bin).filePath(started + ".started")));
     }

@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 #include "support/widgets.h"
 
 #include "core/accounting/fullpass.h"
@@ -63,7 +62,7 @@ QStringList treeLines(QTreeWidget* tree, QList<QColor>* colours = nullptr)
 
 } // namespace
 
-class TestAccounting : public QObject
+class TestAccounting : public Fixture
 {
     Q_OBJECT
 
@@ -170,11 +169,9 @@ void TestAccounting::structure()
     QFETCH(QStringList, tree);
     QFETCH(QString, total);
 
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     TestEnv::storeRates(rates);
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     QVERIFY(form);
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, rs().indexOfId(selectedId));
@@ -183,7 +180,6 @@ void TestAccounting::structure()
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), total);
     // The drawing leaves the cursor after the last record.
     QVERIFY(rs().Eof());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::indexMatchesFullPasses()
@@ -200,9 +196,7 @@ void TestAccounting::indexMatchesFullPasses()
         rows << customer(id, QStringLiteral("V%1").arg(id), QStringLiteral("N%1").arg(id), von,
                          preis, random() % 7 != 0);
     }
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     const accounting::Rates rates{{7.0, 4.5, 3.3, 2.0}};
     const QDate day(2024, 2, 29);
     const QVector<Kundensatz>& records = rs().records();
@@ -226,17 +220,14 @@ void TestAccounting::indexMatchesFullPasses()
     const accounting::Overview slow = accounting::fullpass::overview(rates);
     QVERIFY(fast.entries.size() > 50);
     QCOMPARE(accounting::overviewReport(records, fast), accounting::overviewReport(records, slow));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::indexIsBuiltOncePerChange()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(
+    QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 100.0)}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     const quint64 builds = accounting::sharedRecruitIndexBuilds();
     for (int row : {1, 2, 0})
@@ -253,18 +244,15 @@ void TestAccounting::indexIsBuiltOncePerChange()
     QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds + 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K3 - C Z - 100 € - 7 €"}));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::colourSchemes()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "X", 1, 1.0),
-                             customer(3, "C", "X", 2, 1.0), customer(4, "D", "X", 3, 1.0),
-                             customer(5, "E", "X", 4, 1.0)}));
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "X", 1, 1.0),
+                               customer(3, "C", "X", 2, 1.0), customer(4, "D", "X", 3, 1.0),
+                               customer(5, "E", "X", 4, 1.0)}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
                               QColor(0, 0, 155), QColor(120, 120, 0)};
@@ -296,24 +284,21 @@ void TestAccounting::colourSchemes()
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
-    form = openAccounting(env);
+    form = openAccounting(env());
     treeLines(widgets::child<QTreeWidget>(form, "TreeView1"), &colours);
     QCOMPARE(colours, farbe);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::openingDrawsFirstRow()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
+    QVERIFY(env().createDemo());
     TestEnv::storeRates("7;4;3;2");
-    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
-    Form_Abrechnung* form = openAccounting(env);
+    QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
+    Form_Abrechnung* form = openAccounting(env());
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QString("Abrechnung"));
     QCOMPARE(form->clientSize(), twips::size(11880, 7890));
-    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), form);
+    QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), form);
     auto* list = widgets::child<QListView>(form, "List1");
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(widgets::selectedRow(list), 0);
@@ -331,19 +316,16 @@ void TestAccounting::openingDrawsFirstRow()
     QCOMPARE(preis->geometry().top(), euro->geometry().top());
     // The label grows with its text so that nothing is cut off.
     QVERIFY(preis->width() >= preis->sizeHint().width());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::listRowsAndClickDraws()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({numbered(customer(1, "Anna", "Berg", 0, 10.0), "1001"),
-                             customer(2, "Bernd", "Inaktiv", 1, 20.0, false),
-                             customer(3, "Maximilianus", "Lang", 1, 30.0),
-                             customer(4, "Dreizehnbuchs", "Lang", 1, 40.0)}));
+    QVERIFY(env().createStore({numbered(customer(1, "Anna", "Berg", 0, 10.0), "1001"),
+                               customer(2, "Bernd", "Inaktiv", 1, 20.0, false),
+                               customer(3, "Maximilianus", "Lang", 1, 30.0),
+                               customer(4, "Dreizehnbuchs", "Lang", 1, 40.0)}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     const QAbstractItemModel* m = list->model();
     QCOMPARE(m->index(0, 0).data().toString(),
@@ -366,7 +348,6 @@ void TestAccounting::listRowsAndClickDraws()
     QCOMPARE(widgets::selectedRow(list), 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              QStringList{"Bernd Inaktiv"});
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::search_data()
@@ -386,14 +367,12 @@ void TestAccounting::search()
 {
     QFETCH(QString, text);
     QFETCH(int, row);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({numbered(customer(1, "Karl", "Abel"), "7020"),
-                             numbered(customer(2, "Berta", "Brandt"), "7102"),
-                             numbered(customer(3, "Eva", "Schmidt"), "7302"),
-                             numbered(customer(4, "Jörg", "Müller"), "7402")}));
+    QVERIFY(env().createStore({numbered(customer(1, "Karl", "Abel"), "7020"),
+                               numbered(customer(2, "Berta", "Brandt"), "7102"),
+                               numbered(customer(3, "Eva", "Schmidt"), "7302"),
+                               numbered(customer(4, "Jörg", "Müller"), "7402")}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 1);
     auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
@@ -404,16 +383,13 @@ void TestAccounting::search()
     QCOMPARE(widgets::selectedRow(list), row);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
              rs().records()[row].Vorname + ' ' + rs().records()[row].Nachname);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::focusOrder()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    QVERIFY(env().createStore({customer(1, "A", "X")}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     QStringList order;
     QWidget* w = widgets::child<QListView>(form, "List1");
     for (int i = 0; i < 6; ++i) {
@@ -430,16 +406,13 @@ void TestAccounting::focusOrder()
         QVERIFY(!b->isDefault() && !b->autoDefault());
     }
     QVERIFY(!widgets::child<QPushButton>(form, "Cmd_")->isEnabled());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::resizeRules()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    QVERIFY(env().createStore({customer(1, "A", "X")}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     auto* square = widgets::child<QWidget>(form, "Picture_Linie1");
@@ -468,17 +441,14 @@ void TestAccounting::resizeRules()
     QCOMPARE(list->size(), listSize);
     QCOMPARE(tree->size(), treeSize);
     QCOMPARE(square->y(), band);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::refillAfterChange()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(
+    QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
     TestEnv::storeRates("7;4;3;2");
-    env.mainWindow();
+    env().mainWindow();
     // A refill while the window is closed builds it hidden and draws row 0.
     Windows::instance().refreshCustomerLists();
     Form_Abrechnung* form = Windows::instance().loaded<Form_Abrechnung>();
@@ -489,7 +459,7 @@ void TestAccounting::refillAfterChange()
     QVERIFY(Windows::instance().loaded<Form_Drucken>());
     QVERIFY(!Windows::instance().loaded<Form_Drucken>()->isVisible());
 
-    openAccounting(env);
+    openAccounting(env());
     QCOMPARE(Windows::instance().loaded<Form_Abrechnung>(), form);
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
@@ -509,44 +479,38 @@ void TestAccounting::refillAfterChange()
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K4 - D W - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("21"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::refillAfterSaveInCustomerWindow()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(
+    QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // B's price changed and saved in the customer window.
-    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
+    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
     QWidget* kv = Windows::instance().loaded<Form_KV>();
     widgets::clickRow(kv, 1);
     auto* preis = widgets::child<QLineEdit>(kv, "Text1_6");
     preis->selectAll();
     QTest::keyClicks(preis, "200");
-    rec.expect("Änderungen wurden gespeichert !");
+    rec().expect("Änderungen wurden gespeichert !");
     widgets::click(kv, "Cmd_Andern");
     QCOMPARE(widgets::selectedRow(list), 0);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 200 € - 14 €"}));
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("14"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 // A click below the last row leaves the selected customer drawn.
 void TestAccounting::clickBesideRowsKeepsDrawing()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
-    Form_Abrechnung* form = openAccounting(env);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    Form_Abrechnung* form = openAccounting(env());
     QListView* view = widgets::list(form);
     QCOMPARE(widgets::selectedRow(form), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -555,7 +519,6 @@ void TestAccounting::clickBesideRowsKeepsDrawing()
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("7"));
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
              QString("A X"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::emptyTable()
@@ -595,11 +558,9 @@ void TestAccounting::noRowOrNodeLimits()
     for (int id = 2; id <= recruits + 1; ++id)
         rows << customer(id, "R", QString::number(id), 1, 1.0);
     rows << customer(recruits + 2, "Letzter", "Kunde", recruits + 1, 100.0);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->childCount(), recruits);
     QCOMPARE(tree->topLevelItem(0)->child(recruits - 1)->text(0),
@@ -618,7 +579,6 @@ void TestAccounting::noRowOrNodeLimits()
     widgets::child<QPushButton>(form, "Cmd_Suche")->click();
     QCOMPARE(widgets::selectedRow(list), recruits + 1);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Letzter Kunde"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestAccounting)

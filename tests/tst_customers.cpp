@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 #include "support/widgets.h"
 
 #include "core/store/recordset.h"
@@ -166,7 +165,7 @@ QStringList cutOffTexts(QWidget* form)
 
 } // namespace
 
-class TestCustomers : public QObject
+class TestCustomers : public Fixture
 {
     Q_OBJECT
 private slots:
@@ -238,9 +237,8 @@ void TestCustomers::rowFormat()
 {
     QFETCH(Kundensatz, record);
     QFETCH(QString, row);
-    TestEnv env;
-    QVERIFY(env.createStore({record}));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore({record}));
+    Form_KV* kv = openKv(env());
     QCOMPARE(list(kv)->model()->index(0, 0).data().toString(), row);
     QCOMPARE(list(kv)->font().family(), QString("Courier"));
     QVERIFY(QFontInfo(list(kv)->font()).fixedPitch());
@@ -248,12 +246,10 @@ void TestCustomers::rowFormat()
 
 void TestCustomers::openingShowsFirstCustomer()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     QVERIFY(kv && kv->isVisible());
-    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), kv);
+    QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), kv);
     QCOMPARE(kv->windowTitle(), QString("Kundenverwaltung"));
     QVERIFY(isBrowseMode(kv));
     QCOMPARE(list(kv)->model()->rowCount(), 4);
@@ -277,19 +273,16 @@ void TestCustomers::openingShowsFirstCustomer()
     QCOMPARE(box(kv, 6)->text(), QString("40"));
 
     // The menu again brings the same window to the front.
-    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    QCOMPARE(env.mainWindow()->findChildren<Form_KV*>().size(), 1);
+    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
+    QCOMPARE(env().mainWindow()->findChildren<Form_KV*>().size(), 1);
     QCOMPARE(Windows::instance().loaded<Form_KV>(), kv);
     QCOMPARE(selectedRow(kv), 1);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::emptyTableLeavesListEmpty()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore());
+    Form_KV* kv = openKv(env());
     QCOMPARE(list(kv)->model()->rowCount(), 0);
     QCOMPARE(selectedRow(kv), -1);
     QCOMPARE(box(kv, 3)->text(), QString());
@@ -297,16 +290,14 @@ void TestCustomers::emptyTableLeavesListEmpty()
     for (const char* button : {"Cmd_Andern", "Cmd_Loschen", "cmd_GeworbenVon", "Cmd_Clear"})
         click(kv, button);
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::tabOrderAndInputLimits()
 {
-    TestEnv env;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
-    env.mainWindow()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
+    env().mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
     list(kv)->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 16; ++i) {
@@ -337,16 +328,14 @@ void TestCustomers::tabOrderAndInputLimits()
 
 void TestCustomers::screenshotsShowEveryText()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createDemo());
+    Form_KV* kv = openKv(env());
     clickRow(kv, 4); // a customer with a recruiter and a remark
     const QString folder = QDir::tempPath();
     QVERIFY(kv->client()->grab().save(folder + "/ravelon-customers-Form_KV.png"));
-    rec.expect(NichtZuordnen);
+    rec().expect(NichtZuordnen);
     click(kv, "cmd_GeworbenVon"); // Özlem Yılmaz has recruits
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     click(kv, "Cmd_Neu");
     click(kv, "cmd_GeworbenVon");
     Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
@@ -358,15 +347,12 @@ void TestCustomers::screenshotsShowEveryText()
     QCOMPARE(cutOffTexts(picker).join(","), QString());
     QCOMPARE(child(kv, "Text1_6")->geometry(), twips::rect(5160, 3960, 2595, 270));
     QCOMPARE(child(picker, "Cmd_Ok")->geometry(), twips::rect(4320, 5760, 975, 375));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::listModelIsSound()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     QAbstractItemModelTester tester(kv->listModel(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     kv->ListeEinlesen();
@@ -374,7 +360,6 @@ void TestCustomers::listModelIsSound()
     click(kv, "Cmd_Add");
     QCOMPARE(kv->listModel()->rowCount(), 5);
     QCOMPARE(kv->listModel()->idAt(4), 13);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::search_data()
@@ -400,13 +385,11 @@ void TestCustomers::search()
     QFETCH(QString, text);
     QFETCH(bool, enter);
     QFETCH(int, row);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(
-        env.createStore({customer(1, "Anna", "Adler"), customer(2, "Jürgen", "Müller"),
-                         customer(3, "Sabine", "Schröder"),
-                         customer(4, "Anna", "Zander", 0, 0, false), customer(5, "Otto", "Ott")}));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore({customer(1, "Anna", "Adler"), customer(2, "Jürgen", "Müller"),
+                               customer(3, "Sabine", "Schröder"),
+                               customer(4, "Anna", "Zander", 0, 0, false),
+                               customer(5, "Otto", "Ott")}));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 4);
     QLineEdit* suche = child<QLineEdit>(kv, "Text_Suche");
     typeText(suche, text);
@@ -418,15 +401,12 @@ void TestCustomers::search()
         QCOMPARE(selectedRow(kv), row);
         QCOMPARE(box(kv, 0)->text(), QString::number(row + 1));
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::searchInNewEntryModeDoesNothing()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     fillNewCustomer(kv, "Lena", "Neu");
     typeText(child<QLineEdit>(kv, "Text_Suche"), "lena");
     QVERIFY(child(kv, "Text_Suche")->isEnabled() && child(kv, "Cmd_Suche")->isEnabled());
@@ -436,8 +416,7 @@ void TestCustomers::searchInNewEntryModeDoesNothing()
     QCOMPARE(box(kv, 4)->text(), QString("Neu"));
     QCOMPARE(box(kv, 0)->text(), QString("1"));
     click(kv, "Cmd_Add");
-    QCOMPARE(readRows(env.dbPath()).last().Nachname, QString("Neu"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env().dbPath()).last().Nachname, QString("Neu"));
 }
 
 void TestCustomers::priceKeyFilter_data()
@@ -480,9 +459,8 @@ void TestCustomers::priceKeyFilter()
     QFETCH(bool, selectAll);
     QFETCH(QString, keys);
     QFETCH(QString, after);
-    TestEnv env;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     QApplication::clipboard()->setText("99");
     QLineEdit* edit = box(kv, index);
     edit->setText(before);
@@ -526,10 +504,8 @@ void TestCustomers::newCustomerId()
     QFETCH(QString, recruiter);
     QFETCH(qint32, id);
     QFETCH(qint32, von);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(rows));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(rows));
+    Form_KV* kv = openKv(env());
     fillNewCustomer(kv, "Dora", "Dach");
     QVERIFY(isNewEntryMode(kv));
     typeText(box(kv, 2), "Frau");
@@ -537,7 +513,7 @@ void TestCustomers::newCustomerId()
     QCOMPARE(kv->geworbenId(), recruiter);
     click(kv, "Cmd_Add");
 
-    const Kundensatz stored = readRows(env.dbPath()).last();
+    const Kundensatz stored = readRows(env().dbPath()).last();
     QCOMPARE(stored.ID, id);
     QCOMPARE(stored.Von, von);
     QCOMPARE(stored.Am, QDate::currentDate());
@@ -552,47 +528,42 @@ void TestCustomers::newCustomerId()
     QCOMPARE(selectedRow(kv), 0);
     QCOMPARE(box(kv, 0)->text(), QString("1"));
     QCOMPARE(box(kv, 3)->text(), rows.isEmpty() ? QString("Dora") : QString("A"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::deletedLastIdIsUsedAgain()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
-    Form_KV* kv = openKv(env);
+    QVERIFY(
+        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
+    Form_KV* kv = openKv(env());
     fillNewCustomer(kv, "Dora", "Dach");
     click(kv, "Cmd_Add");
-    QCOMPARE(readRows(env.dbPath()).last().ID, 6);
+    QCOMPARE(readRows(env().dbPath()).last().ID, 6);
     clickRow(kv, 3);
-    rec.expect(LoeschenFrage, Answer::Yes);
+    rec().expect(LoeschenFrage, Answer::Yes);
     click(kv, "Cmd_Loschen");
-    QCOMPARE(idsOf(readRows(env.dbPath())), (QList<qint32>{1, 2, 5}));
+    QCOMPARE(idsOf(readRows(env().dbPath())), (QList<qint32>{1, 2, 5}));
     fillNewCustomer(kv, "Emil", "Eck");
     click(kv, "Cmd_Add");
-    QCOMPARE(idsOf(readRows(env.dbPath())), (QList<qint32>{1, 2, 5, 6}));
-    QCOMPARE(readRows(env.dbPath()).last().Vorname, QString("Emil"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(idsOf(readRows(env().dbPath())), (QList<qint32>{1, 2, 5, 6}));
+    QCOMPARE(readRows(env().dbPath()).last().Vorname, QString("Emil"));
 }
 
 void TestCustomers::saveChanges()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2); // Carla, recruited by Bernd
     retype(box(kv, 3), "Carla Maria");
     retype(box(kv, 6), "");
     retype(box(kv, 7), "neu");
     QTest::mouseClick(child<QCheckBox>(kv, "Check_Aktiv"), Qt::LeftButton);
-    rec.expect(Gespeichert);
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, Icon::Information);
-    QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, Icon::Information);
+    QCOMPARE(rec().shown().first().caption, QString("Ravelon"));
 
-    const Kundensatz carla = readRows(env.dbPath()).at(2);
+    const Kundensatz carla = readRows(env().dbPath()).at(2);
     QCOMPARE(carla.Vorname, QString("Carla Maria"));
     QCOMPARE(carla.Preis, 0.0);
     QCOMPARE(carla.Bemerkung, QString("neu"));
@@ -607,10 +578,9 @@ void TestCustomers::saveChanges()
                                                                         "Carla Maria"));
     // Saving the shown first customer with an empty price shows the stored 0.
     retype(box(kv, 6), "");
-    rec.expect(Gespeichert);
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
     QCOMPARE(box(kv, 6)->text(), QString("0"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::nameChecks_data()
@@ -639,10 +609,8 @@ void TestCustomers::nameChecks()
     QFETCH(QString, vorname);
     QFETCH(QString, nachname);
     QFETCH(bool, refused);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     if (create) {
         fillNewCustomer(kv, vorname, nachname);
     } else {
@@ -650,15 +618,15 @@ void TestCustomers::nameChecks()
         retype(box(kv, 4), nachname);
     }
     if (refused)
-        rec.expect(ZuerstDaten);
+        rec().expect(ZuerstDaten);
     else if (!create)
-        rec.expect(Gespeichert);
+        rec().expect(Gespeichert);
     click(kv, create ? "Cmd_Add" : "Cmd_Andern");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    const QList<Kundensatz> stored = readRows(env.dbPath());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const QList<Kundensatz> stored = readRows(env().dbPath());
     if (refused) {
-        QCOMPARE(rec.shown().first().icon, Icon::None);
-        QCOMPARE(rec.shown().first().buttons, Buttons::Ok);
+        QCOMPARE(rec().shown().first().icon, Icon::None);
+        QCOMPARE(rec().shown().first().buttons, Buttons::Ok);
         QCOMPARE(stored.size(), 4);
         QCOMPARE(stored.first().Vorname, QString("Anna"));
         QCOMPARE(stored.first().Nachname, QString("Adler"));
@@ -675,10 +643,8 @@ void TestCustomers::nameChecks()
 
 void TestCustomers::neuThenAbbruchThenSave()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     click(kv, "Cmd_Neu");
     QVERIFY(isNewEntryMode(kv));
@@ -690,10 +656,9 @@ void TestCustomers::neuThenAbbruchThenSave()
     click(kv, "Cmd_Neu");
     QVERIFY(isBrowseMode(kv));
     QCOMPARE(box(kv, 3)->text(), QString());
-    rec.expect(ZuerstDaten);
+    rec().expect(ZuerstDaten);
     click(kv, "Cmd_Andern");
-    QCOMPARE(readRows(env.dbPath()).at(2).Vorname, QString("Carla"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env().dbPath()).at(2).Vorname, QString("Carla"));
 }
 
 void TestCustomers::deleteCustomer_data()
@@ -720,18 +685,16 @@ void TestCustomers::deleteCustomer()
     QFETCH(bool, yes);
     QFETCH(QList<qint32>, remaining);
     QFETCH(int, selectedAfter);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, row);
-    rec.expect(message, yes ? Answer::Yes : Answer::No);
+    rec().expect(message, yes ? Answer::Yes : Answer::No);
     click(kv, "Cmd_Loschen");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    const messages::Message shown = rec.shown().first();
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message shown = rec().shown().first();
     QCOMPARE(shown.icon, message == LoeschenFrage ? Icon::Question : Icon::Information);
     QCOMPARE(shown.buttons, message == LoeschenFrage ? Buttons::YesNo : Buttons::Ok);
-    QCOMPARE(idsOf(readRows(env.dbPath())), remaining);
+    QCOMPARE(idsOf(readRows(env().dbPath())), remaining);
     QCOMPARE(list(kv)->model()->rowCount(), remaining.size());
     QCOMPARE(selectedRow(kv), selectedAfter);
     QCOMPARE(box(kv, 0)->text(), QString::number(remaining[selectedAfter]));
@@ -751,10 +714,8 @@ void TestCustomers::invalidPastedPrice()
 {
     QFETCH(bool, create);
     QFETCH(QString, price);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     if (create)
         fillNewCustomer(kv, "Dora", "Dach");
@@ -764,14 +725,14 @@ void TestCustomers::invalidPastedPrice()
     box(kv, 6)->clear();
     box(kv, 6)->paste(); // what the context menu's paste does
     QCOMPARE(box(kv, 6)->text(), price);
-    rec.expect(UngueltigerPreis);
+    rec().expect(UngueltigerPreis);
     click(kv, create ? "Cmd_Add" : "Cmd_Andern");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, Icon::Warning);
-    QCOMPARE(rec.shown().first().buttons, Buttons::Ok);
-    QCOMPARE(readRows(env.dbPath()).size(), 4);
-    QCOMPARE(readRows(env.dbPath()).at(2).Vorname, QString("Carla"));
-    QCOMPARE(readRows(env.dbPath()).at(2).Preis, 0.0);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, Icon::Warning);
+    QCOMPARE(rec().shown().first().buttons, Buttons::Ok);
+    QCOMPARE(readRows(env().dbPath()).size(), 4);
+    QCOMPARE(readRows(env().dbPath()).at(2).Vorname, QString("Carla"));
+    QCOMPARE(readRows(env().dbPath()).at(2).Preis, 0.0);
     // The window stays as it is.
     QVERIFY(create ? isNewEntryMode(kv) : isBrowseMode(kv));
     QCOMPARE(box(kv, 3)->text(), QString(create ? "Dora" : "Carlotta"));
@@ -790,35 +751,33 @@ void TestCustomers::refusedWrite_data()
 void TestCustomers::refusedWrite()
 {
     QFETCH(QString, operation);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    refuseWrites(env.dbPath(), operation);
-    const QList<Kundensatz> before = readRows(env.dbPath());
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    refuseWrites(env().dbPath(), operation);
+    const QList<Kundensatz> before = readRows(env().dbPath());
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     if (operation == "INSERT") {
         fillNewCustomer(kv, "Dora", "Dach");
-        rec.expectStartingWith(Schreibfehler);
+        rec().expectStartingWith(Schreibfehler);
         click(kv, "Cmd_Add");
         QVERIFY(isNewEntryMode(kv));
         QCOMPARE(box(kv, 3)->text(), QString("Dora"));
     } else if (operation == "UPDATE") {
         retype(box(kv, 3), "Carlotta");
-        rec.expectStartingWith(Schreibfehler); // and no "saved" message
+        rec().expectStartingWith(Schreibfehler); // and no "saved" message
         click(kv, "Cmd_Andern");
         QCOMPARE(box(kv, 3)->text(), QString("Carlotta"));
     } else {
-        rec.expect(LoeschenFrage, Answer::Yes);
-        rec.expectStartingWith(Schreibfehler);
+        rec().expect(LoeschenFrage, Answer::Yes);
+        rec().expectStartingWith(Schreibfehler);
         click(kv, "Cmd_Loschen");
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().last().icon, Icon::Warning);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().last().icon, Icon::Warning);
     QCOMPARE(selectedRow(kv), 2);
     QCOMPARE(list(kv)->model()->rowCount(), 4);
-    QCOMPARE(idsOf(readRows(env.dbPath())), idsOf(before));
-    QCOMPARE(readRows(env.dbPath()).at(2).Vorname, QString("Carla"));
+    QCOMPARE(idsOf(readRows(env().dbPath())), idsOf(before));
+    QCOMPARE(readRows(env().dbPath()).at(2).Vorname, QString("Carla"));
     QCOMPARE(store::rs().RecordCount(), 4);
     QCOMPARE(store::rs().records().at(2).Vorname, QString("Carla"));
 }
@@ -848,10 +807,8 @@ void TestCustomers::recruiterButtons()
     QFETCH(bool, newEntry);
     QFETCH(QString, button);
     QFETCH(bool, refused);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, row);
     if (newEntry) {
         click(kv, "Cmd_Neu");
@@ -860,14 +817,14 @@ void TestCustomers::recruiterButtons()
     const QString shownName = box(kv, 9)->text();
     const QString pending = kv->geworbenId();
     if (refused)
-        rec.expect(NichtZuordnen);
+        rec().expect(NichtZuordnen);
     click(kv, button.toLatin1().constData());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     const bool opened = picker && picker->isVisible();
     QCOMPARE(opened, !refused && button == "cmd_GeworbenVon");
     if (refused) {
-        QCOMPARE(rec.shown().first().icon, Icon::Information);
+        QCOMPARE(rec().shown().first().icon, Icon::Information);
         QCOMPARE(box(kv, 9)->text(), shownName);
         QCOMPARE(kv->geworbenId(), pending);
     } else if (button == "Cmd_Clear") {
@@ -876,49 +833,43 @@ void TestCustomers::recruiterButtons()
     }
     if (newEntry)
         QCOMPARE(box(kv, 3)->text(), QString("Dora"));
-    QCOMPARE(idsOf(readRows(env.dbPath())), (QList<qint32>{1, 2, 3, 12}));
-    QCOMPARE(readRows(env.dbPath()).at(2).Von, 2); // nothing stored yet
+    QCOMPARE(idsOf(readRows(env().dbPath())), (QList<qint32>{1, 2, 3, 12}));
+    QCOMPARE(readRows(env().dbPath()).at(2).Von, 2); // nothing stored yet
 }
 
 void TestCustomers::clearedRecruiterIsStoredOnSave()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     click(kv, "Cmd_Clear");
-    QCOMPARE(readRows(env.dbPath()).at(2).Von, 2);
+    QCOMPARE(readRows(env().dbPath()).at(2).Von, 2);
     // Selecting another customer discards the pending choice.
     clickRow(kv, 1);
     clickRow(kv, 2);
     QCOMPARE(box(kv, 9)->text(), QString("Bernd Berg"));
     click(kv, "Cmd_Clear");
-    rec.expect(Gespeichert);
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
-    const Kundensatz carla = readRows(env.dbPath()).at(2);
+    const Kundensatz carla = readRows(env().dbPath()).at(2);
     QCOMPARE(carla.Von, 0);
     QCOMPARE(carla.Am, QDate(2024, 1, 1));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestCustomers::operationsFindTheSelectedRecordAnew()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     // Another window moves the shared cursor: the display stays, and the
     // save still goes to the selected customer.
     store::rs().MoveFirst();
     QCOMPARE(box(kv, 3)->text(), QString("Carla"));
     retype(box(kv, 7), "gefunden");
-    rec.expect(Gespeichert);
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
-    QCOMPARE(readRows(env.dbPath()).at(2).Bemerkung, QString("gefunden"));
-    QCOMPARE(readRows(env.dbPath()).at(0).Bemerkung, QString());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env().dbPath()).at(2).Bemerkung, QString("gefunden"));
+    QCOMPARE(readRows(env().dbPath()).at(0).Bemerkung, QString());
 }
 
 void TestCustomers::selectionIsNeverCleared_data()
@@ -931,10 +882,8 @@ void TestCustomers::selectionIsNeverCleared_data()
 void TestCustomers::selectionIsNeverCleared()
 {
     QFETCH(QString, gesture);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(recruitFixture()));
-    Form_KV* kv = openKv(env);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     QListView* view = list(kv);
     if (gesture == "beside") {
@@ -947,10 +896,10 @@ void TestCustomers::selectionIsNeverCleared()
     QCOMPARE(selectedRow(kv), 2);
     // What is typed next still goes to the customer on display.
     retype(box(kv, 7), "bleibt");
-    rec.expect(Gespeichert);
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(readRows(env.dbPath()).at(2).Bemerkung, QString("bleibt"));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(readRows(env().dbPath()).at(2).Bemerkung, QString("bleibt"));
 }
 
 void TestCustomers::changesRefillTheAccountingList_data()
@@ -971,30 +920,28 @@ void TestCustomers::changesRefillTheAccountingList()
     QFETCH(QString, change);
     QFETCH(bool, accountingOpen);
     QFETCH(QStringList, names);
-    TestEnv env;
-    MessageRecorder rec;
     QList<Kundensatz> rows = recruitFixture();
     rows[2].Von = 0; // Carla stays deletable, Bernd's refund changes with her
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     Form_Abrechnung* accounting = nullptr;
     if (accountingOpen) {
-        accounting = openAccounting(env);
+        accounting = openAccounting(env());
         clickRow(accounting, 3);
     }
-    Form_KV* kv = openKv(env);
+    Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     if (change == "save") {
         retype(box(kv, 3), "Carla Maria");
-        rec.expect(Gespeichert);
+        rec().expect(Gespeichert);
         click(kv, "Cmd_Andern");
     } else if (change == "create") {
         fillNewCustomer(kv, "Dora", "Dach");
         click(kv, "Cmd_Add");
     } else {
-        rec.expect(LoeschenFrage, Answer::Yes);
+        rec().expect(LoeschenFrage, Answer::Yes);
         click(kv, "Cmd_Loschen");
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     if (!accountingOpen) {
         accounting = Windows::instance().loaded<Form_Abrechnung>();

@@ -1,3 +1,4 @@
+#include "support/fixture.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
@@ -26,7 +27,7 @@ int depthBelow(const QList<Kundensatz>& rows, qint32 top, qint32 id)
 
 } // namespace
 
-class TestDbTool : public QObject
+class TestDbTool : public Fixture
 {
     Q_OBJECT
 
@@ -41,20 +42,18 @@ private slots:
 
 void TestDbTool::createMakesAnEmptyStore()
 {
-    TestEnv env;
-    const ToolRun r = runTool({"create", env.dbPath()});
+    const ToolRun r = runTool({"create", env().dbPath()});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(env.open());
+    QVERIFY(env().open());
     QCOMPARE(store::rs().RecordCount(), 0);
 }
 
 void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
 {
-    TestEnv env;
-    const ToolRun r = runTool({"demo", env.dbPath()});
+    const ToolRun r = runTool({"demo", env().dbPath()});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(env.open());
-    const QList<Kundensatz> rows = readRows(env.dbPath());
+    QVERIFY(env().open());
+    const QList<Kundensatz> rows = readRows(env().dbPath());
     QVERIFY(rows.size() >= 25 && rows.size() <= 40);
 
     QSet<qint32> recruiters;
@@ -106,19 +105,18 @@ void TestDbTool::refusesExistingFileOrMissingFolder()
     QFETCH(QString, command);
     QFETCH(QString, file);
     QFETCH(QString, message);
-    TestEnv env;
     {
-        QFile f(env.dbPath());
+        QFile f(env().dbPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    const ToolRun r = runTool({command, env.path(file)});
+    const ToolRun r = runTool({command, env().path(file)});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QFile f(env.dbPath());
+    QFile f(env().dbPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("keep me"));
-    QVERIFY(!QFile::exists(env.path("fehlt")));
+    QVERIFY(!QFile::exists(env().path("fehlt")));
 }
 
 void TestDbTool::wrongCallsPrintUsage_data()

@@ -1,3 +1,4 @@
+#include "support/fixture.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
@@ -123,7 +124,7 @@ private:
 
 } // namespace
 
-class TestImport : public QObject
+class TestImport : public Fixture
 {
     Q_OBJECT
 
@@ -336,24 +337,23 @@ void TestImport::reportText()
 
 void TestImport::writesOneTransactionAndRefusesAnExistingFile()
 {
-    TestEnv env;
     QVector<Kundensatz> customers = {customer(1, "Anna", "Bäcker"),
                                      customer(2, "Jürgen", "Müller", 1, 120.5, false)};
     customers[1].Bemerkung = QStringLiteral("Großkunde; \"treu\"");
     customers[0].Am = QDate();
     QString error;
-    QVERIFY2(store::createStoreFile(env.dbPath(), customers, &error), qPrintable(error));
-    QCOMPARE(shown(readRows(env.dbPath())), shown(customers));
-    QVERIFY(env.open()); // the program takes the file as it is
+    QVERIFY2(store::createStoreFile(env().dbPath(), customers, &error), qPrintable(error));
+    QCOMPARE(shown(readRows(env().dbPath())), shown(customers));
+    QVERIFY(env().open()); // the program takes the file as it is
 
-    const QByteArray before = contents(env.dbPath());
-    QVERIFY(!store::createStoreFile(env.dbPath(), customers, &error));
+    const QByteArray before = contents(env().dbPath());
+    QVERIFY(!store::createStoreFile(env().dbPath(), customers, &error));
     QVERIFY(error.contains(QStringLiteral("gibt es schon")));
-    QCOMPARE(contents(env.dbPath()), before);
+    QCOMPARE(contents(env().dbPath()), before);
 
     // The table's checks refuse the last row: no row, and no file, stays.
     customers.append(customer(3, QString(21, QLatin1Char('x')), "Zu lang"));
-    const QString other = env.path(QStringLiteral("other.mdb"));
+    const QString other = env().path(QStringLiteral("other.mdb"));
     QVERIFY(!store::createStoreFile(other, customers, &error));
     QVERIFY(error.contains(QStringLiteral("ID 3")));
     QVERIFY(!QFile::exists(other));
@@ -362,9 +362,8 @@ void TestImport::writesOneTransactionAndRefusesAnExistingFile()
 
 void TestImport::importWritesNewStoreOrNothing()
 {
-    TestEnv env;
     const QString jet = fixture("empty.mdb");
-    const QString target = env.path(QStringLiteral("neu.mdb"));
+    const QString target = env().path(QStringLiteral("neu.mdb"));
     {
         FakeReader reader(
             oldTable({oldRow(2, "Jürgen", "Müller", 1), oldRow(1, "Anna", "Bäcker")}));
@@ -373,7 +372,7 @@ void TestImport::importWritesNewStoreOrNothing()
         QVERIFY(o.report.startsWith(QStringLiteral("Kunden: 2, davon aktiv: 2, inaktiv: 0\n")));
         QCOMPARE(readRows(target).size(), 2);
         QCOMPARE(readRows(target).first().Vorname, QStringLiteral("Anna"));
-        QCOMPARE(filesIn(env.folder()), QStringList{"neu.mdb"});
+        QCOMPARE(filesIn(env().folder()), QStringList{"neu.mdb"});
 
         const QByteArray before = contents(target);
         const import::Outcome again = import::importJetFile(jet, target);
@@ -383,11 +382,11 @@ void TestImport::importWritesNewStoreOrNothing()
         QCOMPARE(contents(target), before);
     }
     FakeReader refused(oldTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")}));
-    const QString second = env.path(QStringLiteral("zweit.mdb"));
+    const QString second = env().path(QStringLiteral("zweit.mdb"));
     const import::Outcome o = import::importJetFile(jet, second);
     QVERIFY(!o.ok);
     QCOMPARE(o.problems, QStringList{"ID 1: Die ID kommt 2-mal vor."});
-    QCOMPARE(filesIn(env.folder()), QStringList{"neu.mdb"});
+    QCOMPARE(filesIn(env().folder()), QStringList{"neu.mdb"});
 }
 
 void TestImport::toolRefusesAndLeavesNoFile_data()
@@ -412,25 +411,24 @@ void TestImport::toolRefusesAndLeavesNoFile()
     QFETCH(bool, newExists);
     QFETCH(int, exitCode);
     QFETCH(QString, firstLine);
-    TestEnv env;
-    QFile text(env.path(QStringLiteral("text.mdb")));
+    QFile text(env().path(QStringLiteral("text.mdb")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("ID;Vorname\n1;Anna\n");
     text.close();
-    const QString target = env.path(QStringLiteral("neu.mdb"));
+    const QString target = env().path(QStringLiteral("neu.mdb"));
     if (newExists)
         QVERIFY(store::createStoreFile(target, nullptr));
-    const QStringList before = filesIn(env.folder());
+    const QStringList before = filesIn(env().folder());
     const QByteArray targetBefore = contents(target);
 
     const ToolRun run =
-        runTool({QStringLiteral("import"), QDir(env.folder()).absoluteFilePath(old), target});
+        runTool({QStringLiteral("import"), QDir(env().folder()).absoluteFilePath(old), target});
     QCOMPARE(run.exitCode, exitCode);
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
     QVERIFY2(!lines.isEmpty() && lines.first().endsWith(firstLine), qPrintable(run.err));
     QCOMPARE(lines.last(), QStringLiteral("Es wurde nichts übernommen."));
     QVERIFY(run.out.isEmpty());
-    QCOMPARE(filesIn(env.folder()), before);
+    QCOMPARE(filesIn(env().folder()), before);
     QCOMPARE(contents(target), targetBefore);
 
     QCOMPARE(runTool({QStringLiteral("import"), old}).exitCode, 2);
@@ -461,9 +459,8 @@ void TestImport::conversionSurvivesAStopBetweenAnyTwoSteps()
     QFETCH(int, stopAfter);
     QFETCH(QStringList, filesAfterStop);
     QFETCH(QStringList, filesAfterRestart);
-    TestEnv env;
     const QByteArray jetBytes = contents(fixture("testUnicodeCompV2003.mdb"));
-    QFile jet(env.dbPath());
+    QFile jet(env().dbPath());
     QVERIFY(jet.open(QIODevice::WriteOnly));
     jet.write(jetBytes);
     jet.close();
@@ -474,30 +471,30 @@ void TestImport::conversionSurvivesAStopBetweenAnyTwoSteps()
     // Every moment: the old name holds the old file or the whole new store, and
     // the old file's bytes are somewhere.
     auto safe = [&] {
-        const QByteArray now = contents(env.dbPath());
+        const QByteArray now = contents(env().dbPath());
         const bool oldInPlace = now == jetBytes;
-        const bool newInPlace = !oldInPlace && readRows(env.dbPath()).size() == 2;
+        const bool newInPlace = !oldInPlace && readRows(env().dbPath()).size() == 2;
         bool oldSomewhere = oldInPlace;
-        for (const QString& name : QDir(env.folder()).entryList({"Daten-alt*.mdb"}))
-            oldSomewhere = oldSomewhere || contents(env.path(name)) == jetBytes;
+        for (const QString& name : QDir(env().folder()).entryList({"Daten-alt*.mdb"}))
+            oldSomewhere = oldSomewhere || contents(env().path(name)) == jetBytes;
         return (oldInPlace || newInPlace) && oldSomewhere;
     };
     const import::Outcome first = import::convertInPlace(
-        env.dbPath(), [&](import::Step step) { return int(step) != stopAfter; });
+        env().dbPath(), [&](import::Step step) { return int(step) != stopAfter; });
     QCOMPARE(first.ok, stopAfter < 0);
-    QCOMPARE(filesIn(env.folder()), filesAfterStop);
+    QCOMPARE(filesIn(env().folder()), filesAfterStop);
     QVERIFY(safe());
 
     // The next start finds the old file (and converts it again) or the new store.
-    if (store::isJetFile(env.dbPath())) {
-        const import::Outcome again = import::convertInPlace(env.dbPath());
+    if (store::isJetFile(env().dbPath())) {
+        const import::Outcome again = import::convertInPlace(env().dbPath());
         QVERIFY2(again.ok, qPrintable(again.problems.join('\n')));
     }
-    QCOMPARE(filesIn(env.folder()), filesAfterRestart);
+    QCOMPARE(filesIn(env().folder()), filesAfterRestart);
     QVERIFY(safe());
-    QVERIFY(!store::isJetFile(env.dbPath()));
-    QVERIFY(env.open());
-    QCOMPARE(readRows(env.dbPath()).size(), 2);
+    QVERIFY(!store::isJetFile(env().dbPath()));
+    QVERIFY(env().open());
+    QCOMPARE(readRows(env().dbPath()).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

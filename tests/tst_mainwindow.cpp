@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 
 #include "app/guiinit.h"
 #include "gui/accounting/Form_Abrechnung.h"
@@ -42,7 +41,7 @@ QStringList windowMenuEntries(MDIForm_Main* main)
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public Fixture
 {
     Q_OBJECT
 
@@ -60,9 +59,8 @@ private slots:
 
 void TestMainWindow::captionSizeAndMenu()
 {
-    TestEnv env;
-    QVERIFY(env.createDemo());
-    MDIForm_Main* main = env.mainWindow();
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
     QCOMPARE(main->windowTitle(), QString("Ravelon"));
     QCOMPARE(main->mdiArea()->size(), QSize(792, 554));
 
@@ -78,10 +76,8 @@ void TestMainWindow::captionSizeAndMenu()
 
 void TestMainWindow::childWindowsExistOnce()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    MDIForm_Main* main = env.mainWindow();
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
     action(main, "menu_kv")->trigger();
     action(main, "menu_Drucken")->trigger();
     QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_Drucken>());
@@ -89,15 +85,12 @@ void TestMainWindow::childWindowsExistOnce()
     QCOMPARE(main->mdiArea()->subWindowList().size(), 2);
     QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_KV>());
     QVERIFY(Windows::instance().loaded<Form_KV>()->isVisible());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMainWindow::windowMenuListsOpenChildrenAndActivates()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    MDIForm_Main* main = env.mainWindow();
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
     QVERIFY(windowMenuEntries(main).isEmpty());
     action(main, "menu_kv")->trigger();
     action(main, "menu_Drucken")->trigger();
@@ -110,15 +103,12 @@ void TestMainWindow::windowMenuListsOpenChildrenAndActivates()
     Windows::instance().loaded<Form_Drucken>()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(windowMenuEntries(main), QStringList({"&1 Kundenverwaltung"}));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMainWindow::closedWindowIsBuiltAnew()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    MDIForm_Main* main = env.mainWindow();
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
     action(main, "menu_Drucken")->trigger();
     Form_Drucken* first = Windows::instance().loaded<Form_Drucken>();
     first->setText("Bericht");
@@ -131,21 +121,18 @@ void TestMainWindow::closedWindowIsBuiltAnew()
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
     // The design's size is the inner size, below the title bar.
     QCOMPARE(Windows::instance().get<Form_Drucken>()->clientSize(), twips::size(9330, 6945));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMainWindow::windowsCalledIntoStayHidden()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    env.mainWindow();
+    QVERIFY(env().createDemo());
+    env().mainWindow();
     Windows::instance().get<Form_Drucken>()->setText("x");
     Windows::instance().refreshCustomerLists();
     QVERIFY(!Windows::instance().loaded<Form_Drucken>()->isVisible());
     QVERIFY(!Windows::instance().loaded<Form_KV>()->isVisible());
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>()->isVisible());
-    QVERIFY(windowMenuEntries(env.mainWindow()).isEmpty());
+    QVERIFY(windowMenuEntries(env().mainWindow()).isEmpty());
 }
 
 void TestMainWindow::messageBoxesSpeakGerman_data()
@@ -220,10 +207,8 @@ void TestMainWindow::messageBoxesSpeakGerman()
 
 void TestMainWindow::closingMainWindowEndsTheProgram()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
-    MDIForm_Main* main = env.mainWindow();
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
     action(main, "menu_kv")->trigger();
     action(main, "menu_Einstellungen")->trigger();
     action(main, "menu_info_About")->trigger();
@@ -242,7 +227,6 @@ void TestMainWindow::closingMainWindowEndsTheProgram()
     QCOMPARE(QApplication::exec(), 0);
     for (const QPointer<QWidget>& w : open)
         QVERIFY(!w || !w->isVisible());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 
 #include "core/maintenance/accesscode.h"
 #include "core/settings/appsettings.h"
@@ -118,7 +117,7 @@ void verifyPromptSeen(const Observed& seen, const QString& typed)
 
 Q_DECLARE_METATYPE(Finish)
 
-class TestPassword : public QObject
+class TestPassword : public Fixture
 {
     Q_OBJECT
 
@@ -146,8 +145,7 @@ void TestPassword::initTestCase()
 
 void TestPassword::promptLayout()
 {
-    TestEnv env;
-    env.mainWindow();
+    env().mainWindow();
     Form_Passwort* prompt = Windows::instance().get<Form_Passwort>();
     Windows::instance().show(prompt, true);
     QCOMPARE(prompt->windowTitle(), QString("Passwort eingeben"));
@@ -192,9 +190,7 @@ void TestPassword::getPasswortLeavesPromptHiddenAndEmpty()
 {
     QFETCH(Finish, finish);
     QFETCH(QString, result);
-    TestEnv env;
-    MessageRecorder rec;
-    env.mainWindow();
+    env().mainWindow();
     PromptUser user(QStringLiteral("geh eim"), finish);
     QCOMPARE(Windows::instance().get<Form_Passwort>()->GetPasswort(), result);
     verifyPromptSeen(user.seen, QStringLiteral("geh eim"));
@@ -208,7 +204,6 @@ void TestPassword::getPasswortLeavesPromptHiddenAndEmpty()
         QVERIFY(!prompt->isVisible());
         QCOMPARE(prompt->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QString());
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPassword::rightCodeOpensMaintenance_data()
@@ -229,9 +224,7 @@ void TestPassword::rightCodeOpensMaintenance()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(Finish, finish);
-    TestEnv env;
-    MessageRecorder rec;
-    MDIForm_Main* main = env.mainWindow();
+    MDIForm_Main* main = env().mainWindow();
     if (!stored.isEmpty())
         QVERIFY(accesscode::setCode(stored));
 
@@ -244,7 +237,6 @@ void TestPassword::rightCodeOpensMaintenance()
     QCOMPARE(main->mdiArea()->activeSubWindow(), spezial);
     QVERIFY(!Windows::instance().loaded<Form_Passwort>());
     QVERIFY(!Windows::instance().loaded<Form_Info>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPassword::refusedCodes_data()
@@ -273,9 +265,8 @@ void TestPassword::refusedCodes()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(Finish, finish);
-    TestEnv env;
     MessageRecorder rec; // a refused code shows no message
-    env.mainWindow();
+    env().mainWindow();
     if (!stored.isEmpty())
         QVERIFY(accesscode::setCode(stored));
 
@@ -284,25 +275,20 @@ void TestPassword::refusedCodes()
     QVERIFY(!Windows::instance().loaded<Form_Spezial>());
     QVERIFY(!Windows::instance().loaded<Form_Passwort>());
     QVERIFY(!Windows::instance().loaded<Form_Info>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPassword::emptyPromptAfterRefusedAttempt()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    env.mainWindow();
+    env().mainWindow();
     useHiddenEntry(QStringLiteral("falsch"), Finish::OkButton);
     QVERIFY(!Windows::instance().loaded<Form_Spezial>());
     const Observed again = useHiddenEntry(QStringLiteral("vorlix"), Finish::Enter);
     verifyPromptSeen(again, QStringLiteral("vorlix"));
     QVERIFY(Windows::instance().loaded<Form_Spezial>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPassword::storedCodeIsSaltedHash()
 {
-    TestEnv env;
     const QString code = QStringLiteral("Wartung 2024!");
     QVERIFY(!accesscode::setCode(QString()));
     QVERIFY(!appsettings::accessCodeHash());
@@ -348,7 +334,6 @@ void TestPassword::malformedStoredCodeAdmitsNothing_data()
 void TestPassword::malformedStoredCodeAdmitsNothing()
 {
     QFETCH(QString, stored);
-    TestEnv env;
     appsettings::setAccessCodeHash(stored);
     QVERIFY(!accesscode::matches(QStringLiteral("vorlix")));
     QVERIFY(!accesscode::matches(stored));

@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 #include "support/widgets.h"
 
 #include "gui/customers/Form_KV.h"
@@ -78,7 +77,7 @@ void addCustomer(Form_KV* kv, const char* vorname, const char* nachname)
 
 } // namespace
 
-class TestPicker : public QObject
+class TestPicker : public Fixture
 {
     Q_OBJECT
 private slots:
@@ -106,10 +105,8 @@ void TestPicker::initTestCase()
 
 void TestPicker::toolWindowWithEveryCustomer()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KV* kv = openKv(env, 3);
+    QVERIFY(env().createStore(fixture()));
+    Form_KV* kv = openKv(env(), 3);
     Form_KundeAuswahl* picker = openPicker(kv);
     QVERIFY(picker && picker->isVisible());
     QCOMPARE(picker->windowTitle(), QString("Kunde auswählen"));
@@ -122,7 +119,7 @@ void TestPicker::toolWindowWithEveryCustomer()
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     const QPoint offCentre = picker->frameGeometry().center() - screenCentre;
     QVERIFY(qAbs(offCentre.x()) <= 4 && qAbs(offCentre.y()) <= 4); // a frame's width
-    QVERIFY(!env.mainWindow()->mdiArea()->isAncestorOf(picker));
+    QVERIFY(!env().mainWindow()->mdiArea()->isAncestorOf(picker));
 
     // The same rows as the customer window, the deactivated one without its
     // number; the first row is selected and the search box is empty.
@@ -141,7 +138,6 @@ void TestPicker::toolWindowWithEveryCustomer()
     clickRow(picker, 2);
     QCOMPARE(openPicker(kv), picker);
     QCOMPARE(selectedRow(picker), 2);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::search_data()
@@ -161,10 +157,8 @@ void TestPicker::search()
     QFETCH(QString, text);
     QFETCH(bool, enter);
     QFETCH(int, row);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KundeAuswahl* picker = openPicker(openKv(env, 3));
+    QVERIFY(env().createStore(fixture()));
+    Form_KundeAuswahl* picker = openPicker(openKv(env(), 3));
     clickRow(picker, 3);
     QLineEdit* suche = child<QLineEdit>(picker, "Text_Suche");
     QTest::keyClicks(suche, text);
@@ -176,7 +170,6 @@ void TestPicker::search()
         QCOMPARE(selectedRow(picker), row);
     }
     QVERIFY(picker->isVisible());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::okHandsOverTheSelectedCustomer_data()
@@ -194,30 +187,28 @@ void TestPicker::okHandsOverTheSelectedCustomer()
     QFETCH(int, row);
     QFETCH(QString, name);
     QFETCH(qint32, von);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KV* kv = openKv(env, 2); // Carla, recruited by Anna
+    QVERIFY(env().createStore(fixture()));
+    Form_KV* kv = openKv(env(), 2); // Carla, recruited by Anna
     Form_KundeAuswahl* picker = openPicker(kv);
     if (row >= 0)
         clickRow(picker, row);
     if (name.isEmpty())
-        rec.expect(SelberWerben);
+        rec().expect(SelberWerben);
     click(picker, "Cmd_Ok");
     settle();
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     if (name.isEmpty())
-        QCOMPARE(rec.shown().first().icon, Icon::Warning);
+        QCOMPARE(rec().shown().first().icon, Icon::Warning);
     QCOMPARE(recruiterBox(kv)->text(), name);
     QCOMPARE(kv->geworbenId(), QString::number(von));
-    QCOMPARE(readRows(env.dbPath()).at(2).Von, 1); // stored only on save
+    QCOMPARE(readRows(env().dbPath()).at(2).Von, 1); // stored only on save
 
-    rec.reset();
-    rec.expect("Änderungen wurden gespeichert !");
+    rec().reset();
+    rec().expect("Änderungen wurden gespeichert !");
     click(kv, "Cmd_Andern");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    const Kundensatz carla = readRows(env.dbPath()).at(2);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const Kundensatz carla = readRows(env().dbPath()).at(2);
     QCOMPARE(carla.Von, von);
     QCOMPARE(carla.Am, QDate(2024, 1, 1));
 }
@@ -232,10 +223,8 @@ void TestPicker::cancelAndCloseBoxHandOverNothing_data()
 void TestPicker::cancelAndCloseBoxHandOverNothing()
 {
     QFETCH(bool, closeBox);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KV* kv = openKv(env, 2);
+    QVERIFY(env().createStore(fixture()));
+    Form_KV* kv = openKv(env(), 2);
     Form_KundeAuswahl* picker = openPicker(kv);
     clickRow(picker, 3);
     if (closeBox)
@@ -249,15 +238,12 @@ void TestPicker::cancelAndCloseBoxHandOverNothing()
     // The next opening loads the list afresh.
     QVERIFY(openPicker(kv) != nullptr);
     QCOMPARE(selectedRow(Windows::instance().loaded<Form_KundeAuswahl>()), 0);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::newEntryModeTakesAnyCustomer()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KV* kv = openKv(env, 0); // Anna has recruited Carla
+    QVERIFY(env().createStore(fixture()));
+    Form_KV* kv = openKv(env(), 0); // Anna has recruited Carla
     click(kv, "Cmd_Neu");
     QTest::keyClicks(child<QLineEdit>(kv, "Text1_3"), "Emil");
     QTest::keyClicks(child<QLineEdit>(kv, "Text1_4"), "Eck");
@@ -268,11 +254,10 @@ void TestPicker::newEntryModeTakesAnyCustomer()
     QCOMPARE(recruiterBox(kv)->text(), QString("Anna Adler"));
     QCOMPARE(child<QLineEdit>(kv, "Text1_3")->text(), QString("Emil"));
     click(kv, "Cmd_Add");
-    const Kundensatz emil = readRows(env.dbPath()).last();
+    const Kundensatz emil = readRows(env().dbPath()).last();
     QCOMPARE(emil.ID, 5);
     QCOMPARE(emil.Von, 1);
     QCOMPARE(emil.Am, QDate::currentDate());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::staleListHandsOverByTheRowsId_data()
@@ -287,16 +272,14 @@ void TestPicker::staleListHandsOverByTheRowsId()
 {
     QFETCH(int, deletedRow);
     QFETCH(QString, name);
-    TestEnv env;
-    MessageRecorder rec;
     QList<Kundensatz> rows = fixture();
     rows[2].Von = 0; // nobody has recruits, so anybody can be deleted
-    QVERIFY(env.createStore(rows));
-    Form_KV* kv = openKv(env, 0);
+    QVERIFY(env().createStore(rows));
+    Form_KV* kv = openKv(env(), 0);
     Form_KundeAuswahl* picker = openPicker(kv);
     addCustomer(kv, "Emil", "Eck");
-    deleteRow(rec, kv, deletedRow);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    deleteRow(rec(), kv, deletedRow);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     // The picker still shows the list it loaded.
     QCOMPARE(list(picker)->model()->rowCount(), 4);
     QCOMPARE(list(kv)->model()->rowCount(), 4);
@@ -306,15 +289,12 @@ void TestPicker::staleListHandsOverByTheRowsId()
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), name);
     QCOMPARE(kv->geworbenId(), name.isEmpty() ? QString("0") : QString("3"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::okLoadsClosedCustomerWindowAgain()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fixture()));
-    Form_KV* kv = openKv(env, 3);
+    QVERIFY(env().createStore(fixture()));
+    Form_KV* kv = openKv(env(), 3);
     Form_KundeAuswahl* picker = openPicker(kv);
     kv->close();
     settle();
@@ -330,15 +310,12 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     QCOMPARE(child<QLineEdit>(again, "Text1_3")->text(), QString("Anna"));
     QCOMPARE(recruiterBox(again)->text(), QString("Bernd Berg"));
     QCOMPARE(again->geworbenId(), QString("2"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPicker::emptyTable()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
-    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
+    QVERIFY(env().createStore());
+    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
     Form_KV* kv = Windows::instance().loaded<Form_KV>();
     click(kv, "Cmd_Neu");
     Form_KundeAuswahl* picker = openPicker(kv);
@@ -353,7 +330,6 @@ void TestPicker::emptyTable()
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), QString());
     QCOMPARE(kv->geworbenId(), QString("0"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestPicker)

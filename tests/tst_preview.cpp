@@ -1,6 +1,5 @@
 #include "support/fakeprinter.h"
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
@@ -66,7 +65,7 @@ double linesAboveText(const QList<pdf::Word>& words, int page, double topMargin)
 
 } // namespace
 
-class TestPreview : public QObject
+class TestPreview : public Fixture
 {
     Q_OBJECT
 
@@ -103,8 +102,7 @@ void TestPreview::initTestCase()
 
 void TestPreview::showsWithFocusInTextAndTabOrder()
 {
-    TestEnv env;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     QCOMPARE(form->focusWidget(), form->Text1);
 
     QStringList order;
@@ -139,8 +137,7 @@ void TestPreview::bufferReadsBackAsSet()
 {
     QFETCH(QStringList, pieces);
     QFETCH(QString, expected);
-    TestEnv env;
-    env.mainWindow();
+    env().mainWindow();
     Form_Drucken* form = Windows::instance().get<Form_Drucken>();
     QVERIFY(!form->isVisible()); // touching the buffer does not show the window
     form->setText(pieces.first());
@@ -167,21 +164,19 @@ void TestPreview::printsSixEmptyLinesThenText()
     QFETCH(QString, fontName);
     QFETCH(QString, printedFont);
     QFETCH(QString, otherFont);
-    TestEnv env;
     FakePrinter printer;
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     const QStringList lines{QString::fromUtf8("Struktur von Jürgen Weiß"), "", "  Linie 1: Anna",
                             "    Linie 2: Bernd  12,5", ""};
     form->setFontName(fontName);
     form->setText(lines.join("\r\n"));
 
-    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
-    rec.expect("Seite wurde an Drucker gesendet...");
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec().expect("Seite wurde an Drucker gesendet...");
     QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Question);
-    QCOMPARE(rec.shown().last().icon, messages::Icon::Information);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Question);
+    QCOMPARE(rec().shown().last().icon, messages::Icon::Information);
 
     QVERIFY(printer.printed());
     QCOMPARE(pdf::pageCount(printer.pdfPath()), 1);
@@ -198,34 +193,30 @@ void TestPreview::printsSixEmptyLinesThenText()
 
 void TestPreview::emptyPreviewPrintsOneSheet()
 {
-    TestEnv env;
     FakePrinter printer;
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
-    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
-    rec.expect("Seite wurde an Drucker gesendet...");
+    Form_Drucken* form = openPreview(env());
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec().expect("Seite wurde an Drucker gesendet...");
     QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(pdf::pageCount(printer.pdfPath()), 1);
     QVERIFY(pdf::words(printer.pdfPath()).isEmpty());
 }
 
 void TestPreview::longTextContinuesOnNextSheets()
 {
-    TestEnv env;
     FakePrinter printer;
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     QStringList lines;
     for (int i = 1; i <= 150; ++i)
         lines << QStringLiteral("Zeile %1").arg(i);
     form->setFontName("Courier");
     form->setText(lines.join("\r\n"));
 
-    rec.expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
-    rec.expect("Seite wurde an Drucker gesendet...");
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec().expect("Seite wurde an Drucker gesendet...");
     QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     const int pages = pdf::pageCount(printer.pdfPath());
     QCOMPARE(pages, 3);
@@ -240,28 +231,24 @@ void TestPreview::longTextContinuesOnNextSheets()
 
 void TestPreview::noPrinterPrintsNothing()
 {
-    TestEnv env;
     FakePrinter printer(false);
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     form->setText("Bericht");
-    rec.expect("Kein Drucker gefunden !");
+    rec().expect("Kein Drucker gefunden !");
     QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QVERIFY(!printer.printed());
 }
 
 void TestPreview::answerNoPrintsNothing()
 {
-    TestEnv env;
     FakePrinter printer;
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     form->setText("Bericht");
-    rec.expect("Soll diese Seite gedruckt werden ?", Answer::No);
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::No);
     QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QVERIFY(!printer.printed());
     QCOMPARE(form->text(), QString("Bericht"));
 }
@@ -276,14 +263,11 @@ void TestPreview::printerSetupIsSilent_data()
 void TestPreview::printerSetupIsSilent()
 {
     QFETCH(bool, accepts);
-    TestEnv env;
     FakePrinter printer;
     printer.setSetupAccepts(accepts);
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     QTest::mouseClick(form->Cmd_DruckerEinstellungen, Qt::LeftButton);
     QCOMPARE(printer.setupCalls(), 1);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestPreview::savePdf_data()
@@ -305,28 +289,26 @@ void TestPreview::savePdf()
     QFETCH(QString, fileName);
     QFETCH(QString, message);
     QFETCH(bool, written);
-    TestEnv env;
     FakePrinter printer(false); // the way to paper without a printer
-    MessageRecorder rec;
-    QFile regular(env.path("file.txt"));
+    QFile regular(env().path("file.txt"));
     QVERIFY(regular.open(QIODevice::WriteOnly));
     regular.close();
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     form->setFontName("Courier");
     form->setText("Abrechnung\r\nGesamt 12,5\r\n");
 
-    const QString path = fileName.isEmpty() ? QString() : env.path(fileName);
-    rec.expectSaveFile(path);
+    const QString path = fileName.isEmpty() ? QString() : env().path(fileName);
+    rec().expectSaveFile(path);
     if (!message.isEmpty())
-        rec.expectStartingWith(message);
+        rec().expectStartingWith(message);
     QTest::mouseClick(form->Cmd_Pdf, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     QCOMPARE(!path.isEmpty() && QFile::exists(path), written);
     QVERIFY(!printer.printed());
     QCOMPARE(form->text(), QString("Abrechnung\r\nGesamt 12,5\r\n"));
     if (written) {
-        QCOMPARE(rec.shown().last().icon, messages::Icon::Information);
+        QCOMPARE(rec().shown().last().icon, messages::Icon::Information);
         QCOMPARE(printedLines(pdf::text(path)), QStringList({"Abrechnung", "Gesamt 12,5"}));
         QVERIFY(pdf::fonts(path).contains("LiberationMono"));
         const double above = linesAboveText(pdf::words(path), 0, printer.topMarginPoints());
@@ -352,32 +334,29 @@ void TestPreview::clipboardGetsTextAsShown()
     QFETCH(QString, text);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    TestEnv env;
-    MessageRecorder rec;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     QGuiApplication::clipboard()->setText("alt");
     form->setText(text);
     form->Text1->moveCursor(QTextCursor::End);
     QTest::keyClicks(form->Text1, typed);
 
-    rec.expect("Text wurde in Clipboard kopiert...");
+    rec().expect("Text wurde in Clipboard kopiert...");
     QTest::mouseClick(form->Cmd_Clibbord, Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Information);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Information);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 }
 
 void TestPreview::closingEmptiesPreview()
 {
-    TestEnv env;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     const QFont designed = form->Text1->font();
     form->setFontName("Courier");
     form->setText("Bericht\r\n");
     QTest::mouseClick(form->Cmd_close, Qt::LeftButton);
     QTRY_VERIFY(!Windows::instance().loaded<Form_Drucken>());
 
-    env.mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
+    env().mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
     Form_Drucken* again = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(again && again->isVisible());
     QCOMPARE(again->text(), QString());
@@ -403,8 +382,7 @@ void TestPreview::resizeFitsText()
     QFETCH(int, widthTwips);
     QFETCH(int, heightTwips);
     QFETCH(bool, heightFollows);
-    TestEnv env;
-    Form_Drucken* form = openPreview(env);
+    Form_Drucken* form = openPreview(env());
     const int heightBefore = form->Text1->height();
     const QSize inner = twips::size(widthTwips, heightTwips);
     form->setClientSize(inner);

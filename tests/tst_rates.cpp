@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 
 #include "app/startup.h"
 #include "core/rates/rates.h"
@@ -39,7 +38,7 @@ RateList current()
 
 } // namespace
 
-class TestRates : public QObject
+class TestRates : public Fixture
 {
     Q_OBJECT
 
@@ -89,38 +88,35 @@ void TestRates::loadSettings()
     QFETCH(RateList, rates);
     QFETCH(bool, message);
     QFETCH(Entries, after);
-    TestEnv env(TestEnv::Settings::FirstRun);
-    MessageRecorder rec;
+    freshEnv(TestEnv::Settings::FirstRun);
     {
         QSettings s(appsettings::fileName(), QSettings::IniFormat);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             s.setValue("Config/" + it.key(), it.value());
     }
     if (message)
-        rec.expect(accounting::resetMessageText());
+        rec().expect(accounting::resetMessageText());
     LoadSettings();
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     if (message) {
-        QCOMPARE(rec.shown().first().icon, messages::Icon::Information);
-        QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
-        QCOMPARE(rec.shown().first().text,
+        QCOMPARE(rec().shown().first().icon, messages::Icon::Information);
+        QCOMPARE(rec().shown().first().caption, QString("Ravelon"));
+        QCOMPARE(rec().shown().first().text,
                  QString("Rabatt wurde auf Standarteinstellungen eingestellt !\r\n"
                          "Linie1: 7%, Line2: 4%, Linie3: 3%, Linie4: 2%"));
     }
     QCOMPARE(current(), rates);
     QCOMPARE(configEntries(), after);
     // A second load finds everything in order.
-    rec.reset();
+    rec().reset();
     LoadSettings();
     QCOMPARE(current(), rates);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestRates::handWrittenCommaValue()
 {
     // Written by hand without quotes, the INI format splits 2,5 at the comma.
-    TestEnv env(TestEnv::Settings::FirstRun);
-    MessageRecorder rec;
+    freshEnv(TestEnv::Settings::FirstRun);
     QDir().mkpath(QFileInfo(appsettings::fileName()).path());
     QFile f(appsettings::fileName());
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -128,26 +124,23 @@ void TestRates::handWrittenCommaValue()
     f.close();
     LoadSettings();
     QCOMPARE(current(), (RateList{7, 4, 3, 2.5}));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestRates::firstRunMessageOnce()
 {
-    TestEnv env(TestEnv::Settings::FirstRun);
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    freshEnv(TestEnv::Settings::FirstRun);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
     accounting::setCurrentRates({});
-    rec.expect(accounting::resetMessageText());
-    QVERIFY(startup::start(env.folder()));
+    rec().expect(accounting::resetMessageText());
+    QVERIFY(startup::start(env().folder()));
     QCOMPARE(current(), (RateList{7, 4, 3, 2}));
     // The accounting window's load reads the rates again, silently.
     appsettings::setRateText(1, "10");
-    env.mainWindow()->findChild<QAction*>("menu_abrecnung")->trigger();
+    env().mainWindow()->findChild<QAction*>("menu_abrecnung")->trigger();
     QCOMPARE(current(), (RateList{10, 4, 3, 2}));
     QCOMPARE(
         Windows::instance().loaded<Form_Abrechnung>()->findChild<QLabel*>("Label_Preis")->text(),
         QString("10"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestRates::parseRates_data()

@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 #include "support/toolrun.h"
 #include "support/widgets.h"
 
@@ -66,7 +65,7 @@ void selectRow(Form_Abrechnung* form, int row)
 // Runs ravelon-db with the settings store of configHome.
 } // namespace
 
-class TestReports : public QObject
+class TestReports : public Fixture
 {
     Q_OBJECT
 
@@ -129,47 +128,39 @@ void TestReports::structureReport()
 {
     QFETCH(QList<Kundensatz>, rows);
     QFETCH(QStringList, report);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     TestEnv::storeRates("7;4;3;2");
-    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
-    Form_Abrechnung* form = openAccounting(env);
+    QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
+    Form_Abrechnung* form = openAccounting(env());
     widgets::click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(preview);
     QCOMPARE(preview->text(), joined(report));
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
     QVERIFY(preview->isVisible());
-    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), preview);
     QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // A second print-out replaces the first.
     widgets::click(form, "Cmd_StrukturDrucken");
     QCOMPARE(preview->text(), joined(report));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::structureOnEmptyTableDoesNothing()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    QVERIFY(env().createStore());
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     Windows::instance().get<Form_Drucken>()->setFontName("Courier");
     widgets::click(form, "Cmd_StrukturDrucken");
     Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QVERIFY(!preview->isVisible());
     QCOMPARE(preview->text(), QString());
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::overviewReport()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({
+    QVERIFY(env().createStore({
         numbered(customer(1, "Anna", "Berg", 0, 0.0), "1001"),
         customer(2, "B", "Kind", 1, 100.0),         // earns nothing himself
         customer(3, "C", "Inaktiv", 0, 0.0, false), // inactive: never listed
@@ -182,8 +173,8 @@ void TestReports::overviewReport()
         customer(10, "J", "Kind", 9, 0.0),
     }));
     TestEnv::storeRates("7;4;3;2");
-    QVERIFY(QTest::qWaitForWindowActive(env.mainWindow()));
-    Form_Abrechnung* form = openAccounting(env);
+    QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
+    Form_Abrechnung* form = openAccounting(env());
     selectRow(form, 3);
     const QString anna =
         blanks(20) + "1001" + blanks(6) + "Anna" + blanks(9) + "Berg" + blanks(16) + " 7";
@@ -198,7 +189,7 @@ void TestReports::overviewReport()
     QCOMPARE(preview->text(), expected);
     QCOMPARE(preview->fontName(), QString("Courier"));
     QVERIFY(preview->isVisible());
-    QCOMPARE(env.mainWindow()->mdiArea()->activeSubWindow(), preview);
+    QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), preview);
     QCOMPARE(QApplication::focusWidget(), preview->Text1);
     // The accounting window ends on the last customer, drawn.
     QCOMPARE(widgets::selectedRow(form), 9);
@@ -213,53 +204,44 @@ void TestReports::overviewReport()
     widgets::click(form, "Cmd_Ubersicht");
     QCOMPARE(preview->text(), expected);
     QCOMPARE(widgets::selectedRow(form), 9);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::overviewOfEmptyTable()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    QVERIFY(env().createStore());
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     widgets::click(form, "Cmd_Ubersicht");
     Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
     QCOMPARE(preview->text(),
              joined({"", overviewHeading(), "", "", "", "", blanks(20) + "Gesamtkosten : 0 €"}));
     QVERIFY(preview->isVisible());
     QCOMPARE(widgets::selectedRow(form), -1);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::overviewSumsTheShownTexts()
 {
     // Each total is 0.33333333333333337, shown as 0,333333333333333: three of
     // the shown texts add up to 0,999999999999999, the totals themselves to 1.
-    TestEnv env;
-    MessageRecorder rec;
     QList<Kundensatz> rows;
     for (int i = 0; i < 3; ++i) {
         rows << customer(2 * i + 1, "W", QString::number(i), 0, 0.0)
              << customer(2 * i + 2, "R", QString::number(i), 2 * i + 1, 1.0);
     }
-    QVERIFY(env.createStore(rows));
+    QVERIFY(env().createStore(rows));
     TestEnv::storeRates("33,3333333333333333;0;0;0");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0,333333333333333"));
     widgets::click(form, "Cmd_Ubersicht");
     QVERIFY(Windows::instance().loaded<Form_Drucken>()->text().endsWith(
         "Gesamtkosten : 0,999999999999999 €"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::fontsFollowTheLastReport()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
+    QVERIFY(env().createDemo());
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     const struct
     {
         const char* button;
@@ -271,22 +253,19 @@ void TestReports::fontsFollowTheLastReport()
         widgets::click(form, step.button);
         QCOMPARE(Windows::instance().loaded<Form_Drucken>()->fontName(), QString(step.font));
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolPrintsWhatThePreviewReceives()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createDemo());
+    QVERIFY(env().createDemo());
     TestEnv::storeRates("7;4;3;2,5");
-    const QString configHome = env.path("settings");
+    const QString configHome = env().path("settings");
     QVERIFY(QFile::exists(configHome + "/Ravelon/Ravelon.ini"));
-    Form_Abrechnung* form = openAccounting(env);
+    Form_Abrechnung* form = openAccounting(env());
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
 
     widgets::click(form, "Cmd_Ubersicht");
-    const ToolRun overview = runTool({"overview", env.dbPath()}, configHome);
+    const ToolRun overview = runTool({"overview", env().dbPath()}, configHome);
     QCOMPARE(overview.exitCode, 0);
     QCOMPARE(overview.err, QString());
     QCOMPARE(overview.out, preview->text().toUtf8());
@@ -296,19 +275,16 @@ void TestReports::toolPrintsWhatThePreviewReceives()
         selectRow(form, rs().indexOfId(id));
         widgets::click(form, "Cmd_StrukturDrucken");
         const ToolRun structure =
-            runTool({"structure", env.dbPath(), QString::number(id)}, configHome);
+            runTool({"structure", env().dbPath(), QString::number(id)}, configHome);
         QCOMPARE(structure.exitCode, 0);
         QCOMPARE(structure.out, preview->text().toUtf8());
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolRatesComeFromStoreOrOption()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(sampledata::createDemoStore(env.dbPath(), nullptr));
-    QVERIFY(env.open());
+    QVERIFY(sampledata::createDemoStore(env().dbPath(), nullptr));
+    QVERIFY(env().open());
     const QVector<Kundensatz>& records = rs().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
     auto expected = [&](const accounting::Rates& rates) {
@@ -319,42 +295,39 @@ void TestReports::toolRatesComeFromStoreOrOption()
     const accounting::Rates fractional{{7.0, 4.0, 3.0, 2.5}};
 
     // An empty store: the defaults, and nothing is written.
-    const QString emptyHome = env.path("empty-config");
-    ToolRun run = runTool({"overview", env.dbPath()}, emptyHome);
+    const QString emptyHome = env().path("empty-config");
+    ToolRun run = runTool({"overview", env().dbPath()}, emptyHome);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, expected(accounting::defaultRates()));
     QVERIFY(!QFile::exists(emptyHome));
 
-    run = runTool({"overview", "--rates", "7;4;3;2,5", env.dbPath()}, emptyHome);
+    run = runTool({"overview", "--rates", "7;4;3;2,5", env().dbPath()}, emptyHome);
     QCOMPARE(run.out, expected(fractional));
 
     // A line that is no number gets its default; the store stays as it was.
     TestEnv::storeRates("7;4;3;2,5");
     appsettings::setRateText(1, "abc");
-    const QString home = env.path("settings");
+    const QString home = env().path("settings");
     const QByteArray before = [&] {
         QFile f(home + "/Ravelon/Ravelon.ini");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    run = runTool({"overview", env.dbPath()}, home);
+    run = runTool({"overview", env().dbPath()}, home);
     QCOMPARE(run.out, expected(fractional));
     QFile f(home + "/Ravelon/Ravelon.ini");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(run.err, QString());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolOverviewCsv()
 {
-    TestEnv env;
-    MessageRecorder rec;
     Kundensatz quoted = customer(1, "Jo;hn", "O\"Neil", 0, 0.0);
     quoted.KundenNummer = "K;1";
     Kundensatz broken = customer(3, "Zeile", "eins\nzwei", 0, 0.0);
-    QVERIFY(env.createStore(
+    QVERIFY(env().createStore(
         {quoted, customer(2, "B", "Y", 1, 12.5), broken, customer(4, "D", "W", 3, 100.0)}));
-    ToolRun run = runTool({"overview", env.dbPath(), "--csv"}, env.path("settings"));
+    ToolRun run = runTool({"overview", env().dbPath(), "--csv"}, env().path("settings"));
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("\xEF\xBB\xBF")); // UTF-8 for the spreadsheet
     QCOMPARE(QString::fromUtf8(run.out), QString("\"K;1\";\"Jo;hn\";\"O\"\"Neil\";0,84\r\n"
@@ -375,7 +348,6 @@ void TestReports::toolOverviewCsv()
         entries += line.startsWith(blanks(20) + "K-") ? 1 : 0;
     QVERIFY(entries > 10);
     QCOMPARE(csv.count("\r\n"), entries + 1);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolErrors_data()
@@ -414,45 +386,40 @@ void TestReports::toolErrors()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    QVERIFY(env().createStore({customer(1, "A", "X")}));
     rs().close();
-    QFile text(env.path("TEXT"));
+    QFile text(env().path("TEXT"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("keine Datenbank\n");
     text.close();
     for (QString& a : args) {
         if (a == "DB")
-            a = env.dbPath();
+            a = env().dbPath();
         else if (a == "TEXT" || a == "nirgends.mdb")
-            a = env.path(a);
+            a = env().path(a);
     }
-    message.replace("TEXT", env.path("TEXT")).replace("nirgends.mdb", env.path("nirgends.mdb"));
-    const ToolRun run = runTool(args, env.path("settings"));
+    message.replace("TEXT", env().path("TEXT")).replace("nirgends.mdb", env().path("nirgends.mdb"));
+    const ToolRun run = runTool(args, env().path("settings"));
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
     QCOMPARE(run.out, QByteArray());
     if (exitCode == 2)
         QVERIFY(run.err.contains("Aufruf: ravelon-db"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestReports::toolReportsAnOutputThatFails()
 {
     if (!QFile::exists("/dev/full"))
         QSKIP("no /dev/full to write to");
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
     rs().close();
-    const QStringList calls[] = {{"overview", env.dbPath()},
-                                 {"overview", env.dbPath(), "--csv"},
-                                 {"structure", env.dbPath(), "1"}};
+    const QStringList calls[] = {{"overview", env().dbPath()},
+                                 {"overview", env().dbPath(), "--csv"},
+                                 {"structure", env().dbPath(), "1"}};
     for (const QStringList& args : calls) {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.path("settings"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), env().path("settings"));
         p.setProcessEnvironment(e);
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(RAVELON_DB_TOOL), args);
@@ -461,7 +428,6 @@ void TestReports::toolReportsAnOutputThatFails()
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
                  QString("Die Ausgabe kann nicht geschrieben werden.\n"));
     }
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestReports)

@@ -1,5 +1,4 @@
-#include "support/messagerecorder.h"
-#include "support/testenv.h"
+#include "support/fixture.h"
 #include "support/widgets.h"
 
 #include "core/rates/rates.h"
@@ -55,7 +54,7 @@ QList<Kundensatz> fourLines()
 
 } // namespace
 
-class TestSettings : public QObject
+class TestSettings : public Fixture
 {
     Q_OBJECT
 
@@ -83,11 +82,9 @@ void TestSettings::initTestCase()
 
 void TestSettings::layout()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    QVERIFY(env().createStore());
     TestEnv::storeRates("7;4;3;2");
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     QVERIFY(form && form->isVisible());
     QVERIFY(form->isWindow());
     QCOMPARE(form->windowTitle(), QString("Einstellungen"));
@@ -130,7 +127,6 @@ void TestSettings::layout()
     }
     QCOMPARE(order, (QStringList{"OptionFarbeStruktur_1", "OptionFarbeStruktur_0", "Text_1",
                                  "Text_2", "Text_3", "Text_4", "Cmd_Ok"}));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::showSettings()
@@ -205,11 +201,9 @@ void TestSettings::typing()
 {
     QFETCH(QString, keys);
     QFETCH(QString, text);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    QVERIFY(env().createStore());
     TestEnv::storeRates("7;4;3;2");
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     auto* box = widgets::child<QLineEdit>(form, "Text_2");
     box->clear();
     QTest::keyClicks(box, keys);
@@ -220,20 +214,17 @@ void TestSettings::typing()
     QTest::keyClick(box, Qt::Key_Home);
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(box->text(), text.chopped(1).mid(1));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::okStoresReloadsAndRedraws()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fourLines()));
+    QVERIFY(env().createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* accounting = openAccounting(env);
+    Form_Abrechnung* accounting = openAccounting(env());
     auto* preis = widgets::child<QLabel>(accounting, "Label_Preis");
     QCOMPARE(preis->text(), QString("16"));
 
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     auto* first = widgets::child<QLineEdit>(form, "Text_1");
     first->selectAll();
     QTest::keyClicks(first, "20");
@@ -253,16 +244,13 @@ void TestSettings::okStoresReloadsAndRedraws()
              QString("K4 - R 4 - 100 € - 0"));
     forgetClosed();
     QVERIFY(!Windows::instance().loaded<Form_Einstellungen>());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::okWithoutAccountingWindow()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fourLines()));
+    QVERIFY(env().createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     widgets::child<QLineEdit>(form, "Text_4")->setText("5");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     // The accounting window is built hidden and draws with the new rates.
@@ -270,7 +258,6 @@ void TestSettings::okWithoutAccountingWindow()
     QVERIFY(accounting);
     QVERIFY(!accounting->isVisible());
     QCOMPARE(widgets::child<QLabel>(accounting, "Label_Preis")->text(), QString("19"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::invalidRateIsRefused_data()
@@ -285,11 +272,9 @@ void TestSettings::invalidRateIsRefused()
 {
     QFETCH(QString, text);
     QFETCH(bool, pasted);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fourLines()));
+    QVERIFY(env().createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     auto* box = widgets::child<QLineEdit>(form, "Text_3");
     box->clear();
     widgets::child<QLineEdit>(form, "Text_1")->setText("9");
@@ -300,10 +285,10 @@ void TestSettings::invalidRateIsRefused()
         QTest::keyClicks(box, text);
     }
     QCOMPARE(box->text(), text);
-    rec.expect("Ungültiger Rabatt !");
+    rec().expect("Ungültiger Rabatt !");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     // Nothing stored, the window still open.
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     QCOMPARE(appsettings::rateText(3), std::optional<QString>("3"));
@@ -314,15 +299,13 @@ void TestSettings::invalidRateIsRefused()
 
 void TestSettings::coloursApplyAtOnce()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fourLines()));
+    QVERIFY(env().createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* accounting = openAccounting(env);
+    Form_Abrechnung* accounting = openAccounting(env());
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
                               QColor(0, 0, 155), QColor(120, 120, 0)};
     const QList<QColor> schwarz(5, QColor(0, 0, 0));
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_0"), Qt::LeftButton);
     QCOMPARE(treeColours(accounting), schwarz);
     QTest::mouseClick(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1"), Qt::LeftButton);
@@ -332,7 +315,7 @@ void TestSettings::coloursApplyAtOnce()
     // Reopened, the window shows "Farbe" while the tree stays black.
     form->close();
     forgetClosed();
-    form = openSettings(env);
+    form = openSettings(env());
     QVERIFY(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1")->isChecked());
     QCOMPARE(treeColours(accounting), schwarz);
 
@@ -342,23 +325,19 @@ void TestSettings::coloursApplyAtOnce()
     QCOMPARE(treeColours(accounting), schwarz);
     accounting->StrukturZeichnen(0);
     QCOMPARE(treeColours(accounting), farbe);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::closeBoxStoresNothing()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(fourLines()));
+    QVERIFY(env().createStore(fourLines()));
     TestEnv::storeRates("7;4;3;2");
-    Form_Einstellungen* form = openSettings(env);
+    Form_Einstellungen* form = openSettings(env());
     widgets::child<QLineEdit>(form, "Text_1")->setText("50");
     form->close();
     forgetClosed();
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
-    form = openSettings(env);
+    form = openSettings(env());
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("7"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 QTEST_MAIN(TestSettings)

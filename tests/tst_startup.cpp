@@ -1,3 +1,4 @@
+#include "support/fixture.h"
 #include "support/messagerecorder.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
@@ -39,7 +40,7 @@ void runSql(const QString& path, const QStringList& statements)
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public Fixture
 {
     Q_OBJECT
 
@@ -55,14 +56,12 @@ private slots:
 
 void TestStartup::missingFileStops()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    rec.expect("Konnte Datei Daten.mdb nicht finden ! Programm wird beendet !");
-    QVERIFY(!startup::start(env.folder()));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Critical);
-    QCOMPARE(rec.shown().first().caption, QString("Ravelon"));
-    QVERIFY(!QFile::exists(env.dbPath()));
+    rec().expect("Konnte Datei Daten.mdb nicht finden ! Programm wird beendet !");
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Critical);
+    QCOMPARE(rec().shown().first().caption, QString("Ravelon"));
+    QVERIFY(!QFile::exists(env().dbPath()));
 }
 
 void TestStartup::unusableFileStops_data()
@@ -97,8 +96,7 @@ void TestStartup::unusableFileStops()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    TestEnv env;
-    const QString path = env.dbPath();
+    const QString path = env().dbPath();
     if (kind == "text") {
         writeBytes(path, "ID;Vorname\n1;Anna\n");
     } else if (kind == "empty") {
@@ -133,19 +131,18 @@ void TestStartup::unusableFileStops()
                       "Vorname TEXT, Nachname TEXT)"});
     }
     const QByteArray before = fileHash(path);
-    const QStringList filesBefore = QDir(env.folder()).entryList(QDir::Files);
+    const QStringList filesBefore = QDir(env().folder()).entryList(QDir::Files);
 
-    MessageRecorder rec;
-    rec.expectStartingWith("Die Datei " + QDir::toNativeSeparators(path));
-    QVERIFY(!startup::start(env.folder()));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    const messages::Message shown = rec.shown().first();
+    rec().expectStartingWith("Die Datei " + QDir::toNativeSeparators(path));
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message shown = rec().shown().first();
     QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith("Programm wird beendet !"));
     QCOMPARE(shown.icon, messages::Icon::Critical);
     QVERIFY(!store::rs().isOpen());
     QCOMPARE(fileHash(path), before);
-    QCOMPARE(QDir(env.folder()).entryList(QDir::Files), filesBefore);
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
 }
 
 void TestStartup::fileNameMatchedWithoutCase_data()
@@ -161,30 +158,26 @@ void TestStartup::fileNameMatchedWithoutCase()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, chosen);
-    TestEnv env;
     QString error;
     for (const QString& name : names) {
         const QList<Kundensatz> rows =
             name == chosen ? QList<Kundensatz>{customer(1, "Anna", "Bäcker")} : QList<Kundensatz>{};
-        QVERIFY2(store::createStoreFile(env.path(name), rows, &error), qPrintable(error));
+        QVERIFY2(store::createStoreFile(env().path(name), rows, &error), qPrintable(error));
     }
-    MessageRecorder rec;
-    QVERIFY(startup::start(env.folder()));
+    QVERIFY(startup::start(env().folder()));
     QCOMPARE(store::rs().RecordCount(), 1);
     QCOMPARE(QFileInfo(store::rs().fileName()).fileName(), chosen);
 }
 
 void TestStartup::tableWithoutChecksAccepted()
 {
-    TestEnv env;
-    runSql(env.dbPath(),
+    runSql(env().dbPath(),
            {"CREATE TABLE kunden (id INTEGER PRIMARY KEY, active INTEGER, anrede TEXT, "
             "vorname TEXT, nachname TEXT, kundennummer TEXT, preis REAL, bemerkung TEXT, "
             "am TEXT, von INTEGER)",
             "INSERT INTO kunden VALUES (3, 1, 'Frau', 'Özlem', 'Yılmaz', 'K3', 12.5, NULL, "
             "'2024-02-29', 0)"});
-    MessageRecorder rec;
-    QVERIFY(startup::start(env.folder()));
+    QVERIFY(startup::start(env().folder()));
     QCOMPARE(store::rs().RecordCount(), 1);
     const Kundensatz& k = store::rs().records().first();
     QCOMPARE(k.Nachname, QString("Yılmaz"));
@@ -194,17 +187,15 @@ void TestStartup::tableWithoutChecksAccepted()
 
 void TestStartup::walFileSwitchedToRollbackJournal()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "B")}));
+    QVERIFY(env().createStore({customer(1, "A", "B")}));
     store::rs().close();
-    runSql(env.dbPath(), {"PRAGMA journal_mode=WAL"});
-    MessageRecorder rec;
-    QVERIFY(startup::start(env.folder()));
+    runSql(env().dbPath(), {"PRAGMA journal_mode=WAL"});
+    QVERIFY(startup::start(env().folder()));
     QVERIFY(store::rs().Edit());
     QVERIFY(store::rs().setField("Vorname", "C"));
     QVERIFY(store::rs().Update());
-    QVERIFY(!QFile::exists(env.dbPath() + "-wal"));
-    QCOMPARE(readRows(env.dbPath()).first().Vorname, QString("C"));
+    QVERIFY(!QFile::exists(env().dbPath() + "-wal"));
+    QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("C"));
 }
 
 QTEST_MAIN(TestStartup)

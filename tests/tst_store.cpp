@@ -1,3 +1,4 @@
+#include "support/fixture.h"
 #include "support/messagerecorder.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
@@ -14,7 +15,7 @@
 
 using store::rs;
 
-class TestStore : public QObject
+class TestStore : public Fixture
 {
     Q_OBJECT
 
@@ -119,17 +120,14 @@ void TestStore::parseNumbers()
 
 void TestStore::emptyTableCountsZeroSilently()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    QVERIFY(env().createStore());
     QCOMPARE(GetAnzahl(), 0);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestStore::getAnzahlLeavesCursorOnFirstRecord()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
+    QVERIFY(
+        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
     rs().MoveLast();
     QCOMPARE(GetAnzahl(), 3);
     QCOMPARE(rs().AbsolutePosition(), 0);
@@ -138,10 +136,9 @@ void TestStore::getAnzahlLeavesCursorOnFirstRecord()
 
 void TestStore::fieldsByPositionAndName()
 {
-    TestEnv env;
     Kundensatz k = customer(4, "Jürgen", "Müller", 0, 12.5);
     k.Bemerkung = "Notiz";
-    QVERIFY(env.createStore({k}));
+    QVERIFY(env().createStore({k}));
     GetAnzahl();
     QCOMPARE(GetFeld("", 3).toString(), QString("Jürgen"));
     QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Jürgen"));
@@ -153,52 +150,44 @@ void TestStore::fieldsByPositionAndName()
 
 void TestStore::nullTextsReadEmpty()
 {
-    TestEnv env;
-    MessageRecorder rec;
     Kundensatz k = customer(1, "A", "B");
     k.Bemerkung = QString();
     k.Am = QDate();
-    QVERIFY(env.createStore({k}));
+    QVERIFY(env().createStore({k}));
     GetAnzahl();
     QCOMPARE(GetFeld("Bemerkung", 0).toString(), QString(""));
     QCOMPARE(GetFeld("Am", 0).toString(), QString(""));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestStore::readAfterLastRecordShowsReadError()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "B")}));
+    QVERIFY(env().createStore({customer(1, "A", "B")}));
     GetAnzahl();
     rs().MoveNext();
     QVERIFY(rs().Eof());
-    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
+    // Each read shows the message again.
+    rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
+    rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
     QCOMPARE(GetFeld("Vorname", 0).toString(), QString(""));
     QCOMPARE(GetFeld("Vorname", 0).toInt(), 0);
-    QVERIFY(!rec.verify()); // the second read shows the message again
-    QCOMPARE(rec.shown().size(), 2);
-    QCOMPARE(rec.shown().first().caption, QString("Kein aktueller Datensatz."));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(rec().shown().size(), 2);
+    QCOMPARE(rec().shown().first().caption, QString("Kein aktueller Datensatz."));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
 }
 
 void TestStore::unknownFieldShowsReadError()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "B")}));
+    QVERIFY(env().createStore({customer(1, "A", "B")}));
     GetAnzahl();
-    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
-    rec.expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
+    rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
+    rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
     QCOMPARE(GetFeld("Telefon", 0).toString(), QString(""));
     QCOMPARE(GetFeld("", 12).toString(), QString(""));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestStore::newRecordGoesToTheEndAndToTheFile()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
     QVERIFY(rs().AddNew());
     QVERIFY(rs().setField("ID", 3));
     QVERIFY(rs().setField("Vorname", "Neu"));
@@ -208,7 +197,7 @@ void TestStore::newRecordGoesToTheEndAndToTheFile()
     QCOMPARE(GetAnzahl(), 3);
     rs().MoveLast();
     QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Neu"));
-    const QList<Kundensatz> file = readRows(env.dbPath());
+    const QList<Kundensatz> file = readRows(env().dbPath());
     QCOMPARE(file.size(), 3);
     QCOMPARE(file.last().KundenNummer, QString("K3"));
     QCOMPARE(file.last().Am, QDate(2026, 12, 24));
@@ -217,8 +206,7 @@ void TestStore::newRecordGoesToTheEndAndToTheFile()
 
 void TestStore::editWritesThroughAndKeepsPosition()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
     QVERIFY(rs().setAbsolutePosition(1));
     QVERIFY(rs().Edit());
     QVERIFY(rs().setField("Preis", 9.75));
@@ -226,7 +214,7 @@ void TestStore::editWritesThroughAndKeepsPosition()
     QVERIFY(rs().Update());
     QCOMPARE(rs().AbsolutePosition(), 1);
     QCOMPARE(GetFeld("Preis", 0).toDouble(), 9.75);
-    const QList<Kundensatz> file = readRows(env.dbPath());
+    const QList<Kundensatz> file = readRows(env().dbPath());
     QCOMPARE(file[1].Preis, 9.75);
     QCOMPARE(file[1].Active, false);
     QCOMPARE(file[0].Preis, 0.0);
@@ -245,9 +233,8 @@ void TestStore::editedRecordWrittenWhereverTheCursorWent_data()
 void TestStore::editedRecordWrittenWhereverTheCursorWent()
 {
     QFETCH(QString, move);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    QVERIFY(
+        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
     QVERIFY(rs().setAbsolutePosition(1));
     QVERIFY(rs().Edit());
     QVERIFY(rs().setField("Vorname", "Neu"));
@@ -261,11 +248,11 @@ void TestStore::editedRecordWrittenWhereverTheCursorWent()
         QVERIFY(rs().Eof());
     }
     QVERIFY(rs().Update());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QStringList copy, file;
     for (const Kundensatz& k : rs().records())
         copy << k.Vorname;
-    for (const Kundensatz& k : readRows(env.dbPath()))
+    for (const Kundensatz& k : readRows(env().dbPath()))
         file << k.Vorname;
     QCOMPARE(copy, QStringList({"A", "Neu", "C"}));
     QCOMPARE(file, copy);
@@ -273,26 +260,23 @@ void TestStore::editedRecordWrittenWhereverTheCursorWent()
 
 void TestStore::deleteWritesThroughAndNextRecordFollows()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    QVERIFY(
+        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
     QVERIFY(rs().setAbsolutePosition(1));
     QVERIFY(rs().Delete());
     QVERIFY(rs().current() == nullptr);
     QVERIFY(rs().MoveNext());
     QCOMPARE(GetFeld("ID", 0).toInt(), 3);
     QCOMPARE(GetAnzahl(), 2);
-    QCOMPARE(readRows(env.dbPath()).size(), 2);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env().dbPath()).size(), 2);
 }
 
 // A walk that deleted a record goes on with the record that followed it,
 // also when a record with a smaller ID was added in between.
 void TestStore::newRecordBeforeDeletedOneKeepsTheWalk()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(2, "B", "Y"), customer(3, "C", "Z"), customer(5, "E", "V")}));
+    QVERIFY(
+        env().createStore({customer(2, "B", "Y"), customer(3, "C", "Z"), customer(5, "E", "V")}));
     QVERIFY(rs().setAbsolutePosition(1));
     QVERIFY(rs().Delete());
     QVERIFY(rs().AddNew());
@@ -302,13 +286,12 @@ void TestStore::newRecordBeforeDeletedOneKeepsTheWalk()
     QVERIFY(rs().MoveNext());
     QCOMPARE(GetFeld("ID", 0).toInt(), 5);
     QCOMPARE(rs().AbsolutePosition(), 2);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestStore::bookmarkSurvivesDeleteOfOthers()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
+    QVERIFY(
+        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
     rs().setAbsolutePosition(2);
     const qint64 mark = rs().Bookmark();
     rs().MoveFirst();
@@ -320,18 +303,16 @@ void TestStore::bookmarkSurvivesDeleteOfOthers()
 
 void TestStore::refusedWriteLeavesCopyAndFile()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    QVERIFY(env().createStore({customer(1, "A", "X")}));
     GetAnzahl();
     QVERIFY(rs().Edit());
     QVERIFY(rs().setField("Anrede", QString(11, QLatin1Char('x')))); // longer than the column
-    rec.expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
+    rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
     QVERIFY(!rs().Update());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QCOMPARE(GetFeld("Anrede", 0).toString(), QString("Herr"));
-    QCOMPARE(readRows(env.dbPath()).first().Anrede, QString("Herr"));
+    QCOMPARE(readRows(env().dbPath()).first().Anrede, QString("Herr"));
 }
 
 void TestStore::refusedWritesLeaveEverything_data()
@@ -349,19 +330,17 @@ void TestStore::refusedWritesLeaveEverything_data()
 void TestStore::refusedWritesLeaveEverything()
 {
     QFETCH(QString, operation);
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1)}));
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1)}));
     {
-        SqlConnection other(env.dbPath());
+        SqlConnection other(env().dbPath());
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
             QVERIFY(other.exec(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON Kunden "
                                        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
                                    .arg(event)));
     }
-    const QList<Kundensatz> fileBefore = readRows(env.dbPath());
+    const QList<Kundensatz> fileBefore = readRows(env().dbPath());
 
-    rec.expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");
+    rec().expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");
     GetAnzahl();
     bool ok = true;
     if (operation == "addnew") {
@@ -380,13 +359,13 @@ void TestStore::refusedWritesLeaveEverything()
         ok = rs().clearAllLinks();
     }
     QVERIFY(!ok);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Warning);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QCOMPARE(rs().RecordCount(), 2);
     QCOMPARE(rs().records()[0].Vorname, QString("A"));
     QCOMPARE(rs().records()[1].Von, 1);
     QCOMPARE(rs().editMode(), store::Recordset::EditMode::None);
-    const QList<Kundensatz> fileAfter = readRows(env.dbPath());
+    const QList<Kundensatz> fileAfter = readRows(env().dbPath());
     QCOMPARE(fileAfter.size(), fileBefore.size());
     QCOMPARE(fileAfter[1].Von, 1);
 }
@@ -403,57 +382,52 @@ void TestStore::readOnlyFileOpensAndRefusesWrites()
     QFETCH(bool, folderReadOnly);
     if (geteuid() == 0)
         QSKIP("root writes to read-only files");
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X")}));
+    QVERIFY(env().createStore({customer(1, "A", "X")}));
     rs().close();
     if (folderReadOnly)
-        QFile::setPermissions(env.folder(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(env().folder(), QFile::ReadOwner | QFile::ExeOwner);
     else
-        QFile::setPermissions(env.dbPath(), QFile::ReadOwner);
-    QVERIFY(env.open());
+        QFile::setPermissions(env().dbPath(), QFile::ReadOwner);
+    QVERIFY(env().open());
     QCOMPARE(GetAnzahl(), 1);
     rs().Edit();
     rs().setField("Vorname", "B");
-    rec.expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
+    rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
     const bool written = rs().Update();
-    QFile::setPermissions(env.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(env().folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
     QCOMPARE(GetFeld("Vorname", 0).toString(), QString("A"));
-    QCOMPARE(readRows(env.dbPath()).first().Vorname, QString("A"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("A"));
 }
 
 void TestStore::bulkOperations()
 {
-    TestEnv env;
-    QVERIFY(env.createStore(
+    QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1), customer(3, "C", "Z", 2)}));
     QVERIFY(rs().clearAllLinks());
-    for (const Kundensatz& k : readRows(env.dbPath()))
+    for (const Kundensatz& k : readRows(env().dbPath()))
         QCOMPARE(k.Von, 0);
     QCOMPARE(rs().records()[2].Von, 0);
     QCOMPARE(rs().records()[2].Am, QDate(2024, 1, 1));
     QVERIFY(rs().deleteAll());
     QCOMPARE(GetAnzahl(), 0);
-    QVERIFY(readRows(env.dbPath()).isEmpty());
+    QVERIFY(readRows(env().dbPath()).isEmpty());
 }
 
 // A table made without the checks may hold no recruiter as NULL; afterwards
 // the file says 0 as the copy does.
 void TestStore::removingLinksClearsNullRecruitersToo()
 {
-    TestEnv env;
     {
-        SqlConnection c(env.dbPath());
+        SqlConnection c(env().dbPath());
         QVERIFY(c.exec("CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
                        "Vorname TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, "
                        "Bemerkung TEXT, Am TEXT, Von INTEGER)"));
         QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (1, 1, NULL), (2, 1, 1)"));
     }
-    QVERIFY(env.open());
+    QVERIFY(env().open());
     QVERIFY(rs().clearAllLinks());
-    SqlConnection check(env.dbPath());
+    SqlConnection check(env().dbPath());
     QCOMPARE(check.value("SELECT count(*) FROM Kunden WHERE Von IS NOT 0").toInt(), 0);
 }
 

@@ -1,0 +1,31 @@
+#include "support/fixture.h"
+
+#include <QTest>
+
+void Fixture::init()
+{
+    m_rec = std::make_unique<MessageRecorder>();
+    m_env = std::make_unique<TestEnv>();
+}
+
+void Fixture::cleanup()
+{
+    checkMessages();
+    m_env.reset();
+    m_rec.reset();
+}
+
+TestEnv& Fixture::freshEnv(TestEnv::Settings settings)
+{
+    m_env.reset();
+    m_env = std::make_unique<TestEnv>(settings);
+    return *m_env;
+}
+
+void Fixture::checkMessages()
+{
+    // A test that failed already has its reason; the pending prompts are
+    // only its consequence.
+    if (!QTest::currentTestFailed())
+        QVERIFY2(m_rec->verify(), qPrintable(m_rec->problems()));
+}
