@@ -3,6 +3,7 @@
 #include "core/csv/csv.h"
 
 #include "core/numbers/numbertext.h"
+#include "core/store/busytimeout.h"
 #include "core/store/database.h"
 
 #include <QDate>
@@ -20,8 +21,6 @@
 
 namespace transfer {
 namespace {
-
-constexpr int BusyTimeoutMs = 5000;
 
 QString shown(const QString& path)
 {
@@ -61,7 +60,7 @@ public:
     {
         m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (m_rc == SQLITE_OK)
-            sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+            sqlite3_busy_timeout(m_db, store::busyTimeoutMs());
     }
     ~Connection() { sqlite3_close(m_db); }
     Connection(const Connection&) = delete;

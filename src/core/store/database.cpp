@@ -1,5 +1,6 @@
 #include "core/store/database.h"
 
+#include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
 #include "core/store/loader.h"
@@ -94,7 +95,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     if (!db.open())
         return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
 
