@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 
 #include "gui/maintenance/Form_Info.h"
+#include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
 
 #include <QDir>
@@ -61,7 +62,12 @@ void TestAbout::windowHasItsPictureAndIcon()
     Form_Info* form = Windows::instance().get<Form_Info>();
     QCOMPARE(form->windowTitle(), QString("About"));
     QCOMPARE(form->minimumSize(), form->maximumSize());
-    QVERIFY(!form->windowIcon().isNull());
+    // The About window and the main window carry the program's icon files,
+    // in every size of the icon theme.
+    const QList<QSize> sizes{{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                             {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QCOMPARE(form->windowIcon().availableSizes(), sizes);
+    QCOMPARE(env().mainWindow()->windowIcon().availableSizes(), sizes);
     QCOMPARE(QPixmap(":/maintenance/about.png").size(), QSize(500, 300));
     QCOMPARE(form->lblVersion->text(), QString("Version 1.01"));
 }

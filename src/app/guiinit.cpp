@@ -1,44 +1,15 @@
 #include "app/guiinit.h"
 
 #include "gui/widgets/guiservices.h"
+#include "gui/widgets/programicon.h"
 #include "gui/widgets/twips.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPainter>
-#include <QPixmap>
 #include <QTranslator>
 
 namespace guiinit {
-namespace {
-
-// The program's icon: a green tile with a white "R".
-QIcon programIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2e, 0x7d, 0x32));
-        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(size * 3 / 4);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("R"));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 void initialise(QApplication& app)
 {

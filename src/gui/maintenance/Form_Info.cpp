@@ -2,6 +2,7 @@
 
 #include "core/messages/messages.h"
 #include "gui/maintenance/hiddenentry.h"
+#include "gui/widgets/programicon.h"
 #include "gui/widgets/twips.h"
 
 #include <QEvent>
@@ -36,7 +37,7 @@ Form_Info::Form_Info() : TopForm(QStringLiteral("About"), 7485, 4440)
 {
     Q_INIT_RESOURCE(maintenance);
     setObjectName(QStringLiteral("Form_Info"));
-    setWindowIcon(QIcon(QStringLiteral(":/maintenance/ravelon-icon.png")));
+    setWindowIcon(programIcon());
     m_picture = QPixmap(QStringLiteral(":/maintenance/about.png"));
 
     lblVersion =

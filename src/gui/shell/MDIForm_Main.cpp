@@ -5,6 +5,7 @@
 #include "gui/maintenance/Form_Info.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/settings/Form_Einstellungen.h"
+#include "gui/widgets/programicon.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
@@ -18,6 +19,7 @@ MDIForm_Main::MDIForm_Main() : m_area(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("MDIForm_Main"));
     setWindowTitle(QStringLiteral("Ravelon"));
+    setWindowIcon(programIcon());
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setAccessibleName(QStringLiteral("Fensterbereich"));
     setCentralWidget(m_area);
