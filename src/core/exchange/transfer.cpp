@@ -5,6 +5,8 @@
 #include "core/numbers/numbertext.h"
 #include "core/store/busytimeout.h"
 #include "core/store/database.h"
+#include "core/store/kundensatz.h"
+#include "core/store/sqlrow.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -87,19 +89,15 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     Connection c(storePath, SQLITE_OPEN_READONLY);
     sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = sqlrow::selectAllSql().toUtf8();
     if (!c.isOpen() ||
-        sqlite3_prepare_v2(c.handle(),
-                           "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
-                           "Bemerkung, Am, Von FROM Kunden ORDER BY ID",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
                      .arg(shown(storePath), c.errorText());
         return false;
     }
 
-    QByteArray buffer = csv::start() +
-                        "ID;Active;Anrede;Vorname;Nachname;KundenNummer;Preis;Bemerkung;Am;Von" +
-                        csv::lineEnd();
+    QByteArray buffer = csv::start() + kunden::columnNames(u";").toUtf8() + csv::lineEnd();
     // The whole text is built before any of it is written, so that the read
     // lock ends with the reading: a slow reader of the output (a pipe into a
     // pager) must not keep the program's saves waiting.
@@ -108,22 +106,22 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     bool written = true;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int col = 0; col < 10; ++col) {
+        for (int col = 0; col < kunden::FieldCount; ++col) {
             if (col > 0)
                 buffer.append(';');
             const int type = sqlite3_column_type(stmt, col);
             if (type == SQLITE_NULL)
                 continue;
             switch (col) {
-            case 0:
-            case 1:
-            case 9:
+            case kunden::ID:
+            case kunden::Active:
+            case kunden::Von:
                 buffer.append(QByteArray::number(sqlite3_column_int64(stmt, col)));
                 break;
-            case 6:
+            case kunden::Preis:
                 buffer.append(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
                 break;
-            case 8: {
+            case kunden::Am: {
                 const QByteArray iso(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
                                      sqlite3_column_bytes(stmt, col));
                 auto it = dates.constFind(iso);

@@ -139,18 +139,12 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 
 QString schemaSql()
 {
-    return QStringLiteral("CREATE TABLE Kunden (\n"
-                          "  ID           INTEGER PRIMARY KEY CHECK (ID >= 1),\n"
-                          "  Active       INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1)),\n"
-                          "  Anrede       TEXT CHECK (length(Anrede) <= 10),\n"
-                          "  Vorname      TEXT CHECK (length(Vorname) <= 20),\n"
-                          "  Nachname     TEXT CHECK (length(Nachname) <= 20),\n"
-                          "  KundenNummer TEXT CHECK (length(KundenNummer) <= 20),\n"
-                          "  Preis        REAL NOT NULL DEFAULT 0,\n"
-                          "  Bemerkung    TEXT CHECK (length(Bemerkung) <= 40),\n"
-                          "  Am           TEXT,\n"
-                          "  Von          INTEGER NOT NULL DEFAULT 0\n"
-                          ")");
+    QStringList lines;
+    for (int i = 0; i < kunden::FieldCount; ++i)
+        lines << QStringLiteral("  ") + kunden::columnName(i).leftJustified(12) + QLatin1Char(' ') +
+                     kunden::columnDefinition(i);
+    return QStringLiteral("CREATE TABLE Kunden (\n") + lines.join(QStringLiteral(",\n")) +
+           QStringLiteral("\n)");
 }
 
 bool createStoreFile(const QString& path, QString* error)

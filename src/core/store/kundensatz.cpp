@@ -8,20 +8,21 @@ namespace {
 struct ColumnInfo
 {
     const char* name;
-    int maxLength;
+    int maxLength;   // text columns: checked by the table as well
+    const char* sql; // the column's type and constraints, but for the length check
 };
 
 constexpr std::array<ColumnInfo, FieldCount> columns{{
-    {"ID", 0},
-    {"Active", 0},
-    {"Anrede", 10},
-    {"Vorname", 20},
-    {"Nachname", 20},
-    {"KundenNummer", 20},
-    {"Preis", 0},
-    {"Bemerkung", 40},
-    {"Am", 0},
-    {"Von", 0},
+    {"ID", 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)"},
+    {"Active", 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))"},
+    {"Anrede", 10, "TEXT"},
+    {"Vorname", 20, "TEXT"},
+    {"Nachname", 20, "TEXT"},
+    {"KundenNummer", 20, "TEXT"},
+    {"Preis", 0, "REAL NOT NULL DEFAULT 0"},
+    {"Bemerkung", 40, "TEXT"},
+    {"Am", 0, "TEXT"},
+    {"Von", 0, "INTEGER NOT NULL DEFAULT 0"},
 }};
 
 } // namespace
@@ -47,6 +48,30 @@ int maxLength(int column)
     if (column < 0 || column >= FieldCount)
         return 0;
     return columns[column].maxLength;
+}
+
+QString columnNames(QStringView separator, QStringView suffix)
+{
+    QString names;
+    for (int i = 0; i < FieldCount; ++i) {
+        if (i > 0)
+            names += separator;
+        names += QLatin1String(columns[i].name);
+        names += suffix;
+    }
+    return names;
+}
+
+QString columnDefinition(int column)
+{
+    if (column < 0 || column >= FieldCount)
+        return QString();
+    QString definition = QString::fromLatin1(columns[column].sql);
+    if (columns[column].maxLength > 0)
+        definition += QStringLiteral(" CHECK (length(%1) <= %2)")
+                          .arg(QLatin1String(columns[column].name))
+                          .arg(columns[column].maxLength);
+    return definition;
 }
 
 } // namespace kunden

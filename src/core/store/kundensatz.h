@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // One row of the table Kunden. Column positions 0 to 9 follow the member order.
@@ -42,5 +43,11 @@ QString columnName(int column);
 int columnOf(const QString& name);
 // The longest text a text column holds, 0 for columns that are not texts.
 int maxLength(int column);
+// Every column name in position order, each followed by suffix, joined by
+// separator: columnNames(u", ") for SQL, columnNames(u";") for a CSV header,
+// columnNames(u", ", u" = ?") for an UPDATE.
+QString columnNames(QStringView separator, QStringView suffix = {});
+// The column's type and constraints as the table declares them.
+QString columnDefinition(int column);
 
 } // namespace kunden

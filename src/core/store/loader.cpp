@@ -1,5 +1,7 @@
 #include "core/store/loader.h"
 
+#include "core/store/sqlrow.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSqlDriver>
@@ -12,9 +14,6 @@
 
 namespace store {
 namespace {
-
-const char* const SelectAll = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, "
-                              "Preis, Bemerkung, Am, Von FROM Kunden ORDER BY ID";
 
 // Hands out one shared QString per distinct text, up to a limit, so that a
 // million "Herr" cost one allocation.
@@ -61,7 +60,8 @@ QDate isoDate(const char* s, int size)
 bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, SelectAll, -1, &stmt, nullptr) != SQLITE_OK) {
+    const QByteArray sql = sqlrow::selectAllSql().toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         error = {sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))};
         return false;
     }
@@ -125,7 +125,7 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QString::fromLatin1(SelectAll))) {
+    if (!q.exec(sqlrow::selectAllSql())) {
         error = {q.lastError().nativeErrorCode().toInt(), q.lastError().text()};
         return false;
     }

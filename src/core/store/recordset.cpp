@@ -361,10 +361,7 @@ bool Recordset::Update()
         ok = write(sqlrow::insertSql(), values);
     } else {
         values.append(m_editId);
-        ok = write(QStringLiteral("UPDATE Kunden SET ID = ?, Active = ?, Anrede = ?, "
-                                  "Vorname = ?, Nachname = ?, KundenNummer = ?, Preis = ?, "
-                                  "Bemerkung = ?, Am = ?, Von = ? WHERE ID = ?"),
-                   values);
+        ok = write(sqlrow::updateSql(), values);
     }
     if (!ok)
         return false;

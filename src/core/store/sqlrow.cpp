@@ -1,5 +1,7 @@
 #include "core/store/sqlrow.h"
 
+#include <QStringList>
+
 namespace sqlrow {
 namespace {
 
@@ -25,11 +27,26 @@ QVariantList values(const Kundensatz& k)
             k.Von};
 }
 
+QString selectAllSql()
+{
+    return QStringLiteral("SELECT ") + kunden::columnNames(u", ") +
+           QStringLiteral(" FROM Kunden ORDER BY ID");
+}
+
 QString insertSql()
 {
-    return QStringLiteral("INSERT INTO Kunden (ID, Active, Anrede, Vorname, Nachname, "
-                          "KundenNummer, Preis, Bemerkung, Am, Von) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QStringList placeholders;
+    for (int i = 0; i < kunden::FieldCount; ++i)
+        placeholders << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO Kunden (") + kunden::columnNames(u", ") +
+           QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+QString updateSql()
+{
+    return QStringLiteral("UPDATE Kunden SET ") + kunden::columnNames(u", ", u" = ?") +
+           QStringLiteral(" WHERE ID = ?");
 }
 
 } // namespace sqlrow

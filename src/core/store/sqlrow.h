@@ -10,7 +10,11 @@ namespace sqlrow {
 
 // The ten column values in column order, nulls for null texts and dates.
 QVariantList values(const Kundensatz& k);
+// SELECT of every row, all columns in column order, in ascending ID.
+QString selectAllSql();
 // INSERT of one row with the ten values bound in column order.
 QString insertSql();
+// UPDATE of one row: the ten values in column order, then the row's old ID.
+QString updateSql();
 
 } // namespace sqlrow
