@@ -1,5 +1,6 @@
 #include "core/customers/customereditor.h"
 
+#include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
@@ -116,9 +117,7 @@ bool CustomerEditor::bufferRefused()
 {
     store::rs().CancelUpdate();
     const store::EngineError e = store::rs().error();
-    messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
-                       QString::number(e.number),
-                   Icon::Warning, Buttons::Ok, e.description);
+    messages::show(messages::text::writeError(e.number), Icon::Warning, Buttons::Ok, e.description);
     return false;
 }
 

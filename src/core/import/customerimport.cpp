@@ -1,5 +1,6 @@
 #include "core/import/customerimport.h"
 
+#include "core/messages/catalogue.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/database.h"
 
@@ -102,7 +103,7 @@ QString text(const Value& v)
     if (const auto* t = std::get_if<QDateTime>(&v))
         return numbertext::fromDate(t->date());
     if (const auto* b = std::get_if<bool>(&v))
-        return *b ? QStringLiteral("Ja") : QStringLiteral("Nein");
+        return messages::text::yesNo(*b);
     return QString();
 }
 

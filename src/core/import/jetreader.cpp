@@ -1,5 +1,6 @@
 #include "core/import/jetreader.h"
 
+#include "core/messages/catalogue.h"
 #include "core/numbers/numbertext.h"
 
 #include <QFile>
@@ -146,10 +147,7 @@ QString describe(const Value& value)
             return t.time() == QTime(0, 0) ? day
                                            : day + t.time().toString(QStringLiteral(" HH:mm:ss"));
         }
-        QString operator()(bool b) const
-        {
-            return b ? QStringLiteral("Ja") : QStringLiteral("Nein");
-        }
+        QString operator()(bool b) const { return messages::text::yesNo(b); }
     };
     return std::visit(Describe(), value);
 }
@@ -181,7 +179,7 @@ bool Reader::open(const QString& path)
     m_path = path;
     m_error.clear();
     if (!QFileInfo(path).isFile()) {
-        m_error = QStringLiteral("Die Datei %1 gibt es nicht.").arg(path);
+        m_error = messages::text::fileMissing(path);
         return false;
     }
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);

@@ -1,5 +1,6 @@
 #include "core/store/loader.h"
 
+#include "core/messages/catalogue.h"
 #include "core/store/sqlrow.h"
 
 #include <QByteArray>
@@ -77,7 +78,7 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) {
             sqlite3_finalize(stmt);
-            error = {ConversionError, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
+            error = {ConversionError, messages::text::idNotInteger()};
             return false;
         }
         const qint64 id = sqlite3_column_int64(stmt, 0);
@@ -134,7 +135,7 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
         bool ok = false;
         k.ID = q.value(0).toInt(&ok);
         if (!ok) {
-            error = {ConversionError, QStringLiteral("Die Spalte ID enthält keine ganze Zahl.")};
+            error = {ConversionError, messages::text::idNotInteger()};
             return false;
         }
         k.Active = q.value(1).toInt() != 0;

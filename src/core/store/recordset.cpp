@@ -1,5 +1,6 @@
 #include "core/store/recordset.h"
 
+#include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
@@ -13,6 +14,8 @@
 
 namespace store {
 namespace {
+
+namespace text = messages::text;
 
 // The engine's numbers for faults the copy detects itself.
 constexpr int ErrNoCurrentRecord = 3021;
@@ -91,10 +94,10 @@ bool Recordset::fail(int number, const QString& description) const
 bool Recordset::MoveFirst()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     m_currentDeleted = false;
     if (m_rows.isEmpty())
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     m_pos = 0;
     return true;
 }
@@ -102,10 +105,10 @@ bool Recordset::MoveFirst()
 bool Recordset::MoveLast()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     m_currentDeleted = false;
     if (m_rows.isEmpty())
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     m_pos = int(m_rows.size()) - 1;
     return true;
 }
@@ -113,9 +116,9 @@ bool Recordset::MoveLast()
 bool Recordset::MoveNext()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     if (Eof())
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     // After a delete the record that followed the deleted one is already at
     // the position; moving on reaches it rather than skipping it.
     if (m_currentDeleted)
@@ -133,9 +136,9 @@ int Recordset::AbsolutePosition() const
 bool Recordset::setAbsolutePosition(int position)
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     if (position < 0 || position >= RecordCount())
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     m_pos = position;
     m_currentDeleted = false;
     return true;
@@ -177,14 +180,14 @@ bool Recordset::field(int column, QVariant& value) const
 {
     value = QVariant();
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     if (column < 0 || column >= kunden::FieldCount)
-        return fail(ErrNoSuchField, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
+        return fail(ErrNoSuchField, text::noSuchField());
     if (m_currentDeleted)
         return fail(ErrRecordDeleted, QStringLiteral("Datensatz ist gelöscht."));
     const Kundensatz* k = current();
     if (!k)
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     switch (column) {
     case kunden::ID:
         value = k->ID;
@@ -225,7 +228,7 @@ bool Recordset::field(const QString& name, QVariant& value) const
     const int column = kunden::columnOf(name);
     if (column < 0) {
         value = QVariant();
-        return fail(ErrNoSuchField, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
+        return fail(ErrNoSuchField, text::noSuchField());
     }
     return field(column, value);
 }
@@ -234,7 +237,7 @@ bool Recordset::Edit()
 {
     const Kundensatz* k = current();
     if (!k)
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     m_buffer = *k;
     m_editId = k->ID;
     m_mode = EditMode::Edit;
@@ -244,7 +247,7 @@ bool Recordset::Edit()
 bool Recordset::AddNew()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     m_buffer = Kundensatz();
     m_mode = EditMode::AddNew;
     return true;
@@ -253,10 +256,10 @@ bool Recordset::AddNew()
 bool Recordset::setField(const QString& name, const QVariant& value)
 {
     if (m_mode == EditMode::None)
-        return fail(ErrNoEdit, QStringLiteral("Aktualisieren ohne AddNew oder Edit."));
+        return fail(ErrNoEdit, text::noEdit());
     const int column = kunden::columnOf(name);
     if (column < 0)
-        return fail(ErrNoSuchField, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
+        return fail(ErrNoSuchField, text::noSuchField());
     bool ok = true;
     Kundensatz& k = m_buffer;
     switch (column) {
@@ -307,9 +310,8 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     m_error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
     if (m_error.number == 0)
         m_error.number = -1;
-    messages::show(QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
-                       QString::number(m_error.number),
-                   messages::Icon::Warning, messages::Buttons::Ok, m_error.description);
+    messages::show(text::writeError(m_error.number), messages::Icon::Warning, messages::Buttons::Ok,
+                   m_error.description);
     return false;
 }
 
@@ -342,7 +344,7 @@ bool Recordset::write(const QString& sql, const QVariantList& values)
 bool Recordset::Update()
 {
     if (m_mode == EditMode::None)
-        return fail(ErrNoEdit, QStringLiteral("Aktualisieren ohne AddNew oder Edit."));
+        return fail(ErrNoEdit, text::noEdit());
     const EditMode mode = m_mode;
     m_mode = EditMode::None;
     Kundensatz k = m_buffer;
@@ -353,7 +355,7 @@ bool Recordset::Update()
     // cursor went since.
     const int edited = mode == EditMode::Edit ? indexOfId(m_editId) : -1;
     if (mode == EditMode::Edit && edited < 0)
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
 
     QVariantList values = sqlrow::values(k);
     bool ok;
@@ -385,7 +387,7 @@ bool Recordset::Delete()
 {
     const Kundensatz* k = current();
     if (!k)
-        return fail(ErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
+        return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     if (!write(QStringLiteral("DELETE FROM Kunden WHERE ID = ?"), {k->ID}))
         return false;
     m_rows.removeAt(m_pos);
@@ -398,7 +400,7 @@ bool Recordset::Delete()
 bool Recordset::deleteAll()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     if (!write(QStringLiteral("DELETE FROM Kunden"), {}))
         return false;
     m_rows.clear();
@@ -412,7 +414,7 @@ bool Recordset::deleteAll()
 bool Recordset::clearAllLinks()
 {
     if (!m_open)
-        return fail(ErrNotOpen, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        return fail(ErrNotOpen, text::notOpen());
     if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}))
         return false;
     for (Kundensatz& k : m_rows)

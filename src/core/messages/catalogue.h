@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+
+// The texts that more than one place shows, each written once here. File and
+// folder names are passed in as they are shown (native separators); the
+// reasons are German sentences of their own.
+namespace messages::text {
+
+// Files and folders
+
+inline QString fileExists(const QString& file)
+{
+    return QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.").arg(file);
+}
+
+inline QString fileMissing(const QString& file)
+{
+    return QStringLiteral("Die Datei %1 gibt es nicht.").arg(file);
+}
+
+inline QString folderMissing(const QString& folder)
+{
+    return QStringLiteral("Den Ordner %1 gibt es nicht.").arg(folder);
+}
+
+inline QString cannotCreate(const QString& file, const QString& reason)
+{
+    return QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(file, reason);
+}
+
+inline QString cannotRead(const QString& file, const QString& reason)
+{
+    return QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(file, reason);
+}
+
+// The store
+
+// A write the engine refused, with the engine's error number.
+inline QString writeError(int number)
+{
+    return QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
+           QString::number(number);
+}
+
+inline QString notOpen()
+{
+    return QStringLiteral("Die Datenbank ist nicht geöffnet.");
+}
+
+inline QString noCurrentRecord()
+{
+    return QStringLiteral("Kein aktueller Datensatz.");
+}
+
+inline QString noSuchField()
+{
+    return QStringLiteral("Element in dieser Auflistung nicht gefunden.");
+}
+
+inline QString noEdit()
+{
+    return QStringLiteral("Aktualisieren ohne AddNew oder Edit.");
+}
+
+inline QString idNotInteger()
+{
+    return QStringLiteral("Die Spalte ID enthält keine ganze Zahl.");
+}
+
+// Values and output
+
+// A yes/no value as the reports spell it.
+inline QString yesNo(bool value)
+{
+    return value ? QStringLiteral("Ja") : QStringLiteral("Nein");
+}
+
+inline QString invalidRates(const QString& rates)
+{
+    return QStringLiteral("Ungültige Sätze: ") + rates;
+}
+
+inline QString outputNotWritable()
+{
+    return QStringLiteral("Die Ausgabe kann nicht geschrieben werden.");
+}
+
+} // namespace messages::text
