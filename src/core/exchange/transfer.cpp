@@ -1,7 +1,8 @@
 #include "core/exchange/transfer.h"
 
 #include "core/csv/csv.h"
-
+#include "core/files/fileops.h"
+#include "core/messages/catalogue.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/busytimeout.h"
 #include "core/store/database.h"
@@ -12,14 +13,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSqlDatabase>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace transfer {
 namespace {
@@ -40,7 +38,7 @@ bool checkStore(const QString& path, QString* error)
         const store::OpenResult r = store::openStoreFile(path, name, db);
         ok = r.status == store::OpenStatus::Ok;
         if (r.status == store::OpenStatus::Missing)
-            *error = QStringLiteral("Die Datei %1 gibt es nicht.").arg(shown(path));
+            *error = messages::text::fileMissing(shown(path));
         else if (r.status == store::OpenStatus::JetFormat)
             *error = QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
                                     "wandelt sie um.")
@@ -92,8 +90,7 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     const QByteArray sql = sqlrow::selectAllSql().toUtf8();
     if (!c.isOpen() ||
         sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                     .arg(shown(storePath), c.errorText());
+        *error = messages::text::cannotRead(shown(storePath), c.errorText());
         return false;
     }
 
@@ -151,8 +148,7 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     if (written && rc == SQLITE_DONE)
         written = out.write(buffer) == buffer.size();
     if (written && rc != SQLITE_DONE) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                     .arg(shown(storePath), readError);
+        *error = messages::text::cannotRead(shown(storePath), readError);
         return false;
     }
     if (!written) {
@@ -172,11 +168,8 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
                      .arg(shown(copyPath), why);
         return false;
     };
-    if (QFileInfo::exists(copyPath) || QFileInfo(copyPath).isSymLink()) {
-        *error = QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.")
-                     .arg(shown(copyPath));
+    if (fileops::refuseExisting(copyPath, error))
         return false;
-    }
     // Created here, exclusively, so that nothing that appears meanwhile is overwritten;
     // SQLite takes an empty file as an empty database.
     QFile reserved(copyPath);
@@ -216,16 +209,12 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
         }
     }
     if (ok) {
-        const int fd = ::open(QFile::encodeName(copyPath).constData(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
+        ok = fileops::makeDurable(copyPath);
         if (!ok)
             why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");
     }
     if (!ok) {
-        QFile::remove(copyPath);
-        QFile::remove(copyPath + QStringLiteral("-journal"));
+        fileops::removeStore(copyPath);
         return refuse(why);
     }
     return true;

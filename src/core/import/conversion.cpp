@@ -1,6 +1,8 @@
 #include "core/import/conversion.h"
 
+#include "core/files/fileops.h"
 #include "core/import/customerimport.h"
+#include "core/messages/catalogue.h"
 #include "core/store/database.h"
 
 #include <QDir>
@@ -35,33 +37,6 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Makes what was written to the file durable before any name points at it.
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Makes the names in the folder durable (a rename or link is an entry of the folder).
-void syncFolder(const QString& folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd); // some file systems refuse this for folders; the files are synced already
-    ::close(fd);
-}
-
-bool existsAny(const QString& path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 // A name in the folder that neither exists nor has an SQLite journal beside it.
 QString freshName(const QString& folder, const QString& stem)
 {
@@ -71,38 +46,9 @@ QString freshName(const QString& folder, const QString& stem)
             dir.filePath(QStringLiteral("%1-%2.tmp")
                              .arg(stem)
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (!existsAny(name) && !existsAny(name + QStringLiteral("-journal")))
+        if (!fileops::existsAny(name) && !fileops::existsAny(fileops::journalOf(name)))
             return name;
     }
-}
-
-void removeStore(const QString& path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-// Renames without ever replacing an existing file.
-bool renameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // The file system cannot rename without replacing: a link cannot replace either.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    if (existsAny(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(f.constData(), t.constData()) == 0;
 }
 
 // Keeps the old file under its kept name as well, by a second link to it, or
@@ -113,15 +59,15 @@ QString keepOldFile(const QString& path, QString* error)
     const QByteArray source = QFile::encodeName(path);
     for (int number = 1; number < 10000; ++number) {
         const QString kept = keptName(folder, number);
-        if (existsAny(kept))
+        if (fileops::existsAny(kept))
             continue;
         if (::link(source.constData(), QFile::encodeName(kept).constData()) == 0)
             return kept;
         if (errno == EEXIST)
             continue;
-        if (QFile::copy(path, kept) && syncFile(kept))
+        if (QFile::copy(path, kept) && fileops::syncFile(kept))
             return kept;
-        if (existsAny(kept) && QFileInfo(kept).size() != QFileInfo(path).size())
+        if (fileops::existsAny(kept) && QFileInfo(kept).size() != QFileInfo(path).size())
             QFile::remove(kept); // a copy that did not finish
         *error =
             QStringLiteral("Die alte Datei kann nicht als %1 aufbewahrt werden.").arg(shown(kept));
@@ -143,7 +89,7 @@ Outcome refused(const QString& problem)
 bool readKundenTable(const QString& jetPath, jet::Table& table, QStringList* problems)
 {
     if (!QFileInfo(jetPath).isFile()) {
-        *problems << QStringLiteral("Die Datei %1 gibt es nicht.").arg(shown(jetPath));
+        *problems << messages::text::fileMissing(shown(jetPath));
         return false;
     }
     if (!store::isJetFile(jetPath)) {
@@ -200,26 +146,24 @@ Outcome prepare(const QString& jetPath)
 
 Outcome importJetFile(const QString& jetPath, const QString& newPath)
 {
-    if (existsAny(newPath))
-        return refused(QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.")
-                           .arg(shown(newPath)));
+    QString error;
+    if (fileops::refuseExisting(newPath, &error))
+        return refused(error);
     const QString folder = QFileInfo(newPath).absolutePath();
     if (!QFileInfo(folder).isDir())
-        return refused(QStringLiteral("Den Ordner %1 gibt es nicht.").arg(shown(folder)));
+        return refused(messages::text::folderMissing(shown(folder)));
     Outcome o = prepare(jetPath);
     if (!o.ok)
         return o;
     const QString temporary = freshName(folder, QFileInfo(newPath).fileName());
-    QString error;
     if (!store::createStoreFile(temporary, o.customers, &error))
         return refused(error);
-    if (!syncFile(temporary) || !renameNoReplace(temporary, newPath)) {
+    if (!fileops::syncFile(temporary) || !fileops::renameNoReplace(temporary, newPath)) {
         const QString why = systemError();
-        removeStore(temporary);
-        return refused(
-            QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(shown(newPath), why));
+        fileops::removeStore(temporary);
+        return refused(messages::text::cannotCreate(shown(newPath), why));
     }
-    syncFolder(folder);
+    fileops::syncFolder(folder);
     return o;
 }
 
@@ -249,23 +193,22 @@ Outcome convertInPlace(const QString& jetPath, const std::function<bool(Step)>& 
     QString error;
     if (!store::createStoreFile(temporary, o.customers, &error))
         return refused(error);
-    if (!syncFile(temporary)) {
+    if (!fileops::makeDurable(temporary)) {
         const QString why = systemError();
-        removeStore(temporary);
+        fileops::removeStore(temporary);
         return refused(QStringLiteral("Die neue Datei %1 kann nicht gesichert werden: %2")
                            .arg(shown(temporary), why));
     }
-    syncFolder(folder);
     if (stopped(Step::NewStoreWritten))
         return interrupted();
 
     // 2. The old file under its kept name too; its own name still holds it.
     o.keptAs = keepOldFile(jetPath, &error);
     if (o.keptAs.isEmpty()) {
-        removeStore(temporary);
+        fileops::removeStore(temporary);
         return refused(error);
     }
-    syncFolder(folder);
+    fileops::syncFolder(folder);
     if (stopped(Step::OldFileKept))
         return interrupted();
 
@@ -273,12 +216,12 @@ Outcome convertInPlace(const QString& jetPath, const std::function<bool(Step)>& 
     if (::rename(QFile::encodeName(temporary).constData(),
                  QFile::encodeName(jetPath).constData()) != 0) {
         const QString why = systemError();
-        removeStore(temporary);
+        fileops::removeStore(temporary);
         QFile::remove(o.keptAs); // the old file still has its own name
         return refused(QStringLiteral("Die neue Datei kann nicht an die Stelle von %1 treten: %2")
                            .arg(shown(jetPath), why));
     }
-    syncFolder(folder);
+    fileops::syncFolder(folder);
     o.report += QStringLiteral("\nDie alte Datei ist als %1 aufbewahrt.\n")
                     .arg(QFileInfo(o.keptAs).fileName());
     if (stopped(Step::Replaced))

@@ -1,5 +1,7 @@
 #include "core/store/database.h"
 
+#include "core/files/fileops.h"
+#include "core/messages/catalogue.h"
 #include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
@@ -149,17 +151,12 @@ QString schemaSql()
 
 bool createStoreFile(const QString& path, QString* error)
 {
-    if (QFileInfo::exists(path)) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht überschrieben.")
-                         .arg(QDir::toNativeSeparators(path));
+    if (fileops::refuseExisting(path, error))
         return false;
-    }
     const QDir folder = QFileInfo(path).absoluteDir();
     if (!folder.exists()) {
         if (error)
-            *error = QStringLiteral("Den Ordner %1 gibt es nicht.")
-                         .arg(QDir::toNativeSeparators(folder.path()));
+            *error = messages::text::folderMissing(QDir::toNativeSeparators(folder.path()));
         return false;
     }
     const QString name = QStringLiteral("ravelon-create-%1").arg(quintptr(&path));
@@ -171,12 +168,12 @@ bool createStoreFile(const QString& path, QString* error)
             QSqlQuery q(db);
             ok = q.exec(schemaSql());
             if (!ok && error)
-                *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                             .arg(QDir::toNativeSeparators(path), germanEngineText(q.lastError()));
+                *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                      germanEngineText(q.lastError()));
             db.close();
         } else if (error) {
-            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                         .arg(QDir::toNativeSeparators(path), germanEngineText(db.lastError()));
+            *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                  germanEngineText(db.lastError()));
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -228,8 +225,7 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
     }
     QSqlDatabase::removeDatabase(name);
     if (!ok) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        fileops::removeStore(path);
         if (error)
             *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
                          .arg(QDir::toNativeSeparators(path), failure);
