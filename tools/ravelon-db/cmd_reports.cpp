@@ -3,6 +3,7 @@
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
+#include "core/messages/catalogue.h"
 #include "core/rates/rates.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
@@ -23,7 +24,8 @@ struct ReportCall
     bool valid = true;
 };
 
-ReportCall parseCall(const QStringList& args, bool csvAllowed)
+// Valid with exactly positionalCount arguments besides the options.
+ReportCall parseCall(const QStringList& args, int positionalCount, bool csvAllowed)
 {
     ReportCall call;
     for (int i = 0; i < args.size(); ++i) {
@@ -37,15 +39,9 @@ ReportCall parseCall(const QStringList& args, bool csvAllowed)
         else
             call.positional << a;
     }
+    if (call.positional.size() != positionalCount)
+        call.valid = false;
     return call;
-}
-
-int wrongCall(CommandIo& io, const QString& why = QString())
-{
-    if (!why.isEmpty())
-        io.err << why << '\n';
-    io.err << usageText();
-    return 2;
 }
 
 // The rates of --rates, or those of the settings store read without writing
@@ -85,7 +81,7 @@ bool writeReport(CommandIo& io, const QString& text)
     io.out.flush();
     if (io.out.status() == QTextStream::Ok)
         return true;
-    io.err << QStringLiteral("Die Ausgabe kann nicht geschrieben werden.") << '\n';
+    io.err << messages::text::outputNotWritable() << '\n';
     return false;
 }
 
@@ -93,12 +89,12 @@ bool writeReport(CommandIo& io, const QString& text)
 
 int cmdOverview(const QStringList& args, CommandIo& io)
 {
-    const ReportCall call = parseCall(args, true);
-    if (!call.valid || call.positional.size() != 1)
+    const ReportCall call = parseCall(args, 1, true);
+    if (!call.valid)
         return wrongCall(io);
     const std::optional<accounting::Rates> rates = ratesOf(call);
     if (!rates)
-        return wrongCall(io, QStringLiteral("Ungültige Sätze: ") + *call.rates);
+        return wrongCall(io, messages::text::invalidRates(*call.rates));
     if (!openStore(call.positional[0], io))
         return 1;
     const QVector<Kundensatz>& records = store::rs().records();
@@ -112,8 +108,8 @@ int cmdOverview(const QStringList& args, CommandIo& io)
 
 int cmdStructure(const QStringList& args, CommandIo& io)
 {
-    const ReportCall call = parseCall(args, false);
-    if (!call.valid || call.positional.size() != 2)
+    const ReportCall call = parseCall(args, 2, false);
+    if (!call.valid)
         return wrongCall(io);
     bool isNumber = false;
     const qint32 id = call.positional[1].toInt(&isNumber);
@@ -122,7 +118,7 @@ int cmdStructure(const QStringList& args, CommandIo& io)
                          QStringLiteral("Die ID muss eine ganze Zahl sein: ") + call.positional[1]);
     const std::optional<accounting::Rates> rates = ratesOf(call);
     if (!rates)
-        return wrongCall(io, QStringLiteral("Ungültige Sätze: ") + *call.rates);
+        return wrongCall(io, messages::text::invalidRates(*call.rates));
     if (!openStore(call.positional[0], io))
         return 1;
     const int record = store::rs().indexOfId(id);

@@ -9,10 +9,6 @@ namespace {
 
 int createWith(const QStringList& args, CommandIo& io, bool withDemo)
 {
-    if (args.size() != 1) {
-        io.err << usageText();
-        return 2;
-    }
     QString error;
     const bool ok = withDemo ? sampledata::createDemoStore(args[0], &error)
                              : store::createStoreFile(args[0], &error);

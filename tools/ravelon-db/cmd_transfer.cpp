@@ -2,15 +2,12 @@
 
 #include "core/exchange/transfer.h"
 #include "core/import/conversion.h"
+#include "core/messages/catalogue.h"
 
 #include <QFileDevice>
 
 int cmdImport(const QStringList& args, CommandIo& io)
 {
-    if (args.size() != 2) {
-        io.err << usageText();
-        return 2;
-    }
     const import::Outcome o = import::importJetFile(args[0], args[1]);
     if (!o.ok) {
         for (const QString& problem : o.problems)
@@ -24,10 +21,6 @@ int cmdImport(const QStringList& args, CommandIo& io)
 
 int cmdExport(const QStringList& args, CommandIo& io)
 {
-    if (args.size() != 1) {
-        io.err << usageText();
-        return 2;
-    }
     io.out.flush();
     QIODevice* device = io.out.device();
     QString error;
@@ -35,9 +28,7 @@ int cmdExport(const QStringList& args, CommandIo& io)
     if (auto* file = qobject_cast<QFileDevice*>(device))
         ok = file->flush() && ok;
     if (!ok) {
-        io.err << (error.isEmpty() ? QStringLiteral("Die Ausgabe kann nicht geschrieben werden.")
-                                   : error)
-               << '\n';
+        io.err << (error.isEmpty() ? messages::text::outputNotWritable() : error) << '\n';
         return 1;
     }
     return 0;
@@ -45,10 +36,6 @@ int cmdExport(const QStringList& args, CommandIo& io)
 
 int cmdBackup(const QStringList& args, CommandIo& io)
 {
-    if (args.size() != 2) {
-        io.err << usageText();
-        return 2;
-    }
     QString error;
     if (!transfer::backupStore(args[0], args[1], &error)) {
         io.err << error << '\n';

@@ -4,7 +4,8 @@
 #include <QTextStream>
 
 // Each command gets its arguments (without the command's name) and returns
-// the exit code: 0 done, 1 refused or failed, 2 a wrong call.
+// the exit code: 0 done, 1 refused or failed, 2 a wrong call. The number of
+// arguments of a command without options is checked before it runs.
 struct CommandIo
 {
     QTextStream& out;
@@ -21,3 +22,6 @@ int cmdBackup(const QStringList& args, CommandIo& io);
 
 // The usage text of the whole tool.
 QString usageText();
+// Writes why (when given) and the usage text to the error output; returns
+// the exit code of a wrong call.
+int wrongCall(CommandIo& io, const QString& why = QString());

@@ -6,19 +6,35 @@
 
 namespace {
 
+// Commands that take options count their arguments themselves.
+constexpr int WithOptions = -1;
+
 struct Command
 {
     const char* name;
+    int argumentCount; // checked before the command runs, unless WithOptions
     int (*run)(const QStringList&, CommandIo&);
 };
 
 const Command commands[] = {
-    {"create", cmdCreate},       {"demo", cmdDemo},     {"overview", cmdOverview},
-    {"structure", cmdStructure}, {"import", cmdImport}, {"export", cmdExport},
-    {"backup", cmdBackup},
+    {"create", 1, cmdCreate},
+    {"demo", 1, cmdDemo},
+    {"overview", WithOptions, cmdOverview},
+    {"structure", WithOptions, cmdStructure},
+    {"import", 2, cmdImport},
+    {"export", 1, cmdExport},
+    {"backup", 2, cmdBackup},
 };
 
 } // namespace
+
+int wrongCall(CommandIo& io, const QString& why)
+{
+    if (!why.isEmpty())
+        io.err << why << '\n';
+    io.err << usageText();
+    return 2;
+}
 
 QString usageText()
 {
@@ -52,13 +68,14 @@ int main(int argc, char* argv[])
         const QString name = args.takeFirst();
         for (const Command& c : commands) {
             if (name == QLatin1String(c.name)) {
-                const int code = c.run(args, io);
+                const int code = c.argumentCount == WithOptions || args.size() == c.argumentCount
+                                     ? c.run(args, io)
+                                     : wrongCall(io);
                 out.flush();
                 err.flush();
                 return code;
             }
         }
     }
-    err << usageText();
-    return 2;
+    return wrongCall(io);
 }
