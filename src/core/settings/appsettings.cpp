@@ -23,6 +23,11 @@ QString rateKey(int line)
     return QStringLiteral("Config/Rabatt%1").arg(line);
 }
 
+QString accessCodeKey()
+{
+    return QStringLiteral("Wartung/Zugangscode");
+}
+
 } // namespace
 
 void setLocation(const QString& folder)
@@ -63,7 +68,7 @@ void setRateText(int line, const QString& text)
 std::optional<QString> accessCodeHash()
 {
     auto s = store();
-    const QVariant v = s->value(QStringLiteral("Wartung/Zugangscode"));
+    const QVariant v = s->value(accessCodeKey());
     if (!v.isValid())
         return std::nullopt;
     return v.toString();
@@ -72,7 +77,7 @@ std::optional<QString> accessCodeHash()
 void setAccessCodeHash(const QString& hash)
 {
     auto s = store();
-    s->setValue(QStringLiteral("Wartung/Zugangscode"), hash);
+    s->setValue(accessCodeKey(), hash);
 }
 
 } // namespace appsettings
