@@ -1,4 +1,4 @@
-#include "support/messagerecorder.h"
+#include "support/fixture.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
@@ -179,7 +179,7 @@ FileState inspect(const QString& path)
 
 } // namespace
 
-class TestMaintenance : public QObject
+class TestMaintenance : public Fixture
 {
     Q_OBJECT
 
@@ -204,12 +204,11 @@ void TestMaintenance::initTestCase()
 
 void TestMaintenance::windowLayout()
 {
-    TestEnv env;
-    QVERIFY(env.createStore());
-    Form_Spezial* form = openSpezial(env);
+    QVERIFY(env().createStore());
+    Form_Spezial* form = openSpezial(env());
     QCOMPARE(form->windowTitle(), QString("Spezial"));
     QVERIFY(!form->windowIcon().isNull());
-    QCOMPARE(form->parentWidget()->parentWidget(), env.mainWindow()->mdiArea());
+    QCOMPARE(form->parentWidget()->parentWidget(), env().mainWindow()->mdiArea());
     QCOMPARE(form->clientSize(), twips::size(11625, 7650));
 
     struct Expected
@@ -239,29 +238,27 @@ void TestMaintenance::windowLayout()
 
 void TestMaintenance::deleteAllCustomers()
 {
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore(threeCustomers()));
-    const OpenLists lists = openBothLists(env);
+    QVERIFY(env().createStore(threeCustomers()));
+    const OpenLists lists = openBothLists(env());
     clickRow(lists.kv, 1); // Jürgen, recruited by Anna
     QCOMPARE(box(lists.kv, 9)->text(), QString("Anna Bäcker"));
-    Form_Spezial* form = openSpezial(env);
+    Form_Spezial* form = openSpezial(env());
 
-    rec.expect(KillQuestion, Answer::Yes);
-    rec.expect(Done);
+    rec().expect(KillQuestion, Answer::Yes);
+    rec().expect(Done);
     click(form, "Cmd_Kill");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    const messages::Message& question = rec.shown().at(0);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message& question = rec().shown().at(0);
     QCOMPARE(question.icon, messages::Icon::Question);
     QCOMPARE(question.buttons, messages::Buttons::YesNo);
     QCOMPARE(question.caption, QString("Ravelon"));
-    const messages::Message& done = rec.shown().at(1);
+    const messages::Message& done = rec().shown().at(1);
     QCOMPARE(done.icon, messages::Icon::Information);
     QCOMPARE(done.buttons, messages::Buttons::Ok);
     QCOMPARE(done.caption, QString("Ravelon"));
 
     QCOMPARE(GetAnzahl(), 0);
-    QVERIFY(readRows(env.dbPath()).isEmpty());
+    QVERIFY(readRows(env().dbPath()).isEmpty());
     verifyListsShow(0);
     // Both open windows show the empty table: no row, no tree, no refund.
     QCOMPARE(selectedRow(lists.kv), -1);
@@ -278,7 +275,7 @@ void TestMaintenance::deleteAllCustomers()
     QTest::keyClicks(box(lists.kv, 4), QStringLiteral("Kunde"));
     lists.kv->SetGeworbenID(QStringLiteral("2"));
     click(lists.kv, "Cmd_Add");
-    const QList<Kundensatz> rows = readRows(env.dbPath());
+    const QList<Kundensatz> rows = readRows(env().dbPath());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].ID, 1);
     QCOMPARE(rows[0].Von, 0);
@@ -289,16 +286,13 @@ void TestMaintenance::deleteAllCustomers()
     QCOMPARE(box(lists.kv, 9)->text(), QString());
     QCOMPARE(tree(lists.abrechnung)->topLevelItemCount(), 1);
     QCOMPARE(tree(lists.abrechnung)->topLevelItem(0)->childCount(), 0);
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMaintenance::clearAllLinks()
 {
-    TestEnv env;
-    MessageRecorder rec;
     const QList<Kundensatz> before = threeCustomers();
-    QVERIFY(env.createStore(before));
-    const OpenLists lists = openBothLists(env);
+    QVERIFY(env().createStore(before));
+    const OpenLists lists = openBothLists(env());
     clickRow(lists.kv, 2); // Käthe, recruited by Jürgen
     QCOMPARE(box(lists.kv, 9)->text(), QString("Jürgen Müller"));
     // Anna's downline before: Jürgen and, below him, Käthe.
@@ -306,18 +300,18 @@ void TestMaintenance::clearAllLinks()
     const QString preisBefore = child<QLabel>(lists.abrechnung, "Label_Preis")->text();
     QVERIFY(preisBefore != QString("0"));
     clickRow(lists.abrechnung, 2); // the refill selects the first row again
-    Form_Spezial* form = openSpezial(env);
+    Form_Spezial* form = openSpezial(env());
 
-    rec.expect(LinksQuestion, Answer::Yes);
-    rec.expect(Done);
+    rec().expect(LinksQuestion, Answer::Yes);
+    rec().expect(Done);
     click(form, "Cmd_Kvl");
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().at(0).icon, messages::Icon::Question);
-    QCOMPARE(rec.shown().at(1).icon, messages::Icon::Information);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().at(0).icon, messages::Icon::Question);
+    QCOMPARE(rec().shown().at(1).icon, messages::Icon::Information);
 
     // Every Von is 0; Am and every other field stay as they were.
     const QStringList expected = rowTexts(before, true);
-    QCOMPARE(rowTexts(readRows(env.dbPath())), expected);
+    QCOMPARE(rowTexts(readRows(env().dbPath())), expected);
     QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())), expected);
     verifyListsShow(3);
 
@@ -332,7 +326,6 @@ void TestMaintenance::clearAllLinks()
     // Nobody has a recruiter any more.
     clickRow(lists.kv, 2);
     QCOMPARE(box(lists.kv, 9)->text(), QString());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestMaintenance::noOrEmptyTableChangesNothing_data()
@@ -355,16 +348,13 @@ void TestMaintenance::noOrEmptyTableChangesNothing()
     QFETCH(QString, question);
     QFETCH(bool, customers);
     QFETCH(bool, yes);
-    TestEnv env;
-    MessageRecorder rec;
     const QList<Kundensatz> before = customers ? threeCustomers() : QList<Kundensatz>();
-    QVERIFY(env.createStore(before));
-    Form_Spezial* form = openSpezial(env);
+    QVERIFY(env().createStore(before));
+    Form_Spezial* form = openSpezial(env());
 
-    rec.expect(question, yes ? Answer::Yes : Answer::No);
+    rec().expect(question, yes ? Answer::Yes : Answer::No);
     click(form, qPrintable(button));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rowTexts(readRows(env.dbPath())), rowTexts(before));
+    QCOMPARE(rowTexts(readRows(env().dbPath())), rowTexts(before));
     QCOMPARE(rs().RecordCount(), int(before.size()));
     // Nothing ran, so nothing was refilled either.
     QVERIFY(!Windows::instance().loaded<Form_KV>());
@@ -392,23 +382,21 @@ void TestMaintenance::refusedOperationChangesNothing()
     QFETCH(QString, button);
     QFETCH(QString, question);
     QFETCH(QString, refusal);
-    TestEnv env;
-    MessageRecorder rec;
     const QList<Kundensatz> before = threeCustomers();
-    QVERIFY(env.createStore(before));
-    Form_Spezial* form = openSpezial(env);
+    QVERIFY(env().createStore(before));
+    Form_Spezial* form = openSpezial(env());
     {
-        SqlConnection other(env.dbPath());
+        SqlConnection other(env().dbPath());
         QVERIFY(other.exec(refusal));
-        rec.expect(question, Answer::Yes);
-        rec.expectStartingWith(WriteError);
+        rec().expect(question, Answer::Yes);
+        rec().expectStartingWith(WriteError);
         click(form, qPrintable(button));
-        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+        QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     }
-    const messages::Message& error = rec.shown().at(1);
+    const messages::Message& error = rec().shown().at(1);
     QCOMPARE(error.icon, messages::Icon::Warning);
     QVERIFY(!error.caption.isEmpty());
-    QCOMPARE(rowTexts(readRows(env.dbPath())), rowTexts(before));
+    QCOMPARE(rowTexts(readRows(env().dbPath())), rowTexts(before));
     QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())),
              rowTexts(before));
     verifyListsShow(3);
