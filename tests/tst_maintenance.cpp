@@ -5,6 +5,7 @@
 
 #include "gui/shell/MDIForm_Main.h"
 
+#include "core/store/busytimeout.h"
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
@@ -176,6 +177,19 @@ FileState inspect(const QString& path)
     state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
     return state;
 }
+
+// How long the store connections opened meanwhile wait for a lock.
+class BusyTimeout
+{
+public:
+    explicit BusyTimeout(int ms) : m_saved(store::busyTimeoutMs()) { store::setBusyTimeoutMs(ms); }
+    ~BusyTimeout() { store::setBusyTimeoutMs(m_saved); }
+    BusyTimeout(const BusyTimeout&) = delete;
+    BusyTimeout& operator=(const BusyTimeout&) = delete;
+
+private:
+    int m_saved;
+};
 
 } // namespace
 
@@ -372,7 +386,8 @@ void TestMaintenance::refusedOperationChangesNothing_data()
         "CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
     QTest::newRow("deleting refused by the file") << "Cmd_Kill" << KillQuestion << refuseDelete;
     QTest::newRow("unlinking refused by the file") << "Cmd_Kvl" << LinksQuestion << refuseUpdate;
-    // Another program holds the file locked: the busy timeout runs out.
+    // Another program holds the file locked: the busy timeout runs out. It is
+    // short here; the program waits the same way, only longer.
     QTest::newRow("deleting while another program locks the file")
         << "Cmd_Kill" << KillQuestion << QStringLiteral("BEGIN EXCLUSIVE");
 }
@@ -382,6 +397,7 @@ void TestMaintenance::refusedOperationChangesNothing()
     QFETCH(QString, button);
     QFETCH(QString, question);
     QFETCH(QString, refusal);
+    const BusyTimeout shortWait(100);
     const QList<Kundensatz> before = threeCustomers();
     QVERIFY(env().createStore(before));
     Form_Spezial* form = openSpezial(env());
