@@ -19,9 +19,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +30,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <memory>
@@ -143,19 +140,6 @@ QTreeWidget* tree(QWidget* form)
     return child<QTreeWidget>(form, QStringLiteral("TreeView1"));
 }
 
-// A store of 200,000 customers, made once for the kill tests.
-QString bigStore()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        QString error;
-        if (!sampledata::createGeneratedStore(dir->filePath("Daten.mdb"), 200000, &error))
-            qWarning() << error;
-    }
-    return dir->filePath("Daten.mdb");
-}
-
 // What the bulk operations change, summed over the whole table: the rows,
 // the links, and the other fields as a check that nothing else moved.
 const QString Summary = QStringLiteral(
@@ -176,6 +160,12 @@ FileState inspect(const QString& path)
     state.summary = check.scalar(Summary);
     state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
     return state;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // How long the store connections opened meanwhile wait for a lock.
@@ -208,6 +198,12 @@ private slots:
     void refusedOperationChangesNothing();
     void killedOperationLeavesAllOrNothing_data();
     void killedOperationLeavesAllOrNothing();
+
+private:
+    // The store the kill tests copy, made on first use.
+    QString killStore();
+
+    std::unique_ptr<QTemporaryDir> m_killStore;
 };
 
 void TestMaintenance::initTestCase()
@@ -418,85 +414,85 @@ void TestMaintenance::refusedOperationChangesNothing()
     verifyListsShow(3);
 }
 
+QString TestMaintenance::killStore()
+{
+    if (!m_killStore) {
+        m_killStore = std::make_unique<QTemporaryDir>();
+        QString error;
+        if (!sampledata::createGeneratedStore(m_killStore->filePath("Daten.mdb"), 3000, &error))
+            qWarning() << error;
+    }
+    return m_killStore->filePath("Daten.mdb");
+}
+
 void TestMaintenance::killedOperationLeavesAllOrNothing_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<bool>("deleting");
-    QTest::newRow("Datenbank löschen") << "delete" << true;
-    QTest::newRow("Kundenverknüpfungen löschen") << "unlink" << false;
+    QTest::addColumn<QString>("operation"); // what the child runs
+    QTest::addColumn<QString>("step");      // where it kills itself
+    QTest::addColumn<bool>("committed");    // the file holds the result, else the old rows
+    QTest::addColumn<bool>("written");      // the file itself changed before it was opened again
+    QTest::addColumn<bool>("journalLeft");  // a journal lies beside it to undo that
+    const struct
+    {
+        const char* name;
+        const char* operation;
+    } operations[] = {{"Datenbank löschen", "delete"}, {"Kundenverknüpfungen löschen", "unlink"}};
+    for (const auto& o : operations) {
+        const QString op = QString::fromLatin1(o.operation);
+        const auto row = [&](const char* at) {
+            return &QTest::newRow(qPrintable(
+                QStringLiteral("%1, %2").arg(QString::fromUtf8(o.name), QString::fromLatin1(at))));
+        };
+        *row("before the transaction") << op << "before-transaction" << false << false << false;
+        // The child's small page cache has put part of the change into the
+        // file before the kill: only the journal brings the old rows back.
+        *row("in the middle of the statement") << op << "in-statement" << false << true << true;
+        *row("before the commit") << op << "before-commit" << false << true << true;
+        *row("after the commit") << op << "after-commit" << true << true << false;
+    }
 }
 
 void TestMaintenance::killedOperationLeavesAllOrNothing()
 {
     QFETCH(QString, operation);
-    QFETCH(bool, deleting);
-    const QString master = bigStore();
+    QFETCH(QString, step);
+    QFETCH(bool, committed);
+    QFETCH(bool, written);
+    QFETCH(bool, journalLeft);
+    const QString master = killStore();
     QVERIFY(QFile::exists(master));
     const QString original = inspect(master).summary;
-    QVERIFY(original.startsWith("200000|"));
     QString finished;
     {
-        // The summary of an empty table, or of every row with Von = 0.
         SqlConnection source(master);
+        QVERIFY(source.value(QStringLiteral("SELECT count(*) FROM Kunden WHERE Von <> 0")).toInt() >
+                1000);
+        // The summary of an empty table, or of every row with Von = 0.
         finished = source.scalar(
-            deleting
+            operation == "delete"
                 ? Summary + QStringLiteral(" WHERE 0")
                 : QString(Summary).replace("total(Von)", "0.0").replace("total(Von <> 0)", "0.0"));
     }
+    QVERIFY(original.startsWith("3000|"));
+    QVERIFY(finished != original);
 
-    // Runs the child on a fresh copy and kills it afterMs after it said
-    // "start" (a negative delay lets it finish). Returns what it printed last.
-    auto run = [&](const QString& folder, double afterMs) -> QByteArray {
-        QFile::copy(master, QDir(folder).filePath("Daten.mdb"));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(RAVELON_BULKCHILD), {folder, operation});
-        if (!child.waitForStarted())
-            return QByteArray("not started");
-        while (!child.canReadLine() && child.waitForReadyRead(120000)) {
-        }
-        const QByteArray start = child.readLine().trimmed();
-        if (start != "start")
-            return start;
-        if (afterMs >= 0) {
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.nsecsElapsed() < qint64(afterMs * 1e6)) {
-            }
-            child.kill(); // SIGKILL
-        }
-        child.waitForFinished(120000);
-        return child.readAllStandardOutput().trimmed();
-    };
+    const QString file = env().dbPath();
+    QVERIFY(QFile::copy(master, file));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(RAVELON_BULKCHILD), {env().folder(), operation, step});
+    QVERIFY(child.waitForFinished(60000));
+    // Killed at its step: it never got to say it was done.
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().constData());
+    QVERIFY(child.readAllStandardOutput().isEmpty());
 
-    // How long the whole operation takes here, to spread the kills over it.
-    QTemporaryDir calibration;
-    const QByteArray report = run(calibration.path(), -1);
-    QVERIFY2(report.startsWith("done "), report.constData());
-    const double fullMs = std::max(1.0, report.mid(5).toDouble());
-    QCOMPARE(inspect(calibration.filePath("Daten.mdb")).summary, finished);
-
-    int unchanged = 0;
-    int completed = 0;
-    for (double share : {0.0, 0.05, 0.15, 0.3, 0.5, 0.7, 0.9, 1.0, 1.2}) {
-        QTemporaryDir dir;
-        const QByteArray last = run(dir.path(), share * fullMs);
-        QVERIFY2(last.isEmpty() || last.startsWith("done"), last.constData());
-        QVERIFY2(!QFile::exists(dir.filePath("Daten.mdb-wal")), "a WAL file");
-        const FileState state = inspect(dir.filePath("Daten.mdb"));
-        QCOMPARE(state.integrity, QString("ok"));
-        if (state.summary == original) {
-            QVERIFY2(last.isEmpty(), "the finished operation was lost");
-            ++unchanged;
-        } else {
-            QCOMPARE(state.summary, finished);
-            ++completed;
-        }
-    }
-    qInfo("%s over %.0f ms: %d kills left the records unchanged, %d found the result",
-          qPrintable(operation), fullMs, unchanged, completed);
-    // At least the kill right after "start" must have hit the running operation.
-    QVERIFY(unchanged > 0);
+    QCOMPARE(contents(file) != contents(master), written);
+    QCOMPARE(QFile::exists(file + QStringLiteral("-journal")), journalLeft);
+    QVERIFY2(!QFile::exists(file + QStringLiteral("-wal")), "a WAL file");
+    const FileState state = inspect(file);
+    QCOMPARE(state.integrity, QString("ok"));
+    QCOMPARE(state.summary, committed ? finished : original);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
 }
 
 QTEST_MAIN(TestMaintenance)

@@ -2,6 +2,7 @@
 
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
+#include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
 #include "core/store/sqlrow.h"
@@ -315,8 +316,13 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     return false;
 }
 
-bool Recordset::write(const QString& sql, const QVariantList& values)
+bool Recordset::write(const QString& sql, const QVariantList& values, bool bulk)
 {
+    const auto reach = [bulk](BulkStep step) {
+        if (bulk)
+            reachBulkStep(step);
+    };
+    reach(BulkStep::BeforeTransaction);
     if (!m_db.transaction())
         return writeFailed(m_db.lastError());
     QSqlQuery q(m_db);
@@ -324,6 +330,7 @@ bool Recordset::write(const QString& sql, const QVariantList& values)
     if (ok) {
         for (const QVariant& v : values)
             q.addBindValue(v);
+        reach(BulkStep::BeforeStatement);
         ok = q.exec();
     }
     if (!ok) {
@@ -333,11 +340,13 @@ bool Recordset::write(const QString& sql, const QVariantList& values)
         return writeFailed(e);
     }
     q.finish();
+    reach(BulkStep::BeforeCommit);
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
         return writeFailed(e);
     }
+    reach(BulkStep::AfterCommit);
     return true;
 }
 
@@ -401,7 +410,7 @@ bool Recordset::deleteAll()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("DELETE FROM Kunden"), {}))
+    if (!write(QStringLiteral("DELETE FROM Kunden"), {}, true))
         return false;
     m_rows.clear();
     m_pos = -1;
@@ -415,7 +424,7 @@ bool Recordset::clearAllLinks()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}))
+    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, true))
         return false;
     for (Kundensatz& k : m_rows)
         k.Von = 0;

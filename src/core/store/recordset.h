@@ -89,7 +89,8 @@ private:
     bool fail(int number, const QString& description) const;
     bool writeFailed(const QSqlError& sqlError);
     // Runs one statement in a transaction of its own; a refusal is shown.
-    bool write(const QString& sql, const QVariantList& values);
+    // A bulk statement reports its steps to the bulk step hook.
+    bool write(const QString& sql, const QVariantList& values, bool bulk = false);
 
     QSqlDatabase m_db;
     bool m_open = false;
