@@ -1,4 +1,4 @@
-#include "support/messagerecorder.h"
+#include "support/fixture.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -23,12 +23,18 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
 using jet::Value;
 using messages::Answer;
 using store::rs;
 
+// What the stand-in reader of the old file hands over; nothing: the real
+// reader reads the file.
+using OldTable = std::optional<jet::Table>;
+
 Q_DECLARE_METATYPE(messages::Answer)
+Q_DECLARE_METATYPE(OldTable)
 
 namespace {
 
@@ -75,7 +81,7 @@ jet::Table kundenTable(const QVector<QVector<Value>>& rows)
 
 } // namespace
 
-class TestTransfer : public QObject
+class TestTransfer : public Fixture
 {
     Q_OBJECT
 
@@ -98,13 +104,13 @@ private slots:
 
 void TestTransfer::cleanup()
 {
+    Fixture::cleanup();
     import::installKundenReader(nullptr);
     importreport::install(nullptr);
 }
 
 void TestTransfer::exportWritesCsvForAGermanSpreadsheet()
 {
-    TestEnv env;
     Kundensatz a = customer(1, "Anna", "Bäcker", 0, 250.0);
     a.Bemerkung = QStringLiteral("Gründerin");
     a.Am = QDate(2024, 1, 8);
@@ -116,9 +122,9 @@ void TestTransfer::exportWritesCsvForAGermanSpreadsheet()
     c.Am = QDate();
     Kundensatz d = customer(4, "Björn", "Größer", 0, 1e20);
     d.Bemerkung = QStringLiteral("a;b");
-    QVERIFY(env.createStore({d, c, b, a}));
+    QVERIFY(env().createStore({d, c, b, a}));
 
-    const ToolRun run = runTool({QStringLiteral("export"), env.dbPath()});
+    const ToolRun run = runTool({QStringLiteral("export"), env().dbPath()});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     // A byte order mark first, so that the spreadsheet reads UTF-8.
@@ -150,13 +156,12 @@ void TestTransfer::exportRefuses()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
-    TestEnv env;
-    QVERIFY(writeFile(env.path(QStringLiteral("text.mdb")), "ID;Vorname\n"));
+    QVERIFY(writeFile(env().path(QStringLiteral("text.mdb")), "ID;Vorname\n"));
     {
-        SqlConnection other(env.path(QStringLiteral("leer.sqlite")), 10000);
+        SqlConnection other(env().path(QStringLiteral("leer.sqlite")), 10000);
         QVERIFY(other.exec(QStringLiteral("CREATE TABLE Andere (x)")));
     }
-    const ToolRun run = runTool({QStringLiteral("export"), QDir(env.folder()).filePath(file)});
+    const ToolRun run = runTool({QStringLiteral("export"), QDir(env().folder()).filePath(file)});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
@@ -166,9 +171,8 @@ void TestTransfer::exportRefuses()
 // consistent state holds an even number of them.
 void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker"), customer(2, "Jürgen", "Müller")}));
-    const QString path = env.dbPath();
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker"), customer(2, "Jürgen", "Müller")}));
+    const QString path = env().dbPath();
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
     QThread* writer = QThread::create([&] {
@@ -190,7 +194,7 @@ void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
 
     QSet<int> counts;
     for (int i = 0; i < 6; ++i) {
-        const QString copy = env.path(QStringLiteral("kopie%1.mdb").arg(i));
+        const QString copy = env().path(QStringLiteral("kopie%1.mdb").arg(i));
         const ToolRun run = runTool({QStringLiteral("backup"), path, copy});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         SqlConnection check(copy, 10000);
@@ -214,17 +218,16 @@ void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
 
 void TestTransfer::backupLeavesOutAnUncommittedTransaction()
 {
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker")}));
-    SqlConnection other(env.dbPath(), 10000);
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
+    SqlConnection other(env().dbPath(), 10000);
     QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     QVERIFY(other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (2, 'offen')")));
-    const QString copy = env.path(QStringLiteral("kopie.mdb"));
-    const ToolRun run = runTool({QStringLiteral("backup"), env.dbPath(), copy});
+    const QString copy = env().path(QStringLiteral("kopie.mdb"));
+    const ToolRun run = runTool({QStringLiteral("backup"), env().dbPath(), copy});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(other.exec(QStringLiteral("COMMIT")));
     QCOMPARE(readRows(copy).size(), 1);
-    QCOMPARE(readRows(env.dbPath()).size(), 2);
+    QCOMPARE(readRows(env().dbPath()).size(), 2);
     QVERIFY(!QFile::exists(copy + QStringLiteral("-journal")));
 }
 
@@ -244,19 +247,18 @@ void TestTransfer::backupRefuses()
     QFETCH(QString, source);
     QFETCH(bool, copyExists);
     QFETCH(QString, message);
-    TestEnv env;
-    QVERIFY(env.createStore({customer(1, "Anna", "Bäcker")}));
-    const QString copy = env.path(QStringLiteral("kopie.mdb"));
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
+    const QString copy = env().path(QStringLiteral("kopie.mdb"));
     if (copyExists)
         QVERIFY(writeFile(copy, "nicht überschreiben"));
     const QByteArray before = contents(copy);
     const ToolRun run =
-        runTool({QStringLiteral("backup"), QDir(env.folder()).filePath(source), copy});
+        runTool({QStringLiteral("backup"), QDir(env().folder()).filePath(source), copy});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
     QCOMPARE(QFile::exists(copy), copyExists);
     QCOMPARE(contents(copy), before);
-    QCOMPARE(runTool({QStringLiteral("backup"), env.dbPath()}).exitCode, 2);
+    QCOMPARE(runTool({QStringLiteral("backup"), env().dbPath()}).exitCode, 2);
 }
 
 void TestTransfer::startUpConversion_data()
@@ -264,32 +266,49 @@ void TestTransfer::startUpConversion_data()
     QTest::addColumn<QString>("fileName"); // the name Daten.mdb has in the folder
     QTest::addColumn<bool>("altTaken");    // a Daten-alt.mdb is there already
     QTest::addColumn<Answer>("answer");
-    QTest::addColumn<int>("oldRows");        // rows of the old table; -1: the real reader
+    QTest::addColumn<OldTable>("oldTable");  // what the old file holds
     QTest::addColumn<QString>("refusal");    // the start of the reasons message, if any
+    QTest::addColumn<QString>("lastReason"); // its last line; %1: the old file
+    QTest::addColumn<int>("reasonLines");    // its lines
     QTest::addColumn<QStringList>("files");  // the folder afterwards
     QTest::addColumn<QString>("oldFileNow"); // where the old file's bytes are afterwards
-    QTest::newRow("Ja") << "Daten.mdb" << false << Answer::Yes << 3 << ""
+
+    // Three customers in a chain, IDs from 1 up.
+    QVector<QVector<Value>> three;
+    for (int i = 0; i < 3; ++i)
+        three.append(oldRow(i + 1, "Anna", "Bäcker", i));
+    // IDs from 0 down: 30 reasons.
+    QVector<QVector<Value>> thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.append(oldRow(-i, "Anna", "Bäcker", i));
+    const OldTable good = kundenTable(three);
+    const QString none;
+
+    QTest::newRow("Ja") << "Daten.mdb" << false << Answer::Yes << good << none << none << 0
                         << QStringList{"Daten-alt.mdb", "Daten.mdb"} << "Daten-alt.mdb";
     QTest::newRow("Ja, Daten-alt.mdb taken")
-        << "Daten.mdb" << true << Answer::Yes << 3 << ""
+        << "Daten.mdb" << true << Answer::Yes << good << none << none << 0
         << QStringList{"Daten-alt-2.mdb", "Daten-alt.mdb", "Daten.mdb"} << "Daten-alt-2.mdb";
     QTest::newRow("Ja, lower-case name")
-        << "daten.mdb" << false << Answer::Yes << 3 << ""
+        << "daten.mdb" << false << Answer::Yes << good << none << none << 0
         << QStringList{"Daten-alt.mdb", "daten.mdb"} << "Daten-alt.mdb";
-    QTest::newRow("Nein") << "Daten.mdb" << false << Answer::No << 3 << ""
+    QTest::newRow("Nein") << "Daten.mdb" << false << Answer::No << good << none << none << 0
                           << QStringList{"Daten.mdb"} << "Daten.mdb";
     QTest::newRow("Ja, refused: duplicate ID")
-        << "Daten.mdb" << false << Answer::Yes << 0
+        << "Daten.mdb" << false << Answer::Yes
+        << OldTable(kundenTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")}))
         << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 1: Die ID kommt 2-mal vor."
-        << QStringList{"Daten.mdb"} << "Daten.mdb";
+        << "ID 1: Die ID kommt 2-mal vor." << 2 << QStringList{"Daten.mdb"} << "Daten.mdb";
+    // Twenty reasons are shown, the rest counted.
     QTest::newRow("Ja, refused: many reasons")
-        << "Daten.mdb" << false << Answer::Yes << 30
+        << "Daten.mdb" << false << Answer::Yes << OldTable(kundenTable(thirty))
         << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 0: Die ID ist kleiner als 1."
-        << QStringList{"Daten.mdb"} << "Daten.mdb";
+        << "... und 10 weitere." << 1 + 20 + 1 << QStringList{"Daten.mdb"} << "Daten.mdb";
     QTest::newRow("Ja, refused: no table Kunden in the file")
-        << "Daten.mdb" << false << Answer::Yes << -1
+        << "Daten.mdb" << false << Answer::Yes << OldTable()
         << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nDie Datei "
-        << QStringList{"Daten.mdb"} << "Daten.mdb";
+        << "Die Datei %1 enthält keine Tabelle Kunden." << 2 << QStringList{"Daten.mdb"}
+        << "Daten.mdb";
 }
 
 void TestTransfer::startUpConversion()
@@ -297,24 +316,18 @@ void TestTransfer::startUpConversion()
     QFETCH(QString, fileName);
     QFETCH(bool, altTaken);
     QFETCH(Answer, answer);
-    QFETCH(int, oldRows);
+    QFETCH(OldTable, oldTable);
     QFETCH(QString, refusal);
+    QFETCH(QString, lastReason);
+    QFETCH(int, reasonLines);
     QFETCH(QStringList, files);
     QFETCH(QString, oldFileNow);
-    TestEnv env;
     const QByteArray jetBytes = contents(fixture("testUnicodeCompV2003.mdb"));
-    QVERIFY(writeFile(env.path(fileName), jetBytes));
+    QVERIFY(writeFile(env().path(fileName), jetBytes));
     if (altTaken)
-        QVERIFY(writeFile(env.path(QStringLiteral("Daten-alt.mdb")), "etwas anderes"));
-
-    if (oldRows >= 0) {
-        // 0: one ID twice; 30: IDs from 0 down, 30 reasons; otherwise IDs from 1 up.
-        QVector<QVector<Value>> rows;
-        if (oldRows == 0)
-            rows = {oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")};
-        for (int i = 0; i < oldRows; ++i)
-            rows.append(oldRow(oldRows == 30 ? -i : i + 1, "Anna", "Bäcker", i));
-        const jet::Table table = kundenTable(rows);
+        QVERIFY(writeFile(env().path(QStringLiteral("Daten-alt.mdb")), "etwas anderes"));
+    if (oldTable) {
+        const jet::Table table = *oldTable;
         const import::KundenReader fake = [table](const QString&, jet::Table& t, QStringList*) {
             t = table;
             return true;
@@ -324,61 +337,64 @@ void TestTransfer::startUpConversion()
     QStringList reports;
     importreport::install([&](const QString& report) { reports << report; });
 
-    MessageRecorder rec;
-    rec.expect(QStringLiteral(
-                   "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
-               answer);
+    rec().expect(
+        QStringLiteral(
+            "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
+        answer);
     if (!refusal.isEmpty())
-        rec.expectStartingWith(refusal);
+        rec().expectStartingWith(refusal);
 
-    const store::OpenResult jet = OpenDatenbank(env.folder());
+    const store::OpenResult jet = OpenDatenbank(env().folder());
     QCOMPARE(jet.status, store::OpenStatus::JetFormat);
-    const store::OpenResult result = offerJetConversion(jet, env.folder());
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
+    const store::OpenResult result = offerJetConversion(jet, env().folder());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     const bool converted = answer == Answer::Yes && refusal.isEmpty();
     QCOMPARE(result.status, converted ? store::OpenStatus::Ok : store::OpenStatus::JetFormat);
-    QCOMPARE(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
-    QCOMPARE(contents(env.path(oldFileNow)), jetBytes);
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    QCOMPARE(contents(env().path(oldFileNow)), jetBytes);
     if (altTaken)
-        QCOMPARE(contents(env.path(QStringLiteral("Daten-alt.mdb"))), QByteArray("etwas anderes"));
+        QCOMPARE(contents(env().path(QStringLiteral("Daten-alt.mdb"))),
+                 QByteArray("etwas anderes"));
     if (converted) {
-        QCOMPARE(rs().RecordCount(), oldRows);
+        const int rows = int(oldTable->rows.size());
+        QCOMPARE(rs().RecordCount(), rows);
         QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
         QCOMPARE(reports.size(), 1);
-        QVERIFY(reports[0].startsWith(QStringLiteral("Kunden: 3, davon aktiv: 3, inaktiv: 0\n")));
+        QVERIFY(reports[0].startsWith(
+            QStringLiteral("Kunden: %1, davon aktiv: %1, inaktiv: 0\n").arg(rows)));
         QVERIFY(reports[0].endsWith(
             QStringLiteral("Die alte Datei ist als %1 aufbewahrt.\n").arg(oldFileNow)));
     } else {
         QVERIFY(!rs().isOpen());
         QVERIFY(reports.isEmpty());
     }
-    if (oldRows == 30) {
-        const QStringList lines = rec.shown().last().text.split('\n');
-        QCOMPARE(lines.size(), 1 + 20 + 1);
-        QCOMPARE(lines.last(), QStringLiteral("... und 10 weitere."));
-        QCOMPARE(rec.shown().last().icon, messages::Icon::Warning);
+    if (!refusal.isEmpty()) {
+        const messages::Message& reasons = rec().shown().last();
+        const QStringList lines = reasons.text.split('\n');
+        QCOMPARE(lines.size(), reasonLines);
+        QCOMPARE(lines.last(),
+                 QString(lastReason)
+                     .replace(QLatin1String("%1"), QDir::toNativeSeparators(env().path(fileName))));
+        QCOMPARE(reasons.icon, messages::Icon::Warning);
     }
-    if (oldRows == -1)
-        QVERIFY(rec.shown().last().text.endsWith(QStringLiteral("enthält keine Tabelle Kunden.")));
 }
 
 void TestTransfer::startUpEndsWhenTheUserDeclines()
 {
-    TestEnv env;
-    QVERIFY(writeFile(env.dbPath(), contents(fixture("empty.mdb"))));
-    MessageRecorder rec;
-    rec.expect(QStringLiteral(
-                   "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
-               Answer::No);
-    rec.expect(QStringLiteral("Die Datei %1 hat das alte Format und muss erst umgewandelt "
-                              "werden ! Programm wird beendet !")
-                   .arg(QDir::toNativeSeparators(env.dbPath())));
-    QVERIFY(!startup::start(env.folder()));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    QCOMPARE(rec.shown().first().icon, messages::Icon::Question);
-    QCOMPARE(rec.shown().first().buttons, messages::Buttons::YesNo);
-    QCOMPARE(contents(env.dbPath()), contents(fixture("empty.mdb")));
+    QVERIFY(writeFile(env().dbPath(), contents(fixture("empty.mdb"))));
+    rec().expect(
+        QStringLiteral(
+            "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
+        Answer::No);
+    rec().expect(QStringLiteral("Die Datei %1 hat das alte Format und muss erst umgewandelt "
+                                "werden ! Programm wird beendet !")
+                     .arg(QDir::toNativeSeparators(env().dbPath())));
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Question);
+    QCOMPARE(rec().shown().first().buttons, messages::Buttons::YesNo);
+    QCOMPARE(contents(env().dbPath()), contents(fixture("empty.mdb")));
 }
 
 void TestTransfer::reportWindowShowsAndCopiesTheReport()
@@ -395,7 +411,8 @@ void TestTransfer::reportWindowShowsAndCopiesTheReport()
     QApplication::clipboard()->clear();
     QTest::mouseClick(dialog.Cmd_Kopieren, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), report);
-    dialog.grab().save(QStringLiteral("/tmp/ravelon-importreport.png"));
+    if (const QByteArray folder = qgetenv("RAVELON_SCREENSHOTS"); !folder.isEmpty())
+        dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("ImportReportDialog.png"));
     QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
