@@ -15,14 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
 #include <optional>
 
 using jet::Value;
@@ -167,47 +166,51 @@ void TestTransfer::exportRefuses()
     QVERIFY(run.out.isEmpty());
 }
 
-// The writer adds customers two at a time in one transaction each, so every
-// consistent state holds an even number of them.
+// Another connection adds customers two at a time in one transaction each,
+// so every consistent state holds an even number of them. It writes while
+// each copy is made, until the tool ends (at most a fixed number of pairs,
+// so that the tool is never kept waiting for long), and the copy must be one
+// whole state between the rows there before and those written meanwhile.
 void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker"), customer(2, "Jürgen", "Müller")}));
     const QString path = env().dbPath();
-    std::atomic<bool> stop = false;
-    std::atomic<int> written = 0;
-    QThread* writer = QThread::create([&] {
-        SqlConnection other(path, 10000);
-        for (int id = 3; !stop; id += 2) {
-            const bool ok = other.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
-                            other.exec(QStringLiteral("INSERT INTO Kunden (ID, Vorname) "
-                                                      "VALUES (%1, 'a'), (%2, 'b')")
-                                           .arg(id)
-                                           .arg(id + 1)) &&
-                            other.exec(QStringLiteral("COMMIT"));
-            if (!ok)
-                return;
-            written += 2;
-        }
-    });
-    writer->start();
-    QTRY_VERIFY(written > 20);
-
+    constexpr int Copies = 6;
+    constexpr int MostPairsPerCopy = 10;
+    SqlConnection other(path, 10000);
+    int rows = 2;
     QSet<int> counts;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < Copies; ++i) {
+        const int before = rows;
         const QString copy = env().path(QStringLiteral("kopie%1.mdb").arg(i));
-        const ToolRun run = runTool({QStringLiteral("backup"), path, copy});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QProcess tool;
+        tool.start(QStringLiteral(RAVELON_DB_TOOL), {QStringLiteral("backup"), path, copy});
+        QVERIFY(tool.waitForStarted());
+        for (int pair = 0; pair < MostPairsPerCopy && !tool.waitForFinished(0); ++pair) {
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(other.exec(
+                QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (%1, 'a'), (%2, 'b')")
+                    .arg(rows + 1)
+                    .arg(rows + 2)));
+            QVERIFY(other.exec(QStringLiteral("COMMIT")));
+            rows += 2;
+        }
+        tool.waitForFinished(120000);
+        QCOMPARE(tool.state(), QProcess::NotRunning);
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+                 tool.readAllStandardError().constData());
+
         SqlConnection check(copy, 10000);
         QCOMPARE(check.value(QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
         const int count = check.value(QStringLiteral("SELECT count(*) FROM Kunden")).toInt();
-        QVERIFY2(count % 2 == 0 && count >= 2, qPrintable(QString::number(count)));
+        QVERIFY2(count % 2 == 0 && count >= before && count <= rows,
+                 qPrintable(QStringLiteral("%1 of %2 to %3").arg(count).arg(before).arg(rows)));
+        QCOMPARE(check.value(QStringLiteral("SELECT max(ID) FROM Kunden")).toInt(), count);
         counts.insert(count);
     }
-    stop = true;
-    writer->wait();
-    delete writer;
     QVERIFY(counts.size() > 1); // the writer went on between the copies
+    QCOMPARE(int(readRows(path).size()), rows);
 
     // The program's own connection still writes.
     QVERIFY(rs().MoveFirst());
