@@ -7,18 +7,18 @@
 #include "benchsupport.h"
 
 #include "app/guiinit.h"
-#include "core/accounting/fullpass.h"
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
+#include "testkit/fullpass.h"
+#include "testkit/generatedstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +44,7 @@ const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 bool writeStore(const QString& path, int count, const std::function<int(int)>& recruiterOf)
 {
     QString error;
-    if (!sampledata::createGeneratedStore(path, count, &error, recruiterOf)) {
+    if (!testkit::createGeneratedStore(path, count, &error, recruiterOf)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -147,7 +147,7 @@ void literalAgainstIndex(const QTemporaryDir& dir)
         return;
     QElapsedTimer t;
     t.start();
-    const accounting::Overview slow = accounting::fullpass::overview(Rates);
+    const accounting::Overview slow = testkit::fullpass::overview(Rates);
     const double slowMs = ms(t);
     t.restart();
     const accounting::RecruitIndex index(store::rs().records());

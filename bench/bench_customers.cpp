@@ -7,13 +7,13 @@
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,8 +76,7 @@ int main(int argc, char* argv[])
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count,
-                                          &error)) {
+    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

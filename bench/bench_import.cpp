@@ -5,7 +5,7 @@
 #include "core/exchange/transfer.h"
 #include "core/import/customerimport.h"
 #include "core/store/database.h"
-#include "core/store/sampledata.h"
+#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
 
     const int exportCount = 1000000;
     const QString store = dir.filePath(QStringLiteral("export.mdb"));
-    if (!sampledata::createGeneratedStore(store, exportCount, &error)) {
+    if (!testkit::createGeneratedStore(store, exportCount, &error)) {
         std::fprintf(stderr, "store failed: %s\n", qPrintable(error));
         return 1;
     }

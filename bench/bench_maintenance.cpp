@@ -6,12 +6,12 @@
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,8 +71,8 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     clock.start();
     QString error;
-    if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
-                                          &error)) {
+    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
+                                       &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -3,7 +3,7 @@
 #include "benchsupport.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
+#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
         const QString file = folder + QStringLiteral("/Daten.mdb");
         if (!QFileInfo::exists(file)) {
             QString error;
-            if (!sampledata::createGeneratedStore(file, count, &error)) {
+            if (!testkit::createGeneratedStore(file, count, &error)) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;
             }

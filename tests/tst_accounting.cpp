@@ -1,7 +1,6 @@
 #include "support/fixture.h"
 #include "support/widgets.h"
 
-#include "core/accounting/fullpass.h"
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
@@ -17,6 +16,8 @@
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/fullpass.h"
+#include "testkit/recruitindexbuilds.h"
 
 #include <QAction>
 #include <QLabel>
@@ -204,7 +205,7 @@ void TestAccounting::indexMatchesFullPasses()
     const accounting::RefundBases bases(records);
     for (int row = 0; row < records.size(); ++row) {
         const accounting::Structure fast = accounting::buildStructure(records, index, row, rates);
-        const accounting::Structure slow = accounting::fullpass::structureOfRow(row, rates);
+        const accounting::Structure slow = testkit::fullpass::structureOfRow(row, rates);
         QCOMPARE(fast.entries.size(), slow.entries.size());
         for (int e = 0; e < fast.entries.size(); ++e) {
             QCOMPARE(fast.entries[e].record, slow.entries[e].record);
@@ -217,7 +218,7 @@ void TestAccounting::indexMatchesFullPasses()
         QCOMPARE(accounting::structureReport(fast, day), accounting::structureReport(slow, day));
     }
     const accounting::Overview fast = accounting::computeOverview(records, index, rates);
-    const accounting::Overview slow = accounting::fullpass::overview(rates);
+    const accounting::Overview slow = testkit::fullpass::overview(rates);
     QVERIFY(fast.entries.size() > 50);
     QCOMPARE(accounting::overviewReport(records, fast), accounting::overviewReport(records, slow));
 }
@@ -229,11 +230,11 @@ void TestAccounting::indexIsBuiltOncePerChange()
     TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
-    const quint64 builds = accounting::sharedRecruitIndexBuilds();
+    const testkit::RecruitIndexBuilds builds;
     for (int row : {1, 2, 0})
         widgets::clickRow(list, row);
     widgets::child<QPushButton>(form, "Cmd_Ubersicht")->click();
-    QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds);
+    QCOMPARE(builds.count(), 0);
 
     // C now recruited by A: the next drawing sees it.
     QVERIFY(rs().setAbsolutePosition(2));
@@ -241,7 +242,7 @@ void TestAccounting::indexIsBuiltOncePerChange()
     QVERIFY(rs().setField(QStringLiteral("Von"), 1));
     QVERIFY(rs().Update());
     Windows::instance().refreshCustomerLists();
-    QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds + 1);
+    QCOMPARE(builds.count(), 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K3 - C Z - 100 € - 7 €"}));
 }

@@ -8,12 +8,12 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -149,7 +149,7 @@ QString bigStore()
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         QString error;
-        if (!sampledata::createGeneratedStore(dir->filePath("Daten.mdb"), 200000, &error))
+        if (!testkit::createGeneratedStore(dir->filePath("Daten.mdb"), 200000, &error))
             qWarning() << error;
     }
     return dir->filePath("Daten.mdb");
