@@ -227,7 +227,6 @@ void TestAccounting::indexIsBuiltOncePerChange()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 100.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     const testkit::RecruitIndexBuilds builds;
@@ -252,7 +251,6 @@ void TestAccounting::colourSchemes()
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "X", 1, 1.0),
                                customer(3, "C", "X", 2, 1.0), customer(4, "D", "X", 3, 1.0),
                                customer(5, "E", "X", 4, 1.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
@@ -283,7 +281,7 @@ void TestAccounting::colourSchemes()
     }
     // Closing and reopening the window brings "Farbe" back.
     form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
     form = openAccounting(env());
     treeLines(widgets::child<QTreeWidget>(form, "TreeView1"), &colours);
@@ -293,7 +291,6 @@ void TestAccounting::colourSchemes()
 void TestAccounting::openingDrawsFirstRow()
 {
     QVERIFY(env().createDemo());
-    TestEnv::storeRates("7;4;3;2");
     QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
     Form_Abrechnung* form = openAccounting(env());
     QVERIFY(form->isVisible());
@@ -325,7 +322,6 @@ void TestAccounting::listRowsAndClickDraws()
                                customer(2, "Bernd", "Inaktiv", 1, 20.0, false),
                                customer(3, "Maximilianus", "Lang", 1, 30.0),
                                customer(4, "Dreizehnbuchs", "Lang", 1, 40.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     const QAbstractItemModel* m = list->model();
@@ -372,7 +368,6 @@ void TestAccounting::search()
                                numbered(customer(2, "Berta", "Brandt"), "7102"),
                                numbered(customer(3, "Eva", "Schmidt"), "7302"),
                                numbered(customer(4, "Jörg", "Müller"), "7402")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 1);
@@ -389,7 +384,6 @@ void TestAccounting::search()
 void TestAccounting::focusOrder()
 {
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     QStringList order;
     QWidget* w = widgets::child<QListView>(form, "List1");
@@ -412,7 +406,6 @@ void TestAccounting::focusOrder()
 void TestAccounting::resizeRules()
 {
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
@@ -448,7 +441,6 @@ void TestAccounting::refillAfterChange()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
-    TestEnv::storeRates("7;4;3;2");
     env().mainWindow();
     // A refill while the window is closed builds it hidden and draws row 0.
     Windows::instance().refreshCustomerLists();
@@ -486,7 +478,6 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
@@ -524,23 +515,16 @@ void TestAccounting::clickBesideRowsKeepsDrawing()
 
 void TestAccounting::emptyTable()
 {
-    {
-        TestEnv env;
-        MessageRecorder rec;
-        QVERIFY(env.createStore());
-        TestEnv::storeRates("7;4;3;2");
-        Form_Abrechnung* form = openAccounting(env);
-        QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
-        QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
-        QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
-        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    }
+    QVERIFY(env().createStore());
+    Form_Abrechnung* form = openAccounting(env());
+    QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
+
     // All customers deleted while a structure is shown: nothing of it stays.
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
-    TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    freshEnv(TestEnv::Settings::AlreadyUsed);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    form = openAccounting(env());
     auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("7"));
     QVERIFY(rs().deleteAll());
@@ -548,7 +532,6 @@ void TestAccounting::emptyTable()
     QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
     QCOMPARE(preis->text(), QString("Preis"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::noRowOrNodeLimits()
@@ -560,7 +543,6 @@ void TestAccounting::noRowOrNodeLimits()
         rows << customer(id, "R", QString::number(id), 1, 1.0);
     rows << customer(recruits + 2, "Letzter", "Kunde", recruits + 1, 100.0);
     QVERIFY(env().createStore(rows));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->childCount(), recruits);
