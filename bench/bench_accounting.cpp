@@ -27,7 +27,6 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -79,7 +78,7 @@ Form_Abrechnung* openAccounting(MDIForm_Main& main)
     return Windows::instance().loaded<Form_Abrechnung>();
 }
 
-void overviewOf100000(const QTemporaryDir& dir)
+void overviewOf100000(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("overview");
     QDir().mkpath(folder);
@@ -114,7 +113,7 @@ void overviewOf100000(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void structureOf100000Recruits(const QTemporaryDir& dir)
+void structureOf100000Recruits(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("wide");
     QDir().mkpath(folder);
@@ -138,7 +137,7 @@ void structureOf100000Recruits(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void literalAgainstIndex(const QTemporaryDir& dir)
+void literalAgainstIndex(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("literal");
     QDir().mkpath(folder);
@@ -164,7 +163,7 @@ void literalAgainstIndex(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void toolOnAMillion(const QTemporaryDir& dir, const QString& tool)
+void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
 {
     const QString path = dir.filePath("million.mdb");
     QElapsedTimer t;
@@ -198,8 +197,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     WindowRegistry registry;
     guiinit::initialise(app);
-    QTemporaryDir dir;
-    appsettings::setLocation(dir.filePath("settings"));
+    benchsupport::RunFolder dir;
     for (int line = 1; line <= 4; ++line)
         appsettings::setRateText(line, accounting::defaultRateText(line));
 

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +71,7 @@ int main(int argc, char* argv[])
     messages::install(&confirm);
 
     const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
     QString error;
     QElapsedTimer t;
     t.start();

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <random>
@@ -49,7 +48,7 @@ jet::Table generatedTable(int count)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
 
     const int importCount = 100000;
     const jet::Table table = generatedTable(importCount);

@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -67,7 +66,7 @@ int main(int argc, char* argv[])
     YesToAll answers;
     messages::install(&answers);
 
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
     QElapsedTimer clock;
     clock.start();
     QString error;
