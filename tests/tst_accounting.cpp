@@ -484,10 +484,9 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // B's price changed and saved in the customer window.
-    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    QWidget* kv = Windows::instance().loaded<Form_KV>();
+    QWidget* kv = openKv(env());
     widgets::clickRow(kv, 1);
-    auto* preis = widgets::child<QLineEdit>(kv, "Text1_6");
+    QLineEdit* preis = widgets::box(kv, 6);
     preis->selectAll();
     QTest::keyClicks(preis, "200");
     rec().expect("Änderungen wurden gespeichert !");

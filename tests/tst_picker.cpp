@@ -36,7 +36,7 @@ QList<Kundensatz> fixture()
 
 QLineEdit* recruiterBox(Form_KV* kv)
 {
-    return child<QLineEdit>(kv, "Text1_9");
+    return box(kv, 9);
 }
 
 // The customer window with this row selected.
@@ -300,7 +300,7 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     // choice then applies to him.
     QCOMPARE(selectedRow(again), 0);
     QCOMPARE(child<QPushButton>(again, "Cmd_Neu")->text(), QString("Neu"));
-    QCOMPARE(child<QLineEdit>(again, "Text1_3")->text(), QString("Anna"));
+    QCOMPARE(box(again, 3)->text(), QString("Anna"));
     QCOMPARE(recruiterBox(again)->text(), QString("Bernd Berg"));
     QCOMPARE(again->geworbenId(), QString("2"));
 }
@@ -308,8 +308,7 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
 void TestPicker::emptyTable()
 {
     QVERIFY(env().createStore());
-    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    Form_KV* kv = Windows::instance().loaded<Form_KV>();
+    Form_KV* kv = openKv(env());
     click(kv, "Cmd_Neu");
     Form_KundeAuswahl* picker = openPicker(kv);
     QVERIFY(picker && picker->isVisible());

@@ -63,7 +63,6 @@ void selectRow(Form_Abrechnung* form, int row)
                                             QItemSelectionModel::ClearAndSelect);
 }
 
-// Runs ravelon-db with the settings store of configHome.
 } // namespace
 
 class TestReports : public Fixture
