@@ -7,18 +7,18 @@
 #include "benchsupport.h"
 
 #include "app/guiinit.h"
-#include "core/accounting/fullpass.h"
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
+#include "testkit/fullpass.h"
+#include "testkit/generatedstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,6 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -44,7 +43,7 @@ const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 bool writeStore(const QString& path, int count, const std::function<int(int)>& recruiterOf)
 {
     QString error;
-    if (!sampledata::createGeneratedStore(path, count, &error, recruiterOf)) {
+    if (!testkit::createGeneratedStore(path, count, &error, recruiterOf)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -79,7 +78,7 @@ Form_Abrechnung* openAccounting(MDIForm_Main& main)
     return Windows::instance().loaded<Form_Abrechnung>();
 }
 
-void overviewOf100000(const QTemporaryDir& dir)
+void overviewOf100000(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("overview");
     QDir().mkpath(folder);
@@ -114,7 +113,7 @@ void overviewOf100000(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void structureOf100000Recruits(const QTemporaryDir& dir)
+void structureOf100000Recruits(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("wide");
     QDir().mkpath(folder);
@@ -138,7 +137,7 @@ void structureOf100000Recruits(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void literalAgainstIndex(const QTemporaryDir& dir)
+void literalAgainstIndex(const benchsupport::RunFolder& dir)
 {
     const QString folder = dir.filePath("literal");
     QDir().mkpath(folder);
@@ -147,7 +146,7 @@ void literalAgainstIndex(const QTemporaryDir& dir)
         return;
     QElapsedTimer t;
     t.start();
-    const accounting::Overview slow = accounting::fullpass::overview(Rates);
+    const accounting::Overview slow = testkit::fullpass::overview(Rates);
     const double slowMs = ms(t);
     t.restart();
     const accounting::RecruitIndex index(store::rs().records());
@@ -164,7 +163,7 @@ void literalAgainstIndex(const QTemporaryDir& dir)
     store::rs().close();
 }
 
-void toolOnAMillion(const QTemporaryDir& dir, const QString& tool)
+void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
 {
     const QString path = dir.filePath("million.mdb");
     QElapsedTimer t;
@@ -198,8 +197,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     WindowRegistry registry;
     guiinit::initialise(app);
-    QTemporaryDir dir;
-    appsettings::setLocation(dir.filePath("settings"));
+    benchsupport::RunFolder dir;
     for (int line = 1; line <= 4; ++line)
         appsettings::setRateText(line, accounting::defaultRateText(line));
 

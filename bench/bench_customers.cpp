@@ -7,13 +7,13 @@
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,12 +71,11 @@ int main(int argc, char* argv[])
     messages::install(&confirm);
 
     const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count,
-                                          &error)) {
+    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

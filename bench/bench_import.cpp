@@ -5,12 +5,11 @@
 #include "core/exchange/transfer.h"
 #include "core/import/customerimport.h"
 #include "core/store/database.h"
-#include "core/store/sampledata.h"
+#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <random>
@@ -49,7 +48,7 @@ jet::Table generatedTable(int count)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
 
     const int importCount = 100000;
     const jet::Table table = generatedTable(importCount);
@@ -75,7 +74,7 @@ int main(int argc, char* argv[])
 
     const int exportCount = 1000000;
     const QString store = dir.filePath(QStringLiteral("export.mdb"));
-    if (!sampledata::createGeneratedStore(store, exportCount, &error)) {
+    if (!testkit::createGeneratedStore(store, exportCount, &error)) {
         std::fprintf(stderr, "store failed: %s\n", qPrintable(error));
         return 1;
     }

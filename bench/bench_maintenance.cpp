@@ -6,18 +6,17 @@
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -67,12 +66,12 @@ int main(int argc, char* argv[])
     YesToAll answers;
     messages::install(&answers);
 
-    QTemporaryDir dir;
+    benchsupport::RunFolder dir;
     QElapsedTimer clock;
     clock.start();
     QString error;
-    if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
-                                          &error)) {
+    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
+                                       &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -1,17 +1,15 @@
 // Opening the store: time and peak memory of OpenDatenbank on 100,000 and
-// 1,000,000 customers. Each measurement runs in a fresh process.
+// 1,000,000 customers. Each measurement runs in a fresh process; the stores
+// are written anew into the run's own folder, which goes at the end.
 #include "benchsupport.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
+#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -39,20 +37,18 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // The child measures in a folder of its own too, for its settings.
+    const benchsupport::RunFolder dir;
     if (args.size() == 3 && args[1] == QLatin1String("--open"))
         return measure(args[2]);
 
-    const QString base = QDir::temp().filePath(QStringLiteral("ravelon-bench"));
     for (int count : {100000, 1000000}) {
-        const QString folder = base + QStringLiteral("/store-%1").arg(count);
+        const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
         QDir().mkpath(folder);
-        const QString file = folder + QStringLiteral("/Daten.mdb");
-        if (!QFileInfo::exists(file)) {
-            QString error;
-            if (!sampledata::createGeneratedStore(file, count, &error)) {
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-                return 1;
-            }
+        QString error;
+        if (!testkit::createGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
         }
         const int code =
             QProcess::execute(app.applicationFilePath(), {QStringLiteral("--open"), folder});

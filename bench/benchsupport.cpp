@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "core/settings/appsettings.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -15,6 +17,18 @@ long peakKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+RunFolder::RunFolder()
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder for the benchmark: %s", qPrintable(m_dir.errorString()));
+    appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
+}
+
+RunFolder::~RunFolder()
+{
+    appsettings::setLocation(QString());
 }
 
 } // namespace benchsupport

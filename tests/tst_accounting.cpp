@@ -1,7 +1,6 @@
 #include "support/fixture.h"
 #include "support/widgets.h"
 
-#include "core/accounting/fullpass.h"
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
@@ -17,6 +16,8 @@
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/fullpass.h"
+#include "testkit/recruitindexbuilds.h"
 
 #include <QAction>
 #include <QLabel>
@@ -204,7 +205,7 @@ void TestAccounting::indexMatchesFullPasses()
     const accounting::RefundBases bases(records);
     for (int row = 0; row < records.size(); ++row) {
         const accounting::Structure fast = accounting::buildStructure(records, index, row, rates);
-        const accounting::Structure slow = accounting::fullpass::structureOfRow(row, rates);
+        const accounting::Structure slow = testkit::fullpass::structureOfRow(row, rates);
         QCOMPARE(fast.entries.size(), slow.entries.size());
         for (int e = 0; e < fast.entries.size(); ++e) {
             QCOMPARE(fast.entries[e].record, slow.entries[e].record);
@@ -217,7 +218,7 @@ void TestAccounting::indexMatchesFullPasses()
         QCOMPARE(accounting::structureReport(fast, day), accounting::structureReport(slow, day));
     }
     const accounting::Overview fast = accounting::computeOverview(records, index, rates);
-    const accounting::Overview slow = accounting::fullpass::overview(rates);
+    const accounting::Overview slow = testkit::fullpass::overview(rates);
     QVERIFY(fast.entries.size() > 50);
     QCOMPARE(accounting::overviewReport(records, fast), accounting::overviewReport(records, slow));
 }
@@ -226,14 +227,13 @@ void TestAccounting::indexIsBuiltOncePerChange()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 100.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
-    const quint64 builds = accounting::sharedRecruitIndexBuilds();
+    const testkit::RecruitIndexBuilds builds;
     for (int row : {1, 2, 0})
         widgets::clickRow(list, row);
     widgets::child<QPushButton>(form, "Cmd_Ubersicht")->click();
-    QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds);
+    QCOMPARE(builds.count(), 0);
 
     // C now recruited by A: the next drawing sees it.
     QVERIFY(rs().setAbsolutePosition(2));
@@ -241,7 +241,7 @@ void TestAccounting::indexIsBuiltOncePerChange()
     QVERIFY(rs().setField(QStringLiteral("Von"), 1));
     QVERIFY(rs().Update());
     Windows::instance().refreshCustomerLists();
-    QCOMPARE(accounting::sharedRecruitIndexBuilds(), builds + 1);
+    QCOMPARE(builds.count(), 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
              (QStringList{"A X", "  K2 - B Y - 100 € - 7 €", "  K3 - C Z - 100 € - 7 €"}));
 }
@@ -251,7 +251,6 @@ void TestAccounting::colourSchemes()
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "X", 1, 1.0),
                                customer(3, "C", "X", 2, 1.0), customer(4, "D", "X", 3, 1.0),
                                customer(5, "E", "X", 4, 1.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
@@ -282,7 +281,7 @@ void TestAccounting::colourSchemes()
     }
     // Closing and reopening the window brings "Farbe" back.
     form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
     form = openAccounting(env());
     treeLines(widgets::child<QTreeWidget>(form, "TreeView1"), &colours);
@@ -292,7 +291,6 @@ void TestAccounting::colourSchemes()
 void TestAccounting::openingDrawsFirstRow()
 {
     QVERIFY(env().createDemo());
-    TestEnv::storeRates("7;4;3;2");
     QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
     Form_Abrechnung* form = openAccounting(env());
     QVERIFY(form->isVisible());
@@ -324,7 +322,6 @@ void TestAccounting::listRowsAndClickDraws()
                                customer(2, "Bernd", "Inaktiv", 1, 20.0, false),
                                customer(3, "Maximilianus", "Lang", 1, 30.0),
                                customer(4, "Dreizehnbuchs", "Lang", 1, 40.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     const QAbstractItemModel* m = list->model();
@@ -371,7 +368,6 @@ void TestAccounting::search()
                                numbered(customer(2, "Berta", "Brandt"), "7102"),
                                numbered(customer(3, "Eva", "Schmidt"), "7302"),
                                numbered(customer(4, "Jörg", "Müller"), "7402")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 1);
@@ -388,7 +384,6 @@ void TestAccounting::search()
 void TestAccounting::focusOrder()
 {
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     QStringList order;
     QWidget* w = widgets::child<QListView>(form, "List1");
@@ -411,7 +406,6 @@ void TestAccounting::focusOrder()
 void TestAccounting::resizeRules()
 {
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
@@ -447,7 +441,6 @@ void TestAccounting::refillAfterChange()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
-    TestEnv::storeRates("7;4;3;2");
     env().mainWindow();
     // A refill while the window is closed builds it hidden and draws row 0.
     Windows::instance().refreshCustomerLists();
@@ -485,17 +478,15 @@ void TestAccounting::refillAfterSaveInCustomerWindow()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0), customer(3, "C", "Z", 0, 0.0)}));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("0"));
 
     // B's price changed and saved in the customer window.
-    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    QWidget* kv = Windows::instance().loaded<Form_KV>();
+    QWidget* kv = openKv(env());
     widgets::clickRow(kv, 1);
-    auto* preis = widgets::child<QLineEdit>(kv, "Text1_6");
+    QLineEdit* preis = widgets::box(kv, 6);
     preis->selectAll();
     QTest::keyClicks(preis, "200");
     rec().expect("Änderungen wurden gespeichert !");
@@ -523,23 +514,16 @@ void TestAccounting::clickBesideRowsKeepsDrawing()
 
 void TestAccounting::emptyTable()
 {
-    {
-        TestEnv env;
-        MessageRecorder rec;
-        QVERIFY(env.createStore());
-        TestEnv::storeRates("7;4;3;2");
-        Form_Abrechnung* form = openAccounting(env);
-        QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
-        QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
-        QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
-        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    }
+    QVERIFY(env().createStore());
+    Form_Abrechnung* form = openAccounting(env());
+    QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
+    QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), QString("Preis"));
+
     // All customers deleted while a structure is shown: nothing of it stays.
-    TestEnv env;
-    MessageRecorder rec;
-    QVERIFY(env.createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
-    TestEnv::storeRates("7;4;3;2");
-    Form_Abrechnung* form = openAccounting(env);
+    freshEnv(TestEnv::Settings::AlreadyUsed);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    form = openAccounting(env());
     auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("7"));
     QVERIFY(rs().deleteAll());
@@ -547,7 +531,6 @@ void TestAccounting::emptyTable()
     QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
     QCOMPARE(preis->text(), QString("Preis"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestAccounting::noRowOrNodeLimits()
@@ -559,7 +542,6 @@ void TestAccounting::noRowOrNodeLimits()
         rows << customer(id, "R", QString::number(id), 1, 1.0);
     rows << customer(recruits + 2, "Letzter", "Kunde", recruits + 1, 100.0);
     QVERIFY(env().createStore(rows));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
     QCOMPARE(tree->topLevelItem(0)->childCount(), recruits);

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/sqlconnection.h"
 #include "support/widgets.h"
 
 #include "core/store/recordset.h"
@@ -22,14 +23,21 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
+
+#include <functional>
 
 using messages::Answer;
 using namespace widgets;
 using messages::Buttons;
 using messages::Icon;
+
+// What a row of a table does in the customer window, or where it clicks.
+using KvStep = std::function<void(Form_KV*)>;
+using ClickAt = std::function<QPoint(QListView*)>;
+Q_DECLARE_METATYPE(KvStep)
+Q_DECLARE_METATYPE(ClickAt)
+Q_DECLARE_METATYPE(messages::Answer)
 
 namespace {
 
@@ -52,18 +60,6 @@ QList<Kundensatz> recruitFixture()
     anna.Bemerkung = QString(); // stored as null
     return {anna, customer(2, "Bernd", "Berg", 12, 40.0, false), customer(3, "Carla", "Christ", 2),
             customer(12, "Lena", "Lang")};
-}
-
-// The window opened through the menu, as the user opens it.
-Form_KV* openKv(TestEnv& env)
-{
-    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    return Windows::instance().loaded<Form_KV>();
-}
-
-QLineEdit* box(QWidget* form, int index)
-{
-    return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));
 }
 
 // Types the text key by key; letters beyond ASCII arrive as their text.
@@ -121,20 +117,11 @@ bool isNewEntryMode(Form_KV* kv)
 }
 
 // A trigger that makes the file refuse one kind of write.
-void refuseWrites(const QString& path, const QString& operation)
+bool refuseWrites(const QString& path, const QString& operation)
 {
-    const QString name = QStringLiteral("refuse-") + operation;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kunden BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(operation)));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    return runSql(path, {QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kunden BEGIN "
+                                        "SELECT RAISE(ABORT, 'refused'); END")
+                             .arg(operation)});
 }
 
 // The parts of a text that do not fit into the control, empty when all fits.
@@ -331,8 +318,7 @@ void TestCustomers::screenshotsShowEveryText()
     QVERIFY(env().createDemo());
     Form_KV* kv = openKv(env());
     clickRow(kv, 4); // a customer with a recruiter and a remark
-    const QString folder = QDir::tempPath();
-    QVERIFY(kv->client()->grab().save(folder + "/ravelon-customers-Form_KV.png"));
+    QVERIFY(kv->client()->grab().save(env().path("Form_KV.png")));
     rec().expect(NichtZuordnen);
     click(kv, "cmd_GeworbenVon"); // Özlem Yılmaz has recruits
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
@@ -340,7 +326,7 @@ void TestCustomers::screenshotsShowEveryText()
     click(kv, "cmd_GeworbenVon");
     Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     QVERIFY(picker && picker->isVisible());
-    QVERIFY(picker->grab().save(folder + "/ravelon-customers-Form_KundeAuswahl.png"));
+    QVERIFY(picker->grab().save(env().path("Form_KundeAuswahl.png")));
     QCOMPARE(kv->client()->size(), twips::size(11880, 7950));
     QCOMPARE(picker->size(), twips::size(5475, 6240));
     QCOMPARE(cutOffTexts(kv).join(","), QString());
@@ -742,36 +728,41 @@ void TestCustomers::invalidPastedPrice()
 
 void TestCustomers::refusedWrite_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::newRow("create") << "INSERT";
-    QTest::newRow("save") << "UPDATE";
-    QTest::newRow("delete") << "DELETE";
+    QTest::addColumn<QString>("operation"); // the kind of write the file refuses
+    QTest::addColumn<KvStep>("edit");       // what the user does before the button
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("asks"); // the delete question comes first, answered Yes
+    QTest::addColumn<bool>("newEntry");
+    QTest::addColumn<QString>("vorname"); // shown afterwards
+    QTest::newRow("create") << "INSERT"
+                            << KvStep([](Form_KV* kv) { fillNewCustomer(kv, "Dora", "Dach"); })
+                            << "Cmd_Add" << false << true << "Dora";
+    QTest::newRow("save") << "UPDATE" << KvStep([](Form_KV* kv) { retype(box(kv, 3), "Carlotta"); })
+                          << "Cmd_Andern" << false << false << "Carlotta";
+    QTest::newRow("delete") << "DELETE" << KvStep([](Form_KV*) {}) << "Cmd_Loschen" << true << false
+                            << "Carla";
 }
 
 void TestCustomers::refusedWrite()
 {
     QFETCH(QString, operation);
+    QFETCH(KvStep, edit);
+    QFETCH(QString, button);
+    QFETCH(bool, asks);
+    QFETCH(bool, newEntry);
+    QFETCH(QString, vorname);
     QVERIFY(env().createStore(recruitFixture()));
-    refuseWrites(env().dbPath(), operation);
+    QVERIFY(refuseWrites(env().dbPath(), operation));
     const QList<Kundensatz> before = readRows(env().dbPath());
     Form_KV* kv = openKv(env());
     clickRow(kv, 2);
-    if (operation == "INSERT") {
-        fillNewCustomer(kv, "Dora", "Dach");
-        rec().expectStartingWith(Schreibfehler);
-        click(kv, "Cmd_Add");
-        QVERIFY(isNewEntryMode(kv));
-        QCOMPARE(box(kv, 3)->text(), QString("Dora"));
-    } else if (operation == "UPDATE") {
-        retype(box(kv, 3), "Carlotta");
-        rec().expectStartingWith(Schreibfehler); // and no "saved" message
-        click(kv, "Cmd_Andern");
-        QCOMPARE(box(kv, 3)->text(), QString("Carlotta"));
-    } else {
+    edit(kv);
+    if (asks)
         rec().expect(LoeschenFrage, Answer::Yes);
-        rec().expectStartingWith(Schreibfehler);
-        click(kv, "Cmd_Loschen");
-    }
+    rec().expectStartingWith(Schreibfehler); // and no "saved" message
+    click(kv, button.toLatin1().constData());
+    QVERIFY(newEntry ? isNewEntryMode(kv) : isBrowseMode(kv));
+    QCOMPARE(box(kv, 3)->text(), vorname);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().last().icon, Icon::Warning);
     QCOMPARE(selectedRow(kv), 2);
@@ -874,25 +865,26 @@ void TestCustomers::operationsFindTheSelectedRecordAnew()
 
 void TestCustomers::selectionIsNeverCleared_data()
 {
-    QTest::addColumn<QString>("gesture");
-    QTest::newRow("click beside the rows") << "beside";
-    QTest::newRow("Control and click on the selected row") << "control-click";
+    QTest::addColumn<ClickAt>("where");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("click beside the rows")
+        << ClickAt([](QListView* view) { return QPoint(10, view->viewport()->height() - 5); })
+        << int(Qt::NoModifier);
+    QTest::newRow("Control and click on the selected row") << ClickAt([](QListView* view) {
+        return view->visualRect(view->model()->index(2, 0)).center();
+    }) << int(Qt::ControlModifier);
 }
 
 void TestCustomers::selectionIsNeverCleared()
 {
-    QFETCH(QString, gesture);
+    QFETCH(ClickAt, where);
+    QFETCH(int, modifiers);
     QVERIFY(env().createStore(recruitFixture()));
     Form_KV* kv = openKv(env());
     clickRow(kv, 2);
     QListView* view = list(kv);
-    if (gesture == "beside") {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          QPoint(10, view->viewport()->height() - 5));
-    } else {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          view->visualRect(view->model()->index(2, 0)).center());
-    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers),
+                      where(view));
     QCOMPARE(selectedRow(kv), 2);
     // What is typed next still goes to the customer on display.
     retype(box(kv, 7), "bleibt");
@@ -904,20 +896,30 @@ void TestCustomers::selectionIsNeverCleared()
 
 void TestCustomers::changesRefillTheAccountingList_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<KvStep>("edit"); // on Carla, before the button
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message"); // the one message, empty for none
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("accountingOpen");
     QTest::addColumn<QStringList>("names"); // Vorname of every row afterwards
     QTest::newRow("save, accounting window open")
-        << "save" << true << QStringList{"Anna", "Bernd", "Carla Maria", "Lena"};
+        << KvStep([](Form_KV* kv) { retype(box(kv, 3), "Carla Maria"); }) << "Cmd_Andern"
+        << Gespeichert << Answer::Ok << true << QStringList{"Anna", "Bernd", "Carla Maria", "Lena"};
     QTest::newRow("create, accounting window closed")
-        << "create" << false << QStringList{"Anna", "Bernd", "Carla", "Lena", "Dora"};
+        << KvStep([](Form_KV* kv) { fillNewCustomer(kv, "Dora", "Dach"); }) << "Cmd_Add"
+        << QString() << Answer::Ok << false
+        << QStringList{"Anna", "Bernd", "Carla", "Lena", "Dora"};
     QTest::newRow("delete, accounting window open")
-        << "delete" << true << QStringList{"Anna", "Bernd", "Lena"};
+        << KvStep([](Form_KV*) {}) << "Cmd_Loschen" << LoeschenFrage << Answer::Yes << true
+        << QStringList{"Anna", "Bernd", "Lena"};
 }
 
 void TestCustomers::changesRefillTheAccountingList()
 {
-    QFETCH(QString, change);
+    QFETCH(KvStep, edit);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    QFETCH(Answer, answer);
     QFETCH(bool, accountingOpen);
     QFETCH(QStringList, names);
     QList<Kundensatz> rows = recruitFixture();
@@ -930,17 +932,10 @@ void TestCustomers::changesRefillTheAccountingList()
     }
     Form_KV* kv = openKv(env());
     clickRow(kv, 2);
-    if (change == "save") {
-        retype(box(kv, 3), "Carla Maria");
-        rec().expect(Gespeichert);
-        click(kv, "Cmd_Andern");
-    } else if (change == "create") {
-        fillNewCustomer(kv, "Dora", "Dach");
-        click(kv, "Cmd_Add");
-    } else {
-        rec().expect(LoeschenFrage, Answer::Yes);
-        click(kv, "Cmd_Loschen");
-    }
+    edit(kv);
+    if (!message.isEmpty())
+        rec().expect(message, answer);
+    click(kv, button.toLatin1().constData());
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     if (!accountingOpen) {

@@ -1,4 +1,6 @@
+#include "support/files.h"
 #include "support/fixture.h"
+#include "support/oldtable.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
@@ -8,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using jet::Value;
@@ -19,77 +19,9 @@ Q_DECLARE_METATYPE(import::Step)
 
 namespace {
 
-const QStringList kundenColumns = {"ID",           "Active", "Anrede",    "Vorname", "Nachname",
-                                   "KundenNummer", "Preis",  "Bemerkung", "Am",      "Von"};
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(RAVELON_TESTDATA "/jet/") + QLatin1String(name);
-}
-
 Value text(const char* s)
 {
     return Value(QString::fromUtf8(s));
-}
-
-// A row of an old Kunden table, in the order of kundenColumns.
-QVector<Value> oldRow(qint64 id, const char* vorname, const char* nachname, qint64 von = 0)
-{
-    return {Value(id),
-            Value(true),
-            text("Herr"),
-            text(vorname),
-            text(nachname),
-            Value(QStringLiteral("K%1").arg(id)),
-            Value(jet::Currency{100000}),
-            Value(std::monostate()),
-            Value(QDateTime(QDate(2003, 5, 1), QTime(), Qt::UTC)),
-            Value(von)};
-}
-
-// The table as the old file holds it: its columns in the given order (names
-// outside kundenColumns are extra columns, read as null).
-jet::Table oldTable(const QVector<QVector<Value>>& rows, const QStringList& order = kundenColumns)
-{
-    jet::Table t;
-    t.name = QStringLiteral("Kunden");
-    for (const QString& name : order)
-        t.columns.append(jet::Column{name, jet::ColumnType::Text, 50});
-    for (const QVector<Value>& row : rows) {
-        QVector<Value> values;
-        for (const QString& name : order) {
-            const int c = kunden::columnOf(name);
-            values.append(c < 0 ? Value(std::monostate()) : row[c]);
-        }
-        t.rows.append(values);
-    }
-    return t;
-}
-
-QString show(const Kundensatz& k)
-{
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
-        .arg(k.ID)
-        .arg(k.Active)
-        .arg(k.Anrede, k.Vorname, k.Nachname, k.KundenNummer)
-        .arg(k.Preis, 0, 'g', 17)
-        .arg(k.Bemerkung.isNull() ? QStringLiteral("<null>") : k.Bemerkung)
-        .arg(k.Am.toString(Qt::ISODate))
-        .arg(k.Von);
-}
-
-QStringList shown(const QList<Kundensatz>& customers)
-{
-    QStringList out;
-    for (const Kundensatz& k : customers)
-        out << show(k);
-    return out;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The names in the folder, with the random part of temporary names left out.
@@ -172,12 +104,13 @@ void TestImport::mapsColumnsByNameWhateverTheirOrder()
     const import::Mapped m = import::mapKunden(oldTable({third, first, second}, order));
     QCOMPARE(m.problems, QStringList());
     QCOMPARE(m.ignoredColumns, QStringList{"Telefon"});
-    QCOMPARE(shown(m.customers), (QStringList{
-                                     "1|1|Herr|Anna|Bäcker|K1|99.989999999999995|||0",
-                                     "2|1|Herr|Jürgen|Müller|4711|50|<null>|1999-12-24|1",
-                                     "3|0|Frau|Maximiliane-Kathrin|Schäfer-Müllerbrandt|K3|123.45|"
-                                     "1234567890123456789012345678901234567890|2001-02-03|1",
-                                 }));
+    QCOMPARE(customerLines(m.customers),
+             (QStringList{
+                 "1|1|Herr|Anna|Bäcker|K1|99.989999999999995|||0",
+                 "2|1|Herr|Jürgen|Müller|4711|50|<null>|1999-12-24|1",
+                 "3|0|Frau|Maximiliane-Kathrin|Schäfer-Müllerbrandt|K3|123.45|"
+                 "1234567890123456789012345678901234567890|2001-02-03|1",
+             }));
     QVERIFY(m.customers[1].Bemerkung.isNull());
     QVERIFY(!m.customers[0].Am.isValid());
 }
@@ -187,7 +120,7 @@ void TestImport::refusesWhatCannotBeStored_data()
     QTest::addColumn<jet::Table>("table");
     QTest::addColumn<QStringList>("problems");
 
-    QStringList withoutTwo = kundenColumns;
+    QStringList withoutTwo = kundenColumns();
     withoutTwo.removeAll("Preis");
     withoutTwo.removeAll("Von");
     QTest::newRow("missing columns") << oldTable({oldRow(1, "Anna", "Bäcker")}, withoutTwo)
@@ -343,13 +276,13 @@ void TestImport::writesOneTransactionAndRefusesAnExistingFile()
     customers[0].Am = QDate();
     QString error;
     QVERIFY2(store::createStoreFile(env().dbPath(), customers, &error), qPrintable(error));
-    QCOMPARE(shown(readRows(env().dbPath())), shown(customers));
+    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(customers));
     QVERIFY(env().open()); // the program takes the file as it is
 
-    const QByteArray before = contents(env().dbPath());
+    const QByteArray before = fileContents(env().dbPath());
     QVERIFY(!store::createStoreFile(env().dbPath(), customers, &error));
     QVERIFY(error.contains(QStringLiteral("gibt es schon")));
-    QCOMPARE(contents(env().dbPath()), before);
+    QCOMPARE(fileContents(env().dbPath()), before);
 
     // The table's checks refuse the last row: no row, and no file, stays.
     customers.append(customer(3, QString(21, QLatin1Char('x')), "Zu lang"));
@@ -362,7 +295,7 @@ void TestImport::writesOneTransactionAndRefusesAnExistingFile()
 
 void TestImport::importWritesNewStoreOrNothing()
 {
-    const QString jet = fixture("empty.mdb");
+    const QString jet = jetFixture("empty.mdb");
     const QString target = env().path(QStringLiteral("neu.mdb"));
     {
         FakeReader reader(
@@ -374,12 +307,12 @@ void TestImport::importWritesNewStoreOrNothing()
         QCOMPARE(readRows(target).first().Vorname, QStringLiteral("Anna"));
         QCOMPARE(filesIn(env().folder()), QStringList{"neu.mdb"});
 
-        const QByteArray before = contents(target);
+        const QByteArray before = fileContents(target);
         const import::Outcome again = import::importJetFile(jet, target);
         QVERIFY(!again.ok);
         QCOMPARE(again.problems.size(), 1);
         QVERIFY(again.problems[0].contains(QStringLiteral("gibt es schon")));
-        QCOMPARE(contents(target), before);
+        QCOMPARE(fileContents(target), before);
     }
     FakeReader refused(oldTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")}));
     const QString second = env().path(QStringLiteral("zweit.mdb"));
@@ -397,12 +330,12 @@ void TestImport::toolRefusesAndLeavesNoFile_data()
     QTest::addColumn<QString>("firstLine");
     QTest::newRow("not a Jet file") << "text.mdb" << false << 1 << "ist keine Jet-Datei.";
     QTest::newRow("Jet 3 without Kunden")
-        << fixture("testV1997.mdb") << false << 1 << "enthält keine Tabelle Kunden.";
+        << jetFixture("testV1997.mdb") << false << 1 << "enthält keine Tabelle Kunden.";
     QTest::newRow("Jet 4 without any table")
-        << fixture("empty.mdb") << false << 1 << "enthält keine Tabelle Kunden.";
+        << jetFixture("empty.mdb") << false << 1 << "enthält keine Tabelle Kunden.";
     QTest::newRow("missing old file") << "fehlt.mdb" << false << 1 << "gibt es nicht.";
     QTest::newRow("existing new file")
-        << fixture("empty.mdb") << true << 1 << "gibt es schon; sie wird nicht überschrieben.";
+        << jetFixture("empty.mdb") << true << 1 << "gibt es schon; sie wird nicht überschrieben.";
 }
 
 void TestImport::toolRefusesAndLeavesNoFile()
@@ -411,15 +344,12 @@ void TestImport::toolRefusesAndLeavesNoFile()
     QFETCH(bool, newExists);
     QFETCH(int, exitCode);
     QFETCH(QString, firstLine);
-    QFile text(env().path(QStringLiteral("text.mdb")));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("ID;Vorname\n1;Anna\n");
-    text.close();
+    QVERIFY(writeFile(env().path(QStringLiteral("text.mdb")), "ID;Vorname\n1;Anna\n"));
     const QString target = env().path(QStringLiteral("neu.mdb"));
     if (newExists)
         QVERIFY(store::createStoreFile(target, nullptr));
     const QStringList before = filesIn(env().folder());
-    const QByteArray targetBefore = contents(target);
+    const QByteArray targetBefore = fileContents(target);
 
     const ToolRun run =
         runTool({QStringLiteral("import"), QDir(env().folder()).absoluteFilePath(old), target});
@@ -429,7 +359,7 @@ void TestImport::toolRefusesAndLeavesNoFile()
     QCOMPARE(lines.last(), QStringLiteral("Es wurde nichts übernommen."));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(filesIn(env().folder()), before);
-    QCOMPARE(contents(target), targetBefore);
+    QCOMPARE(fileContents(target), targetBefore);
 
     QCOMPARE(runTool({QStringLiteral("import"), old}).exitCode, 2);
 }
@@ -459,11 +389,8 @@ void TestImport::conversionSurvivesAStopBetweenAnyTwoSteps()
     QFETCH(int, stopAfter);
     QFETCH(QStringList, filesAfterStop);
     QFETCH(QStringList, filesAfterRestart);
-    const QByteArray jetBytes = contents(fixture("testUnicodeCompV2003.mdb"));
-    QFile jet(env().dbPath());
-    QVERIFY(jet.open(QIODevice::WriteOnly));
-    jet.write(jetBytes);
-    jet.close();
+    const QByteArray jetBytes = fileContents(jetFixture("testUnicodeCompV2003.mdb"));
+    QVERIFY(writeFile(env().dbPath(), jetBytes));
     const jet::Table table =
         oldTable({oldRow(1, "Anna", "Bäcker"), oldRow(2, "Jürgen", "Müller", 1)});
     FakeReader reader(table);
@@ -471,12 +398,12 @@ void TestImport::conversionSurvivesAStopBetweenAnyTwoSteps()
     // Every moment: the old name holds the old file or the whole new store, and
     // the old file's bytes are somewhere.
     auto safe = [&] {
-        const QByteArray now = contents(env().dbPath());
+        const QByteArray now = fileContents(env().dbPath());
         const bool oldInPlace = now == jetBytes;
         const bool newInPlace = !oldInPlace && readRows(env().dbPath()).size() == 2;
         bool oldSomewhere = oldInPlace;
         for (const QString& name : QDir(env().folder()).entryList({"Daten-alt*.mdb"}))
-            oldSomewhere = oldSomewhere || contents(env().path(name)) == jetBytes;
+            oldSomewhere = oldSomewhere || fileContents(env().path(name)) == jetBytes;
         return (oldInPlace || newInPlace) && oldSomewhere;
     };
     const import::Outcome first = import::convertInPlace(

@@ -1,3 +1,5 @@
+#include "support/files.h"
+
 #include "core/import/jetreader.h"
 
 #include <QFile>
@@ -14,11 +16,6 @@ Q_DECLARE_METATYPE(jet::Value)
 Q_DECLARE_METATYPE(jet::ColumnType)
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(RAVELON_TESTDATA "/jet/") + QLatin1String(name);
-}
 
 QDateTime utc(int y, int m, int d, int h = 0, int min = 0)
 {
@@ -63,10 +60,10 @@ void TestJetReader::listsUserTables_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("tables");
-    QTest::newRow("Jet 3") << fixture("testV1997.mdb")
+    QTest::newRow("Jet 3") << jetFixture("testV1997.mdb")
                            << QStringList{"Table1", "Table2", "Table3", "Table4"};
-    QTest::newRow("Jet 4") << fixture("testUnicodeCompV2003.mdb") << QStringList{"Table"};
-    QTest::newRow("Jet 4 without user tables") << fixture("empty.mdb") << QStringList();
+    QTest::newRow("Jet 4") << jetFixture("testUnicodeCompV2003.mdb") << QStringList{"Table"};
+    QTest::newRow("Jet 4 without user tables") << jetFixture("empty.mdb") << QStringList();
 }
 
 void TestJetReader::listsUserTables()
@@ -108,7 +105,7 @@ void TestJetReader::readsEveryColumnTypeOfJet3()
     QFETCH(Value, first);
     QFETCH(Value, second);
     jet::Table table;
-    QVERIFY(readFixture(fixture("testV1997.mdb"), QStringLiteral("Table1"), table));
+    QVERIFY(readFixture(jetFixture("testV1997.mdb"), QStringLiteral("Table1"), table));
     QCOMPARE(table.rows.size(), 2);
     const int c = table.columnOf(column);
     QVERIFY(c >= 0);
@@ -120,7 +117,7 @@ void TestJetReader::readsEveryColumnTypeOfJet3()
 void TestJetReader::readsCompressedUnicodeOfJet4()
 {
     jet::Table table;
-    QVERIFY(readFixture(fixture("testUnicodeCompV2003.mdb"), QStringLiteral("Table"), table));
+    QVERIFY(readFixture(jetFixture("testUnicodeCompV2003.mdb"), QStringLiteral("Table"), table));
     QCOMPARE(table.columns.size(), 2);
     QCOMPARE(table.columns[1].type, ColumnType::Text);
     QCOMPARE(table.columns[1].size, 255); // characters, not the two bytes each takes
@@ -140,7 +137,7 @@ void TestJetReader::readsNullsAndTellsThemFromEmptyValues()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nulls.mdb"));
-    QVERIFY(QFile::copy(fixture("testV1997.mdb"), path));
+    QVERIFY(QFile::copy(jetFixture("testV1997.mdb"), path));
     QFile file(path);
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -170,12 +167,12 @@ void TestJetReader::readsNullsAndTellsThemFromEmptyValues()
 void TestJetReader::matchesTableNamesWithoutCase()
 {
     jet::Table table;
-    QVERIFY(readFixture(fixture("testV1997.mdb"), QStringLiteral("TABLE1"), table));
+    QVERIFY(readFixture(jetFixture("testV1997.mdb"), QStringLiteral("TABLE1"), table));
     QCOMPARE(table.name, QStringLiteral("Table1"));
     QCOMPARE(table.columnOf(QStringLiteral("a")), 0);
 
     jet::Reader reader;
-    QVERIFY(reader.open(fixture("empty.mdb")));
+    QVERIFY(reader.open(jetFixture("empty.mdb")));
     QVERIFY(!reader.readTable(QStringLiteral("Kunden"), table));
     QVERIFY(reader.error().contains(QStringLiteral("keine Tabelle Kunden")));
 }

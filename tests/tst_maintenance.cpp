@@ -9,12 +9,12 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -419,7 +419,7 @@ QString TestMaintenance::killStore()
     if (!m_killStore) {
         m_killStore = std::make_unique<QTemporaryDir>();
         QString error;
-        if (!sampledata::createGeneratedStore(m_killStore->filePath("Daten.mdb"), 3000, &error))
+        if (!testkit::createGeneratedStore(m_killStore->filePath("Daten.mdb"), 3000, &error))
             qWarning() << error;
     }
     return m_killStore->filePath("Daten.mdb");

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/widgets.h"
 
 #include "app/guiinit.h"
 #include "gui/accounting/Form_Abrechnung.h"
@@ -101,7 +102,7 @@ void TestMainWindow::windowMenuListsOpenChildrenAndActivates()
     QCOMPARE(main->mdiArea()->activeSubWindow(), Windows::instance().loaded<Form_KV>());
 
     Windows::instance().loaded<Form_Drucken>()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     QCOMPARE(windowMenuEntries(main), QStringList({"&1 Kundenverwaltung"}));
 }
 
@@ -113,7 +114,7 @@ void TestMainWindow::closedWindowIsBuiltAnew()
     Form_Drucken* first = Windows::instance().loaded<Form_Drucken>();
     first->setText("Bericht");
     first->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_Drucken>());
     action(main, "menu_Drucken")->trigger();
     QVERIFY(Windows::instance().loaded<Form_Drucken>());

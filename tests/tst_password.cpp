@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/widgets.h"
 
 #include "core/maintenance/accesscode.h"
 #include "core/settings/appsettings.h"
@@ -100,7 +101,7 @@ Observed useHiddenEntry(const QString& typed, Finish finish)
     if (!hiddenArea)
         return user.seen;
     QTest::mouseClick(hiddenArea, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     return user.seen;
 }
 
@@ -195,7 +196,7 @@ void TestPassword::getPasswortLeavesPromptHiddenAndEmpty()
     QCOMPARE(Windows::instance().get<Form_Passwort>()->GetPasswort(), result);
     verifyPromptSeen(user.seen, QStringLiteral("geh eim"));
     // Still loaded and hidden, without the typed text; closed, it is gone.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    widgets::deleteClosed();
     Form_Passwort* prompt = Windows::instance().loaded<Form_Passwort>();
     if (finish == Finish::CloseBox) {
         QVERIFY(!prompt);
@@ -265,8 +266,7 @@ void TestPassword::refusedCodes()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(Finish, finish);
-    MessageRecorder rec; // a refused code shows no message
-    env().mainWindow();
+    env().mainWindow(); // a refused code shows no message
     if (!stored.isEmpty())
         QVERIFY(accesscode::setCode(stored));
 

@@ -36,14 +36,13 @@ QList<Kundensatz> fixture()
 
 QLineEdit* recruiterBox(Form_KV* kv)
 {
-    return child<QLineEdit>(kv, "Text1_9");
+    return box(kv, 9);
 }
 
 // The customer window with this row selected.
 Form_KV* openKv(TestEnv& env, int row)
 {
-    env.mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    Form_KV* kv = Windows::instance().loaded<Form_KV>();
+    Form_KV* kv = openKv(env);
     clickRow(kv, row);
     return kv;
 }
@@ -52,12 +51,6 @@ Form_KundeAuswahl* openPicker(Form_KV* kv)
 {
     click(kv, "cmd_GeworbenVon");
     return Windows::instance().loaded<Form_KundeAuswahl>();
-}
-
-// Closing deletes the window once the event loop gets to it.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void deleteRow(MessageRecorder& rec, Form_KV* kv, int row)
@@ -70,8 +63,8 @@ void deleteRow(MessageRecorder& rec, Form_KV* kv, int row)
 void addCustomer(Form_KV* kv, const char* vorname, const char* nachname)
 {
     click(kv, "Cmd_Neu");
-    QTest::keyClicks(child<QLineEdit>(kv, "Text1_3"), vorname);
-    QTest::keyClicks(child<QLineEdit>(kv, "Text1_4"), nachname);
+    QTest::keyClicks(box(kv, 3), vorname);
+    QTest::keyClicks(box(kv, 4), nachname);
     click(kv, "Cmd_Add");
 }
 
@@ -195,7 +188,7 @@ void TestPicker::okHandsOverTheSelectedCustomer()
     if (name.isEmpty())
         rec().expect(SelberWerben);
     click(picker, "Cmd_Ok");
-    settle();
+    deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     if (name.isEmpty())
@@ -231,7 +224,7 @@ void TestPicker::cancelAndCloseBoxHandOverNothing()
         picker->close(); // what the window system's close box asks for
     else
         click(picker, "Command1");
-    settle();
+    deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), QString("Anna Adler"));
     QCOMPARE(kv->geworbenId(), QString("1"));
@@ -245,14 +238,14 @@ void TestPicker::newEntryModeTakesAnyCustomer()
     QVERIFY(env().createStore(fixture()));
     Form_KV* kv = openKv(env(), 0); // Anna has recruited Carla
     click(kv, "Cmd_Neu");
-    QTest::keyClicks(child<QLineEdit>(kv, "Text1_3"), "Emil");
-    QTest::keyClicks(child<QLineEdit>(kv, "Text1_4"), "Eck");
+    QTest::keyClicks(box(kv, 3), "Emil");
+    QTest::keyClicks(box(kv, 4), "Eck");
     Form_KundeAuswahl* picker = openPicker(kv);
     QVERIFY(picker && picker->isVisible());
     clickRow(picker, 0); // Anna herself, still selected in the disabled list
     click(picker, "Cmd_Ok");
     QCOMPARE(recruiterBox(kv)->text(), QString("Anna Adler"));
-    QCOMPARE(child<QLineEdit>(kv, "Text1_3")->text(), QString("Emil"));
+    QCOMPARE(box(kv, 3)->text(), QString("Emil"));
     click(kv, "Cmd_Add");
     const Kundensatz emil = readRows(env().dbPath()).last();
     QCOMPARE(emil.ID, 5);
@@ -285,7 +278,7 @@ void TestPicker::staleListHandsOverByTheRowsId()
     QCOMPARE(list(kv)->model()->rowCount(), 4);
     clickRow(picker, 2);
     click(picker, "Cmd_Ok");
-    settle();
+    deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), name);
     QCOMPARE(kv->geworbenId(), name.isEmpty() ? QString("0") : QString("3"));
@@ -297,7 +290,7 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     Form_KV* kv = openKv(env(), 3);
     Form_KundeAuswahl* picker = openPicker(kv);
     kv->close();
-    settle();
+    deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_KV>());
     clickRow(picker, 1);
     click(picker, "Cmd_Ok");
@@ -307,7 +300,7 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     // choice then applies to him.
     QCOMPARE(selectedRow(again), 0);
     QCOMPARE(child<QPushButton>(again, "Cmd_Neu")->text(), QString("Neu"));
-    QCOMPARE(child<QLineEdit>(again, "Text1_3")->text(), QString("Anna"));
+    QCOMPARE(box(again, 3)->text(), QString("Anna"));
     QCOMPARE(recruiterBox(again)->text(), QString("Bernd Berg"));
     QCOMPARE(again->geworbenId(), QString("2"));
 }
@@ -315,8 +308,7 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
 void TestPicker::emptyTable()
 {
     QVERIFY(env().createStore());
-    env().mainWindow()->findChild<QAction*>("menu_kv")->trigger();
-    Form_KV* kv = Windows::instance().loaded<Form_KV>();
+    Form_KV* kv = openKv(env());
     click(kv, "Cmd_Neu");
     Form_KundeAuswahl* picker = openPicker(kv);
     QVERIFY(picker && picker->isVisible());
@@ -326,7 +318,7 @@ void TestPicker::emptyTable()
     click(picker, "Cmd_Suche");
     QCOMPARE(selectedRow(picker), -1);
     click(picker, "Cmd_Ok");
-    settle();
+    deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_KundeAuswahl>());
     QCOMPARE(recruiterBox(kv)->text(), QString());
     QCOMPARE(kv->geworbenId(), QString("0"));

@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/toolrun.h"
 #include "support/widgets.h"
@@ -62,7 +63,6 @@ void selectRow(Form_Abrechnung* form, int row)
                                             QItemSelectionModel::ClearAndSelect);
 }
 
-// Runs ravelon-db with the settings store of configHome.
 } // namespace
 
 class TestReports : public Fixture
@@ -129,7 +129,6 @@ void TestReports::structureReport()
     QFETCH(QList<Kundensatz>, rows);
     QFETCH(QStringList, report);
     QVERIFY(env().createStore(rows));
-    TestEnv::storeRates("7;4;3;2");
     QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
     Form_Abrechnung* form = openAccounting(env());
     widgets::click(form, "Cmd_StrukturDrucken");
@@ -148,7 +147,6 @@ void TestReports::structureReport()
 void TestReports::structureOnEmptyTableDoesNothing()
 {
     QVERIFY(env().createStore());
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     Windows::instance().get<Form_Drucken>()->setFontName("Courier");
     widgets::click(form, "Cmd_StrukturDrucken");
@@ -172,7 +170,6 @@ void TestReports::overviewReport()
         customer(9, "I", "Null-Preis", 0, 0.0), // total 0: no line
         customer(10, "J", "Kind", 9, 0.0),
     }));
-    TestEnv::storeRates("7;4;3;2");
     QVERIFY(QTest::qWaitForWindowActive(env().mainWindow()));
     Form_Abrechnung* form = openAccounting(env());
     selectRow(form, 3);
@@ -209,7 +206,6 @@ void TestReports::overviewReport()
 void TestReports::overviewOfEmptyTable()
 {
     QVERIFY(env().createStore());
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     widgets::click(form, "Cmd_Ubersicht");
     Form_Drucken* preview = Windows::instance().loaded<Form_Drucken>();
@@ -240,7 +236,6 @@ void TestReports::overviewSumsTheShownTexts()
 void TestReports::fontsFollowTheLastReport()
 {
     QVERIFY(env().createDemo());
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* form = openAccounting(env());
     const struct
     {
@@ -388,10 +383,7 @@ void TestReports::toolErrors()
     QFETCH(QString, message);
     QVERIFY(env().createStore({customer(1, "A", "X")}));
     rs().close();
-    QFile text(env().path("TEXT"));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("keine Datenbank\n");
-    text.close();
+    QVERIFY(writeFile(env().path("TEXT"), "keine Datenbank\n"));
     for (QString& a : args) {
         if (a == "DB")
             a = env().dbPath();

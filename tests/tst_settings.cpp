@@ -30,11 +30,6 @@ Form_Einstellungen* openSettings(TestEnv& env)
     return Windows::instance().loaded<Form_Einstellungen>();
 }
 
-void forgetClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QList<QColor> treeColours(Form_Abrechnung* form)
 {
     QList<QColor> colours;
@@ -83,7 +78,6 @@ void TestSettings::initTestCase()
 void TestSettings::layout()
 {
     QVERIFY(env().createStore());
-    TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env());
     QVERIFY(form && form->isVisible());
     QVERIFY(form->isWindow());
@@ -131,29 +125,24 @@ void TestSettings::layout()
 
 void TestSettings::showSettings()
 {
-    {
-        // No entries at all: the boxes stay empty and nothing is written.
-        TestEnv env(TestEnv::Settings::FirstRun);
-        MessageRecorder rec;
-        QVERIFY(env.createStore());
-        Form_Einstellungen* form = openSettings(env);
-        for (const char* name : {"Text_1", "Text_2", "Text_3", "Text_4"})
-            QCOMPARE(widgets::child<QLineEdit>(form, name)->text(), QString());
-        QVERIFY(appsettings::configKeys().isEmpty());
-        QVERIFY2(rec.verify(), qPrintable(rec.problems()));
-    }
-    TestEnv env(TestEnv::Settings::FirstRun);
-    MessageRecorder rec;
-    QVERIFY(env.createStore());
+    // No entries at all: the boxes stay empty and nothing is written.
+    freshEnv(TestEnv::Settings::FirstRun);
+    QVERIFY(env().createStore());
+    Form_Einstellungen* form = openSettings(env());
+    for (const char* name : {"Text_1", "Text_2", "Text_3", "Text_4"})
+        QCOMPARE(widgets::child<QLineEdit>(form, name)->text(), QString());
+    QVERIFY(appsettings::configKeys().isEmpty());
+
+    freshEnv(TestEnv::Settings::FirstRun);
+    QVERIFY(env().createStore());
     appsettings::setRateText(1, "10");
     appsettings::setRateText(3, "2,5");
     appsettings::setRateText(4, "12,75"); // longer than can be typed: shown whole
-    Form_Einstellungen* form = openSettings(env);
+    form = openSettings(env());
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("10"));
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_2")->text(), QString());
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_3")->text(), QString("2,5"));
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_4")->text(), QString("12,75"));
-    QVERIFY2(rec.verify(), qPrintable(rec.problems()));
 }
 
 void TestSettings::filterKey_data()
@@ -202,7 +191,6 @@ void TestSettings::typing()
     QFETCH(QString, keys);
     QFETCH(QString, text);
     QVERIFY(env().createStore());
-    TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env());
     auto* box = widgets::child<QLineEdit>(form, "Text_2");
     box->clear();
@@ -219,7 +207,6 @@ void TestSettings::typing()
 void TestSettings::okStoresReloadsAndRedraws()
 {
     QVERIFY(env().createStore(fourLines()));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* accounting = openAccounting(env());
     auto* preis = widgets::child<QLabel>(accounting, "Label_Preis");
     QCOMPARE(preis->text(), QString("16"));
@@ -242,14 +229,13 @@ void TestSettings::okStoresReloadsAndRedraws()
                  ->child(0)
                  ->text(0),
              QString("K4 - R 4 - 100 € - 0"));
-    forgetClosed();
+    widgets::deleteClosed();
     QVERIFY(!Windows::instance().loaded<Form_Einstellungen>());
 }
 
 void TestSettings::okWithoutAccountingWindow()
 {
     QVERIFY(env().createStore(fourLines()));
-    TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env());
     widgets::child<QLineEdit>(form, "Text_4")->setText("5");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
@@ -273,7 +259,6 @@ void TestSettings::invalidRateIsRefused()
     QFETCH(QString, text);
     QFETCH(bool, pasted);
     QVERIFY(env().createStore(fourLines()));
-    TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env());
     auto* box = widgets::child<QLineEdit>(form, "Text_3");
     box->clear();
@@ -292,7 +277,7 @@ void TestSettings::invalidRateIsRefused()
     // Nothing stored, the window still open.
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     QCOMPARE(appsettings::rateText(3), std::optional<QString>("3"));
-    forgetClosed();
+    widgets::deleteClosed();
     QCOMPARE(Windows::instance().loaded<Form_Einstellungen>(), form);
     QVERIFY(form->isVisible());
 }
@@ -300,7 +285,6 @@ void TestSettings::invalidRateIsRefused()
 void TestSettings::coloursApplyAtOnce()
 {
     QVERIFY(env().createStore(fourLines()));
-    TestEnv::storeRates("7;4;3;2");
     Form_Abrechnung* accounting = openAccounting(env());
     const QList<QColor> farbe{QColor(0, 0, 0), QColor(155, 0, 0), QColor(20, 100, 20),
                               QColor(0, 0, 155), QColor(120, 120, 0)};
@@ -314,7 +298,7 @@ void TestSettings::coloursApplyAtOnce()
 
     // Reopened, the window shows "Farbe" while the tree stays black.
     form->close();
-    forgetClosed();
+    widgets::deleteClosed();
     form = openSettings(env());
     QVERIFY(widgets::child<QRadioButton>(form, "OptionFarbeStruktur_1")->isChecked());
     QCOMPARE(treeColours(accounting), schwarz);
@@ -330,11 +314,10 @@ void TestSettings::coloursApplyAtOnce()
 void TestSettings::closeBoxStoresNothing()
 {
     QVERIFY(env().createStore(fourLines()));
-    TestEnv::storeRates("7;4;3;2");
     Form_Einstellungen* form = openSettings(env());
     widgets::child<QLineEdit>(form, "Text_1")->setText("50");
     form->close();
-    forgetClosed();
+    widgets::deleteClosed();
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     form = openSettings(env());
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("7"));

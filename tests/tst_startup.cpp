@@ -1,7 +1,6 @@
+#include "support/files.h"
 #include "support/fixture.h"
-#include "support/messagerecorder.h"
 #include "support/sqlconnection.h"
-#include "support/testenv.h"
 
 #include "app/startup.h"
 #include "core/store/database.h"
@@ -10,8 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -24,18 +22,29 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
+// A new store file with garbage from that offset to its end: after the file
+// header, or only in the table's own pages.
+QByteArray damagedStore(qsizetype from)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Daten.mdb"));
+    QString error;
+    if (!store::createStoreFile(path, &error))
+        qWarning() << error;
+    QByteArray bytes = fileContents(path);
+    if (bytes.size() <= from)
+        qFatal("the new store is too small to damage");
+    bytes.replace(from, bytes.size() - from, QByteArray(bytes.size() - from, '\xA5'));
+    return bytes;
 }
 
-void runSql(const QString& path, const QStringList& statements)
+// A Kunden table without the checks, holding the IDs 2 and this one.
+QStringList idsTwoAnd(const QString& id)
 {
-    SqlConnection c(path);
-    for (const QString& s : statements)
-        QVERIFY2(c.exec(s), qPrintable(s));
+    return {"CREATE TABLE Kunden (ID INTEGER, Active INTEGER, Anrede TEXT, Vorname TEXT, "
+            "Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am TEXT, Von INTEGER)",
+            "INSERT INTO Kunden (ID, Active, Von) VALUES (2, 1, 0)",
+            "INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"};
 }
 
 } // namespace
@@ -66,70 +75,48 @@ void TestStartup::missingFileStops()
 
 void TestStartup::unusableFileStops_data()
 {
-    QTest::addColumn<QString>("kind");
+    // The file is written with these bytes (an empty file is an empty
+    // database to SQLite), then the statements run on it.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("sql");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << "text"
+    QTest::newRow("text file") << QByteArray("ID;Vorname\n1;Anna\n") << QStringList()
                                << "ist keine Datenbank";
-    QTest::newRow("empty file") << "empty"
-                                << "ist keine Datenbank";
-    QTest::newRow("damaged") << "damaged"
-                             << "ist beschädigt";
-    QTest::newRow("damaged rows") << "damaged rows"
+    QTest::newRow("empty file") << QByteArray() << QStringList() << "ist keine Datenbank";
+    QTest::newRow("damaged") << damagedStore(100) << QStringList() << "ist beschädigt";
+    QTest::newRow("damaged rows") << damagedStore(4096) << QStringList()
                                   << "ist beschädigt oder kann nicht gelesen werden: "
                                      "Die Datenbankdatei ist beschädigt. Programm";
-    QTest::newRow("no table Kunden") << "notable"
-                                     << "keine brauchbare Tabelle Kunden";
-    QTest::newRow("columns in another order") << "columns"
-                                              << "keine brauchbare Tabelle Kunden";
-    QTest::newRow("missing column") << "fewer"
-                                    << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("no table Kunden")
+        << QByteArray() << QStringList{"CREATE TABLE Kunde (ID INTEGER)"}
+        << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("columns in another order")
+        << QByteArray()
+        << QStringList{"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Vorname TEXT, "
+                       "Anrede TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, "
+                       "Bemerkung TEXT, Am TEXT, Von INTEGER)"}
+        << "keine brauchbare Tabelle Kunden";
+    QTest::newRow("missing column")
+        << QByteArray()
+        << QStringList{"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
+                       "Vorname TEXT, Nachname TEXT)"}
+        << "keine brauchbare Tabelle Kunden";
     // Tables made without the checks can hold what no ID can be.
-    QTest::newRow("ID twice") << "twice"
-                              << "ID enthält den Wert 2 mehrfach";
-    QTest::newRow("ID beyond 32 bits") << "huge"
-                                       << "Wert 4294967296 außerhalb";
-    QTest::newRow("ID 0") << "zero"
-                          << "Wert 0 außerhalb";
+    QTest::newRow("ID twice") << QByteArray() << idsTwoAnd("2") << "ID enthält den Wert 2 mehrfach";
+    QTest::newRow("ID beyond 32 bits")
+        << QByteArray() << idsTwoAnd("4294967296") << "Wert 4294967296 außerhalb";
+    QTest::newRow("ID 0") << QByteArray() << idsTwoAnd("0") << "Wert 0 außerhalb";
 }
 
 void TestStartup::unusableFileStops()
 {
-    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, sql);
     QFETCH(QString, reason);
     const QString path = env().dbPath();
-    if (kind == "text") {
-        writeBytes(path, "ID;Vorname\n1;Anna\n");
-    } else if (kind == "empty") {
-        writeBytes(path, "");
-    } else if (kind.startsWith("damaged")) {
-        // Garbage after the file header, or only in the table's own pages.
-        QString error;
-        QVERIFY(store::createStoreFile(path, &error));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        const qsizetype from = kind == "damaged" ? 100 : 4096;
-        QVERIFY(bytes.size() > from);
-        bytes.replace(from, bytes.size() - from, QByteArray(bytes.size() - from, '\xA5'));
-        f.seek(0);
-        f.write(bytes);
-    } else if (kind == "notable") {
-        runSql(path, {"CREATE TABLE Kunde (ID INTEGER)"});
-    } else if (kind == "columns") {
-        runSql(path, {"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Vorname TEXT, "
-                      "Anrede TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, "
-                      "Bemerkung TEXT, Am TEXT, Von INTEGER)"});
-    } else if (kind == "twice" || kind == "huge" || kind == "zero") {
-        const QString id = kind == "twice" ? "2" : kind == "huge" ? "4294967296" : "0";
-        runSql(path, {"CREATE TABLE Kunden (ID INTEGER, Active INTEGER, Anrede TEXT, Vorname TEXT, "
-                      "Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am TEXT, "
-                      "Von INTEGER)",
-                      "INSERT INTO Kunden (ID, Active, Von) VALUES (2, 1, 0)",
-                      "INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"});
-    } else if (kind == "fewer") {
-        runSql(path, {"CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, "
-                      "Vorname TEXT, Nachname TEXT)"});
-    }
+    QVERIFY(writeFile(path, bytes));
+    if (!sql.isEmpty())
+        QVERIFY(runSql(path, sql));
     const QByteArray before = fileHash(path);
     const QStringList filesBefore = QDir(env().folder()).entryList(QDir::Files);
 
@@ -171,12 +158,12 @@ void TestStartup::fileNameMatchedWithoutCase()
 
 void TestStartup::tableWithoutChecksAccepted()
 {
-    runSql(env().dbPath(),
-           {"CREATE TABLE kunden (id INTEGER PRIMARY KEY, active INTEGER, anrede TEXT, "
-            "vorname TEXT, nachname TEXT, kundennummer TEXT, preis REAL, bemerkung TEXT, "
-            "am TEXT, von INTEGER)",
-            "INSERT INTO kunden VALUES (3, 1, 'Frau', 'Özlem', 'Yılmaz', 'K3', 12.5, NULL, "
-            "'2024-02-29', 0)"});
+    QVERIFY(runSql(env().dbPath(),
+                   {"CREATE TABLE kunden (id INTEGER PRIMARY KEY, active INTEGER, anrede TEXT, "
+                    "vorname TEXT, nachname TEXT, kundennummer TEXT, preis REAL, bemerkung TEXT, "
+                    "am TEXT, von INTEGER)",
+                    "INSERT INTO kunden VALUES (3, 1, 'Frau', 'Özlem', 'Yılmaz', 'K3', 12.5, NULL, "
+                    "'2024-02-29', 0)"}));
     QVERIFY(startup::start(env().folder()));
     QCOMPARE(store::rs().RecordCount(), 1);
     const Kundensatz& k = store::rs().records().first();
@@ -189,7 +176,7 @@ void TestStartup::walFileSwitchedToRollbackJournal()
 {
     QVERIFY(env().createStore({customer(1, "A", "B")}));
     store::rs().close();
-    runSql(env().dbPath(), {"PRAGMA journal_mode=WAL"});
+    QVERIFY(runSql(env().dbPath(), {"PRAGMA journal_mode=WAL"}));
     QVERIFY(startup::start(env().folder()));
     QVERIFY(store::rs().Edit());
     QVERIFY(store::rs().setField("Vorname", "C"));

@@ -1,7 +1,5 @@
 #include "support/fixture.h"
-#include "support/messagerecorder.h"
 #include "support/sqlconnection.h"
-#include "support/testenv.h"
 
 #include "core/numbers/numbertext.h"
 #include "core/store/database.h"
@@ -9,11 +7,15 @@
 #include "core/store/recordset.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
+
 using store::rs;
+
+// What a row does to the shared recordset.
+using Write = std::function<bool()>;
+Q_DECLARE_METATYPE(Write)
 
 class TestStore : public Fixture
 {
@@ -222,31 +224,30 @@ void TestStore::editWritesThroughAndKeepsPosition()
 
 void TestStore::editedRecordWrittenWhereverTheCursorWent_data()
 {
-    QTest::addColumn<QString>("move");
-    QTest::newRow("to the next record") << "next";
-    QTest::newRow("to the first record") << "first";
-    QTest::newRow("after the last record") << "end";
+    QTest::addColumn<Write>("move"); // false when the move did not get there
+    QTest::newRow("to the next record") << Write([] { return rs().MoveNext(); });
+    QTest::newRow("to the first record") << Write([] {
+        rs().MoveFirst();
+        return true;
+    });
+    QTest::newRow("after the last record") << Write([] {
+        rs().MoveLast();
+        rs().MoveNext();
+        return rs().Eof();
+    });
 }
 
 // The edit buffer stays with the record it came from: a move between Edit
 // and Update neither writes it over another record nor fails.
 void TestStore::editedRecordWrittenWhereverTheCursorWent()
 {
-    QFETCH(QString, move);
+    QFETCH(Write, move);
     QVERIFY(
         env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
     QVERIFY(rs().setAbsolutePosition(1));
     QVERIFY(rs().Edit());
     QVERIFY(rs().setField("Vorname", "Neu"));
-    if (move == "next") {
-        rs().MoveNext();
-    } else if (move == "first") {
-        rs().MoveFirst();
-    } else {
-        rs().MoveLast();
-        rs().MoveNext();
-        QVERIFY(rs().Eof());
-    }
+    QVERIFY(move());
     QVERIFY(rs().Update());
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QStringList copy, file;
@@ -317,19 +318,27 @@ void TestStore::refusedWriteLeavesCopyAndFile()
 
 void TestStore::refusedWritesLeaveEverything_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::newRow("new record") << "addnew";
-    QTest::newRow("change") << "edit";
-    QTest::newRow("delete") << "delete";
-    QTest::newRow("delete all") << "deleteAll";
-    QTest::newRow("remove all links") << "clearLinks";
+    QTest::addColumn<Write>("write"); // true when the write went through
+    QTest::newRow("new record") << Write([] {
+        rs().AddNew();
+        rs().setField("Vorname", "Neu");
+        return rs().Update();
+    });
+    QTest::newRow("change") << Write([] {
+        rs().Edit();
+        rs().setField("Vorname", "Neu");
+        return rs().Update();
+    });
+    QTest::newRow("delete") << Write([] { return rs().Delete(); });
+    QTest::newRow("delete all") << Write([] { return rs().deleteAll(); });
+    QTest::newRow("remove all links") << Write([] { return rs().clearAllLinks(); });
 }
 
 // The file refuses every change (as a locked or read-only file would, also
 // for root): the message shows the engine's number, copy and file stay.
 void TestStore::refusedWritesLeaveEverything()
 {
-    QFETCH(QString, operation);
+    QFETCH(Write, write);
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1)}));
     {
         SqlConnection other(env().dbPath());
@@ -342,22 +351,7 @@ void TestStore::refusedWritesLeaveEverything()
 
     rec().expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");
     GetAnzahl();
-    bool ok = true;
-    if (operation == "addnew") {
-        rs().AddNew();
-        rs().setField("Vorname", "Neu");
-        ok = rs().Update();
-    } else if (operation == "edit") {
-        rs().Edit();
-        rs().setField("Vorname", "Neu");
-        ok = rs().Update();
-    } else if (operation == "delete") {
-        ok = rs().Delete();
-    } else if (operation == "deleteAll") {
-        ok = rs().deleteAll();
-    } else {
-        ok = rs().clearAllLinks();
-    }
+    const bool ok = write();
     QVERIFY(!ok);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);

@@ -17,6 +17,7 @@ void Fixture::cleanup()
 
 TestEnv& Fixture::freshEnv(TestEnv::Settings settings)
 {
+    checkMessages();
     m_env.reset();
     m_env = std::make_unique<TestEnv>(settings);
     return *m_env;

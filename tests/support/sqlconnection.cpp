@@ -40,3 +40,13 @@ QVariant SqlConnection::value(const QString& sql)
     QSqlQuery q(m_db);
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
 }
+
+bool runSql(const QString& path, const QStringList& statements)
+{
+    SqlConnection c(path);
+    for (const QString& s : statements) {
+        if (!c.exec(s))
+            return false;
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A connection of its own to a store file, as another program would hold it:
@@ -25,3 +26,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// Runs the statements on the file through a connection of its own; false
+// (with the failing statement logged) when one fails.
+bool runSql(const QString& path, const QStringList& statements);

@@ -8,6 +8,7 @@
 #include "core/store/recordset.h"
 #include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
 
@@ -116,6 +117,12 @@ Form_Abrechnung* openAccounting(TestEnv& env)
     return Windows::instance().loaded<Form_Abrechnung>();
 }
 
+Form_KV* openKv(TestEnv& env)
+{
+    env.mainWindow()->findChild<QAction*>(QStringLiteral("menu_kv"))->trigger();
+    return Windows::instance().loaded<Form_KV>();
+}
+
 QList<Kundensatz> readRows(const QString& path)
 {
     QVector<Kundensatz> rows;
@@ -124,4 +131,24 @@ QList<Kundensatz> readRows(const QString& path)
     if (!store::loadAll(c.db(), rows, error))
         qWarning() << error.description;
     return rows;
+}
+
+QString customerLine(const Kundensatz& k)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+        .arg(k.ID)
+        .arg(k.Active)
+        .arg(k.Anrede, k.Vorname, k.Nachname, k.KundenNummer)
+        .arg(k.Preis, 0, 'g', 17)
+        .arg(k.Bemerkung.isNull() ? QStringLiteral("<null>") : k.Bemerkung)
+        .arg(k.Am.toString(Qt::ISODate))
+        .arg(k.Von);
+}
+
+QStringList customerLines(const QList<Kundensatz>& customers)
+{
+    QStringList out;
+    for (const Kundensatz& k : customers)
+        out << customerLine(k);
+    return out;
 }

@@ -11,6 +11,7 @@
 
 class MDIForm_Main;
 class Form_Abrechnung;
+class Form_KV;
 
 // A fresh folder for Daten.mdb and the settings store, made for one test case.
 class TestEnv
@@ -58,6 +59,13 @@ Kundensatz numbered(Kundensatz k, const QString& nummer);
 
 // Opens the accounting window as its menu entry does.
 Form_Abrechnung* openAccounting(TestEnv& env);
+// Opens the customer window as its menu entry does.
+Form_KV* openKv(TestEnv& env);
 
 // Reads every row straight from a store file, in ascending ID.
 QList<Kundensatz> readRows(const QString& path);
+
+// A customer as one line, its fields separated by "|" (a null remark as
+// "<null>"), for comparing rows with every field.
+QString customerLine(const Kundensatz& k);
+QStringList customerLines(const QList<Kundensatz>& customers);

@@ -1,5 +1,7 @@
 #include "support/widgets.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QItemSelectionModel>
 
 namespace widgets {
@@ -7,6 +9,11 @@ namespace widgets {
 QListView* list(QWidget* form)
 {
     return child<QListView>(form, QStringLiteral("List1"));
+}
+
+QLineEdit* box(QWidget* form, int index)
+{
+    return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));
 }
 
 void click(QWidget* form, const char* button)
@@ -34,6 +41,11 @@ void clickRow(QListView* view, int row)
 {
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace widgets

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QString>
@@ -20,6 +21,8 @@ template <class W = QWidget> W* child(QWidget* form, const QString& name)
 
 // The window's list List1.
 QListView* list(QWidget* form);
+// The box Text1_<index> of the customer and maintenance windows.
+QLineEdit* box(QWidget* form, int index);
 // Clicks the button of that name.
 void click(QWidget* form, const char* button);
 // The selected row of List1, -1 for none (or more than one).
@@ -28,5 +31,9 @@ int selectedRow(QListView* view);
 // Clicks row of List1 as the user would.
 void clickRow(QWidget* form, int row);
 void clickRow(QListView* view, int row);
+
+// Deletes the windows closed so far, as the event loop does when it next
+// gets to them.
+void deleteClosed();
 
 } // namespace widgets

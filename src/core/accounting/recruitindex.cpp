@@ -74,7 +74,7 @@ struct SharedIndex
     RecruitIndex index;
     quint64 generation = 0;
     bool built = false;
-    quint64 builds = 0;
+    void (*onBuilt)() = nullptr;
 };
 
 SharedIndex& shared()
@@ -93,14 +93,15 @@ const RecruitIndex& sharedRecruitIndex()
         s.index = r.isOpen() ? RecruitIndex(r.records()) : RecruitIndex();
         s.generation = r.generation();
         s.built = true;
-        ++s.builds;
+        if (s.onBuilt)
+            s.onBuilt();
     }
     return s.index;
 }
 
-quint64 sharedRecruitIndexBuilds()
+void setSharedRecruitIndexBuilt(void (*built)())
 {
-    return shared().builds;
+    shared().onBuilt = built;
 }
 
 } // namespace accounting

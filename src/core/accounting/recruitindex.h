@@ -30,8 +30,8 @@ private:
 // The index of the shared recordset, built anew only when its generation
 // changed since the last call.
 const RecruitIndex& sharedRecruitIndex();
-// How often the shared index has been built, for the checks that nothing
-// rebuilds it without a change.
-quint64 sharedRecruitIndexBuilds();
+// Called after every build of the shared index; the program sets none, the
+// test kit counts the builds through it. nullptr removes it.
+void setSharedRecruitIndexBuilt(void (*built)());
 
 } // namespace accounting

@@ -8,11 +8,11 @@
 // through GetFeld, one to find the selected row, one for line 1 and one more
 // for every customer met on lines 1 to 3, returning to a bookmark after each
 // nested pass. Kept as the reference that the recruit index is checked and
-// measured against; the program itself uses buildStructure.
-namespace accounting::fullpass {
+// measured against; the program itself uses accounting::buildStructure.
+namespace testkit::fullpass {
 
-Structure structureOfRow(int selectedRow, const Rates& rates);
+accounting::Structure structureOfRow(int selectedRow, const accounting::Rates& rates);
 // Every row drawn in turn, as the overview would select them.
-Overview overview(const Rates& rates);
+accounting::Overview overview(const accounting::Rates& rates);
 
-} // namespace accounting::fullpass
+} // namespace testkit::fullpass

@@ -1,10 +1,13 @@
-#include "core/accounting/fullpass.h"
+#include "testkit/fullpass.h"
 
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
 
-namespace accounting::fullpass {
+namespace testkit::fullpass {
+
+using namespace accounting;
+
 namespace {
 
 struct Walk
@@ -82,4 +85,4 @@ Overview overview(const Rates& rates)
     return o;
 }
 
-} // namespace accounting::fullpass
+} // namespace testkit::fullpass
