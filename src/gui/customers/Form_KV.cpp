@@ -6,6 +6,7 @@
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/customerlistview.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/widgets/wrapbutton.h"
 #include "gui/windows/windows.h"
@@ -19,7 +20,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -46,32 +46,6 @@ struct Control
     unsigned style = Plain;
     int maxLength = 0;
 };
-
-// The character code a key gives the key filter, none for keys that edit or
-// move without typing a character (arrows, Delete, Tab).
-std::optional<int> keyAscii(const QKeyEvent* event)
-{
-    for (QKeySequence::StandardKey clip :
-         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-          QKeySequence::Redo, QKeySequence::SelectAll}) {
-        if (event->matches(clip))
-            return 0x16;
-    }
-    const int key = event->key();
-    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    if (key == Qt::Key_Backspace)
-        return control ? 0x7f : 8;
-    if (control && key >= 0x20 && key < 0x7f)
-        return key & 0x1f;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return 13;
-    if (key == Qt::Key_Escape)
-        return 27;
-    const QString text = event->text();
-    if (text.isEmpty() || text.at(0) < QChar(0x20) || text.at(0) == QChar(0x7f))
-        return std::nullopt;
-    return int(text.at(0).unicode());
-}
 
 QString fieldText(const QVariant& value)
 {
@@ -264,23 +238,15 @@ void Form_KV::Text1_KeyPress(int index, int& keyAscii)
 {
     if (index != 6)
         return;
-    keyAscii = CustomerEditor::priceKey(Text1[6]->text(), QChar(keyAscii)).unicode();
+    keyAscii = numbertext::decimalKey(keyAscii, Text1[6]->text());
 }
 
 bool Form_KV::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1[6] && event->type() == QEvent::KeyPress) {
-        if (const std::optional<int> code = keyAscii(static_cast<QKeyEvent*>(event))) {
-            int key = *code;
-            Text1_KeyPress(6, key);
-            if (key == 0)
-                return true;
-            if (key != *code) {
-                Text1[6]->insert(QString(QChar(key)));
-                return true;
-            }
-        }
-    }
+    if (watched == Text1[6] && event->type() == QEvent::KeyPress &&
+        keyascii::filter(Text1[6], static_cast<QKeyEvent*>(event),
+                         [this](int& keyAscii) { Text1_KeyPress(6, keyAscii); }))
+        return true;
     return ChildForm::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/maintenance/Form_Passwort.h"
 
 #include "gui/maintenance/maintenanceicons.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
@@ -89,13 +90,8 @@ QString Form_Passwort::GetPasswort()
 bool Form_Passwort::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        int code = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            code = 13;
-        else if (!key->text().isEmpty())
-            code = key->text().at(0).unicode();
-        Text1_KeyPress(code);
+        if (const std::optional<int> code = keyascii::fromEvent(static_cast<QKeyEvent*>(event)))
+            Text1_KeyPress(*code);
     }
     // The key goes into the box as usual.
     return TopForm::eventFilter(watched, event);

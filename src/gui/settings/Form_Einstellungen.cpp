@@ -5,11 +5,11 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -111,12 +111,7 @@ void Form_Einstellungen::ShowSettings()
 
 int Form_Einstellungen::FilterKey(int keyCode, const QString& text)
 {
-    const bool hasComma = text.contains(QLatin1Char(','));
-    if (keyCode == '.' || keyCode == ',')
-        return hasComma ? 0 : ',';
-    if ((keyCode >= '0' && keyCode <= '9') || keyCode == 8)
-        return keyCode;
-    return 0;
+    return numbertext::decimalKey(keyCode, text);
 }
 
 bool Form_Einstellungen::eventFilter(QObject* watched, QEvent* event)
@@ -124,28 +119,16 @@ bool Form_Einstellungen::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < 4; ++i) {
             if (watched == Text_[i])
-                return Text_KeyPress(i, static_cast<QKeyEvent*>(event));
+                return keyascii::filter(Text_[i], static_cast<QKeyEvent*>(event),
+                                        [this, i](int& keyAscii) { Text_KeyPress(i, keyAscii); });
         }
     }
     return TopForm::eventFilter(watched, event);
 }
 
-bool Form_Einstellungen::Text_KeyPress(int box, QKeyEvent* event)
+void Form_Einstellungen::Text_KeyPress(int index, int& keyAscii)
 {
-    // Keys that type no character (Delete, arrows, Tab) pass unfiltered.
-    const QString typed = event->text();
-    if (typed.isEmpty() || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Tab ||
-        event->key() == Qt::Key_Backtab)
-        return false;
-    const int code = typed.at(0).unicode();
-    const int result = FilterKey(code, Text_[box]->text());
-    if (result == code)
-        return false;
-    if (result != 0) {
-        QKeyEvent replaced(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QString(QChar(result)));
-        QCoreApplication::sendEvent(Text_[box], &replaced);
-    }
-    return true;
+    keyAscii = FilterKey(keyAscii, Text_[index]->text());
 }
 
 void Form_Einstellungen::OptionFarbeStruktur_Click(int index)
