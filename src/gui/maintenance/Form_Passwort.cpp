@@ -62,11 +62,11 @@ Form_Passwort::Form_Passwort() : TopForm(QStringLiteral("Passwort eingeben"), 39
     // the program meanwhile (or close the window whose handler is waiting).
     setWindowModality(Qt::ApplicationModal);
 
-    Text1 = twips::lineEdit(this, "Text1", {240, 120, 2655, 285}, QStringLiteral("Zugangscode"));
+    Text1 = twips::lineEdit(this, "Text1", "Zugangscode", {240, 120, 2655, 285});
+    Cmd_Ok = twips::button(this, "Cmd_Ok", "&OK", {3120, 120, 615, 375});
     Text1->setStyle(hashMaskStyle());
     Text1->setEchoMode(QLineEdit::Password);
     Text1->installEventFilter(this);
-    Cmd_Ok = twips::button(this, "Cmd_Ok", QStringLiteral("&OK"), {3120, 120, 615, 375});
     connect(Cmd_Ok, &QPushButton::clicked, this, &Form_Passwort::Cmd_Ok_Click);
 }
 

@@ -23,59 +23,42 @@ namespace {
 
 constexpr int TypedLength = 3;
 
-struct RateRow
-{
-    const char* label;
-    const char* text;
-    const char* box;
-    int labelLeft;
-    int top;
-};
-
-const RateRow rateRows[4] = {
-    {"Label_1", "Erste Linie:", "Text_1", 360, 480},
-    {"Label_2", "Zweite Linie:", "Text_2", 240, 840},
-    {"Label_3", "Dritte Linie:", "Text_3", 360, 1200},
-    {"Label_4", "Vierte Linie:", "Text_4", 360, 1560},
-};
-
 } // namespace
 
 Form_Einstellungen::Form_Einstellungen() : TopForm(QStringLiteral("Einstellungen"), 4710, 3450)
 {
     setObjectName(QStringLiteral("Form_Einstellungen"));
 
-    Frame_FarbeStruktur = new QGroupBox(QStringLiteral("Farbe für Struktur:"), this);
-    twips::setUp(Frame_FarbeStruktur, "Frame_FarbeStruktur", {240, 240, 1935, 2175});
-    m_optionGroup = new QButtonGroup(this);
-    const struct
-    {
-        int index;
-        const char* name;
-        const char* text;
-        int top;
-    } options[] = {{1, "OptionFarbeStruktur_1", "Farbe", 600},
-                   {0, "OptionFarbeStruktur_0", "Schwarz", 1080}};
-    for (const auto& o : options) {
-        auto* b = new QRadioButton(QString::fromUtf8(o.text), Frame_FarbeStruktur);
-        twips::setUp(b, o.name, {240, o.top, 1455, 255});
-        m_optionGroup->addButton(b, o.index);
-        OptionFarbeStruktur[o.index] = b;
-    }
+    const twips::Style rate{.maxLength = TypedLength};
+    using twips::button, twips::groupBox, twips::label, twips::lineEdit, twips::radioButton;
 
-    Frame_Rabatt = new QGroupBox(QStringLiteral("Rabatt:"), this);
-    twips::setUp(Frame_Rabatt, "Frame_Rabatt", {2400, 240, 2175, 2175});
+    Frame_FarbeStruktur =
+        groupBox(this, "Frame_FarbeStruktur", "Farbe für Struktur:", {240, 240, 1935, 2175});
+    QWidget* f = Frame_FarbeStruktur;
+    OptionFarbeStruktur[1] =
+        radioButton(f, "OptionFarbeStruktur_1", "Farbe", {240, 600, 1455, 255});
+    OptionFarbeStruktur[0] =
+        radioButton(f, "OptionFarbeStruktur_0", "Schwarz", {240, 1080, 1455, 255});
+    Frame_Rabatt = groupBox(this, "Frame_Rabatt", "Rabatt:", {2400, 240, 2175, 2175});
+    QWidget* r = Frame_Rabatt;
+    Label_[0] = label(r, "Label_1", "Erste Linie:", {360, 480, 1095, 255});
+    Text_[0] = lineEdit(r, "Text_1", nullptr, {1320, 480, 615, 285}, rate);
+    Label_[1] = label(r, "Label_2", "Zweite Linie:", {240, 840, 1095, 255});
+    Text_[1] = lineEdit(r, "Text_2", nullptr, {1320, 840, 615, 285}, rate);
+    Label_[2] = label(r, "Label_3", "Dritte Linie:", {360, 1200, 1095, 255});
+    Text_[2] = lineEdit(r, "Text_3", nullptr, {1320, 1200, 615, 285}, rate);
+    Label_[3] = label(r, "Label_4", "Vierte Linie:", {360, 1560, 1095, 255});
+    Text_[3] = lineEdit(r, "Text_4", nullptr, {1320, 1560, 615, 285}, rate);
+    Cmd_Ok = button(this, "Cmd_Ok", "&OK", {3360, 2640, 1095, 615});
+
+    m_optionGroup = new QButtonGroup(this);
+    m_optionGroup->addButton(OptionFarbeStruktur[1], 1);
+    m_optionGroup->addButton(OptionFarbeStruktur[0], 0);
     for (int i = 0; i < 4; ++i) {
-        const RateRow& r = rateRows[i];
-        Label_[i] = twips::label(Frame_Rabatt, r.label, QString::fromUtf8(r.text),
-                                 {r.labelLeft, r.top, 1095, 255});
-        Text_[i] =
-            twips::lineEdit(Frame_Rabatt, r.box, {1320, r.top, 615, 285}, QString(), TypedLength);
         Text_[i]->setAlignment(Qt::AlignCenter);
         Text_[i]->installEventFilter(this);
         Label_[i]->setBuddy(Text_[i]);
     }
-    Cmd_Ok = twips::button(this, "Cmd_Ok", QStringLiteral("&OK"), {3360, 2640, 1095, 615});
 
     setTabOrder(OptionFarbeStruktur[1], OptionFarbeStruktur[0]);
     setTabOrder(OptionFarbeStruktur[0], Text_[0]);
