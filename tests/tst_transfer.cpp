@@ -2,6 +2,7 @@
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
+#include "support/widgets.h"
 
 #include "app/startup.h"
 #include "core/import/conversion.h"
@@ -389,14 +390,14 @@ void TestTransfer::reportWindowShowsAndCopiesTheReport()
     ImportReportDialog dialog(report);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.Text_Bericht->toPlainText(), report);
-    QVERIFY(dialog.Text_Bericht->isReadOnly());
+    QCOMPARE(widgets::child<QPlainTextEdit>(&dialog, "Text_Bericht")->toPlainText(), report);
+    QVERIFY(widgets::child<QPlainTextEdit>(&dialog, "Text_Bericht")->isReadOnly());
     QVERIFY(dialog.isModal());
     QApplication::clipboard()->clear();
-    QTest::mouseClick(dialog.Cmd_Kopieren, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(&dialog, "Cmd_Kopieren"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), report);
     dialog.grab().save(QStringLiteral("/tmp/ravelon-importreport.png"));
-    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(&dialog, "Cmd_OK"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 }
