@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/widgets.h"
 
 #include "gui/maintenance/Form_Info.h"
 #include "gui/shell/MDIForm_Main.h"
@@ -69,7 +70,7 @@ void TestAbout::windowHasItsPictureAndIcon()
     QCOMPARE(form->windowIcon().availableSizes(), sizes);
     QCOMPARE(env().mainWindow()->windowIcon().availableSizes(), sizes);
     QCOMPARE(QPixmap(":/maintenance/about.png").size(), QSize(500, 300));
-    QCOMPARE(form->lblVersion->text(), QString("Version 1.01"));
+    QCOMPARE(widgets::child<QLabel>(form, "lblVersion")->text(), QString("Version 1.01"));
 }
 
 void TestAbout::clicks_data()

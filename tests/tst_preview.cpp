@@ -1,5 +1,6 @@
 #include "support/fakeprinter.h"
 #include "support/fixture.h"
+#include "support/widgets.h"
 
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
@@ -103,15 +104,16 @@ void TestPreview::initTestCase()
 void TestPreview::showsWithFocusInTextAndTabOrder()
 {
     Form_Drucken* form = openPreview(env());
-    QCOMPARE(form->focusWidget(), form->Text1);
+    QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
+    QCOMPARE(form->focusWidget(), text1);
 
     QStringList order;
-    QWidget* w = form->Text1;
+    QWidget* w = text1;
     do {
         if ((w->focusPolicy() & Qt::TabFocus) && form->client()->isAncestorOf(w))
             order << w->objectName();
         w = w->nextInFocusChain();
-    } while (w != form->Text1 && order.size() < 20);
+    } while (w != text1 && order.size() < 20);
     QCOMPARE(order, QStringList({"Text1", "Cmd_Drucken", "Cmd_DruckerEinstellungen", "Cmd_Clibbord",
                                  "Cmd_close", "Cmd_Pdf"}));
 }
@@ -173,7 +175,7 @@ void TestPreview::printsSixEmptyLinesThenText()
 
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
     rec().expect("Seite wurde an Drucker gesendet...");
-    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Question);
     QCOMPARE(rec().shown().last().icon, messages::Icon::Information);
@@ -197,7 +199,7 @@ void TestPreview::emptyPreviewPrintsOneSheet()
     Form_Drucken* form = openPreview(env());
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
     rec().expect("Seite wurde an Drucker gesendet...");
-    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(pdf::pageCount(printer.pdfPath()), 1);
     QVERIFY(pdf::words(printer.pdfPath()).isEmpty());
@@ -215,7 +217,7 @@ void TestPreview::longTextContinuesOnNextSheets()
 
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
     rec().expect("Seite wurde an Drucker gesendet...");
-    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     const int pages = pdf::pageCount(printer.pdfPath());
@@ -235,7 +237,7 @@ void TestPreview::noPrinterPrintsNothing()
     Form_Drucken* form = openPreview(env());
     form->setText("Bericht");
     rec().expect("Kein Drucker gefunden !");
-    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QVERIFY(!printer.printed());
@@ -247,7 +249,7 @@ void TestPreview::answerNoPrintsNothing()
     Form_Drucken* form = openPreview(env());
     form->setText("Bericht");
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::No);
-    QTest::mouseClick(form->Cmd_Drucken, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QVERIFY(!printer.printed());
     QCOMPARE(form->text(), QString("Bericht"));
@@ -266,7 +268,8 @@ void TestPreview::printerSetupIsSilent()
     FakePrinter printer;
     printer.setSetupAccepts(accepts);
     Form_Drucken* form = openPreview(env());
-    QTest::mouseClick(form->Cmd_DruckerEinstellungen, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_DruckerEinstellungen"),
+                      Qt::LeftButton);
     QCOMPARE(printer.setupCalls(), 1);
 }
 
@@ -301,7 +304,7 @@ void TestPreview::savePdf()
     rec().expectSaveFile(path);
     if (!message.isEmpty())
         rec().expectStartingWith(message);
-    QTest::mouseClick(form->Cmd_Pdf, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Pdf"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 
     QCOMPARE(!path.isEmpty() && QFile::exists(path), written);
@@ -337,11 +340,12 @@ void TestPreview::clipboardGetsTextAsShown()
     Form_Drucken* form = openPreview(env());
     QGuiApplication::clipboard()->setText("alt");
     form->setText(text);
-    form->Text1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(form->Text1, typed);
+    QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
+    text1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text1, typed);
 
     rec().expect("Text wurde in Clipboard kopiert...");
-    QTest::mouseClick(form->Cmd_Clibbord, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Clibbord"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Information);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
@@ -350,10 +354,10 @@ void TestPreview::clipboardGetsTextAsShown()
 void TestPreview::closingEmptiesPreview()
 {
     Form_Drucken* form = openPreview(env());
-    const QFont designed = form->Text1->font();
+    const QFont designed = widgets::child<QPlainTextEdit>(form, "Text1")->font();
     form->setFontName("Courier");
     form->setText("Bericht\r\n");
-    QTest::mouseClick(form->Cmd_close, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_close"), Qt::LeftButton);
     QTRY_VERIFY(!Windows::instance().loaded<Form_Drucken>());
 
     env().mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
@@ -361,7 +365,7 @@ void TestPreview::closingEmptiesPreview()
     QVERIFY(again && again->isVisible());
     QCOMPARE(again->text(), QString());
     QCOMPARE(again->fontName(), QString("MS Sans Serif"));
-    QCOMPARE(again->Text1->font(), designed);
+    QCOMPARE(widgets::child<QPlainTextEdit>(again, "Text1")->font(), designed);
     QVERIFY(designed.bold());
     QCOMPARE(designed.pointSizeF(), 9.75);
 }
@@ -383,14 +387,15 @@ void TestPreview::resizeFitsText()
     QFETCH(int, heightTwips);
     QFETCH(bool, heightFollows);
     Form_Drucken* form = openPreview(env());
-    const int heightBefore = form->Text1->height();
+    QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
+    const int heightBefore = text1->height();
     const QSize inner = twips::size(widthTwips, heightTwips);
     form->setClientSize(inner);
     QTRY_COMPARE(form->clientSize(), inner);
-    QCOMPARE(form->Text1->width(), inner.width());
-    QCOMPARE(form->Text1->height(),
-             heightFollows ? inner.height() - twips::toPixels(600) : heightBefore);
-    QCOMPARE(form->Cmd_Drucken->geometry(), twips::rect(0, 0, 1455, 495));
+    QCOMPARE(text1->width(), inner.width());
+    QCOMPARE(text1->height(), heightFollows ? inner.height() - twips::toPixels(600) : heightBefore);
+    QCOMPARE(widgets::child<QPushButton>(form, "Cmd_Drucken")->geometry(),
+             twips::rect(0, 0, 1455, 495));
 }
 
 QTEST_MAIN(TestPreview)

@@ -138,7 +138,7 @@ void TestReports::structureReport()
     QCOMPARE(preview->fontName(), QString("MS Sans Serif"));
     QVERIFY(preview->isVisible());
     QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), preview);
-    QCOMPARE(QApplication::focusWidget(), preview->Text1);
+    QCOMPARE(QApplication::focusWidget(), widgets::child<QPlainTextEdit>(preview, "Text1"));
     // A second print-out replaces the first.
     widgets::click(form, "Cmd_StrukturDrucken");
     QCOMPARE(preview->text(), joined(report));
@@ -187,7 +187,7 @@ void TestReports::overviewReport()
     QCOMPARE(preview->fontName(), QString("Courier"));
     QVERIFY(preview->isVisible());
     QCOMPARE(env().mainWindow()->mdiArea()->activeSubWindow(), preview);
-    QCOMPARE(QApplication::focusWidget(), preview->Text1);
+    QCOMPARE(QApplication::focusWidget(), widgets::child<QPlainTextEdit>(preview, "Text1"));
     // The accounting window ends on the last customer, drawn.
     QCOMPARE(widgets::selectedRow(form), 9);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),

@@ -2,6 +2,7 @@
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
+#include "support/widgets.h"
 
 #include "app/startup.h"
 #include "core/import/conversion.h"
@@ -408,15 +409,15 @@ void TestTransfer::reportWindowShowsAndCopiesTheReport()
     ImportReportDialog dialog(report);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.Text_Bericht->toPlainText(), report);
-    QVERIFY(dialog.Text_Bericht->isReadOnly());
+    QCOMPARE(widgets::child<QPlainTextEdit>(&dialog, "Text_Bericht")->toPlainText(), report);
+    QVERIFY(widgets::child<QPlainTextEdit>(&dialog, "Text_Bericht")->isReadOnly());
     QVERIFY(dialog.isModal());
     QApplication::clipboard()->clear();
-    QTest::mouseClick(dialog.Cmd_Kopieren, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(&dialog, "Cmd_Kopieren"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), report);
     if (const QByteArray folder = qgetenv("RAVELON_SCREENSHOTS"); !folder.isEmpty())
         dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("ImportReportDialog.png"));
-    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+    QTest::mouseClick(widgets::child<QPushButton>(&dialog, "Cmd_OK"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 }

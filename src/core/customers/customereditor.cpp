@@ -23,16 +23,6 @@ std::optional<double> CustomerEditor::priceValue(const QString& text)
     return numbertext::toDouble(text);
 }
 
-QChar CustomerEditor::priceKey(const QString& currentText, QChar key)
-{
-    const bool hasComma = currentText.contains(QLatin1Char(','));
-    if (key == QLatin1Char('.') || key == QLatin1Char(','))
-        return hasComma ? QChar() : QChar(QLatin1Char(','));
-    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(8))
-        return key;
-    return QChar();
-}
-
 bool CustomerEditor::checkInput(const CustomerInput& input)
 {
     if (input.vorname.isEmpty() || input.nachname.isEmpty()) {

@@ -38,9 +38,6 @@ public:
     // The price a price text stands for: the empty text is 0; nullopt for a
     // text that is not a number (pasted text is not filtered).
     static std::optional<double> priceValue(const QString& text);
-    // The key filter of the price box: the key to take (a "." becomes ","),
-    // or a null character to discard it.
-    static QChar priceKey(const QString& currentText, QChar key);
 
     // Both names given and a price that is a number; otherwise the refusal
     // is shown and false returned.

@@ -85,4 +85,13 @@ QString fromDate(const QDate& date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+int decimalKey(int keyAscii, const QString& text)
+{
+    if (keyAscii == '.' || keyAscii == ',')
+        return text.contains(QLatin1Char(',')) ? 0 : ',';
+    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == 8)
+        return keyAscii;
+    return 0;
+}
+
 } // namespace numbertext

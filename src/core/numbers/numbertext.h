@@ -16,4 +16,10 @@ QString fromDouble(double value);
 std::optional<double> toDouble(const QString& text);
 QString fromDate(const QDate& date);
 
+// The key filter of the boxes that take a decimal number (price, rates): the
+// character code of a typed key and the box's text before it give the code to
+// type. Digits and Backspace (8) pass, "." and "," become "," unless the text
+// has a comma already, anything else gives 0, which discards the key.
+int decimalKey(int keyAscii, const QString& text);
+
 } // namespace numbertext

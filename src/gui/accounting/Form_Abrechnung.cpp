@@ -25,39 +25,9 @@ namespace {
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Courier = QStringLiteral("Courier");
 
-struct LabelDesign
-{
-    const char* name;
-    const char* text;
-    twips::Placement at;
-    double points;
-};
-
-// Labels take the size of their text; the design's width and height are
-// where they start.
-QLabel* makeLabel(QWidget* parent, const LabelDesign& design)
-{
-    QLabel* l = twips::label(parent, design.name, QString::fromUtf8(design.text), design.at);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(fonts::sansSerif(design.points, true));
-    l->adjustSize();
-    return l;
-}
-
-struct LegendDesign
-{
-    const char* picture;
-    const char* label;
-    int left;
-    quint32 colour; // 0xRRGGBB, fixed: the legend does not follow the tree's scheme
-};
-
-const LegendDesign legend[4] = {
-    {"Picture_Linie1", "Label_Linie1", 5160, 0xC00000},
-    {"Picture_Linie2", "Label_Linie2", 6600, 0x008000},
-    {"Picture_Linie3", "Label_Linie3", 8040, 0x0000C0},
-    {"Picture_Linie4", "Label_Linie4", 9480, 0xC0C000},
-};
+// The colours of the legend, 0xRRGGBB; the legend does not follow the
+// tree's colour scheme.
+const quint32 legendColours[4] = {0xC00000, 0x008000, 0x0000C0, 0xC0C000};
 
 QColor colourOf(quint32 rgb)
 {
@@ -76,55 +46,56 @@ Form_Abrechnung::Form_Abrechnung() : ChildForm(QStringLiteral("Abrechnung"), 118
 void Form_Abrechnung::buildControls()
 {
     QWidget* c = client();
-    Cmd_ = twips::button(c, "Cmd_", QString(), {0, 0, 1455, 495});
+    // Labels take the size of their text; the design's width and height are
+    // where they start.
+    const twips::Style caption{.font = fonts::sansSerif(8.25, true), .autoSize = true};
+    const twips::Style large{.font = fonts::sansSerif(12, true), .autoSize = true};
+    using twips::button, twips::control, twips::label, twips::lineEdit;
+
+    Cmd_ = button(c, "Cmd_", "", {0, 0, 1455, 495});
+    Cmd_Ubersicht = button(c, "Cmd_Ubersicht", "&Übersicht", {1440, 0, 1455, 495});
+    Cmd_StrukturDrucken = button(c, "Cmd_StrukturDrucken", "Stru&ktur", {2880, 0, 1455, 495});
+    Label9 = label(c, "Label9", "Kundennr.      Vorname              Nachname",
+                   {240, 840, 3720, 195}, caption);
+    m_model = new CustomerListModel(this);
+    List1 = customerlist::create(c, "List1", "Kunden", {120, 1080, 4635, 6300}, m_model);
+    Label_KundenStruktur =
+        label(c, "Label_KundenStruktur", "Kunden-Struktur:", {4920, 840, 1455, 195}, caption);
+    TreeView1 = control<QTreeWidget>(c, "TreeView1", "Kunden-Struktur", {4800, 1080, 6855, 6375},
+                                     {.font = fonts::sansSerif(8.25, true)});
+    Label1 = label(c, "Label1", "Rückvergütung:", {6960, 720, 1890, 300}, large);
+    Label_Euro = label(c, "Label_Euro", "€", {9000, 720, 150, 300}, large);
+    Label_Preis = label(c, "Label_Preis", "Preis", {9240, 720, 615, 300}, large);
+    Text_Suche = lineEdit(c, "Text_Suche", "Suchtext", {120, 7530, 3015, 285});
+    Cmd_Suche = button(c, "Cmd_Suche", "&Suche", {3240, 7560, 1335, 285});
+    Picture_Linie[0] =
+        control<QWidget>(c, "Picture_Linie1", "Farbe der Linie 1", {5160, 7560, 255, 255});
+    Label_Linie[0] = label(c, "Label_Linie1", "Linie 1", {5520, 7560, 585, 195}, caption);
+    Picture_Linie[1] =
+        control<QWidget>(c, "Picture_Linie2", "Farbe der Linie 2", {6600, 7560, 255, 255});
+    Label_Linie[1] = label(c, "Label_Linie2", "Linie 2", {6960, 7560, 585, 195}, caption);
+    Picture_Linie[2] =
+        control<QWidget>(c, "Picture_Linie3", "Farbe der Linie 3", {8040, 7560, 255, 255});
+    Label_Linie[2] = label(c, "Label_Linie3", "Linie 3", {8400, 7560, 585, 195}, caption);
+    Picture_Linie[3] =
+        control<QWidget>(c, "Picture_Linie4", "Farbe der Linie 4", {9480, 7560, 255, 255});
+    Label_Linie[3] = label(c, "Label_Linie4", "Linie 4", {9840, 7560, 585, 195}, caption);
+
     Cmd_->setEnabled(false);
     Cmd_->setAccessibleName(QStringLiteral("ohne Funktion"));
-    Cmd_Ubersicht =
-        twips::button(c, "Cmd_Ubersicht", QStringLiteral("&Übersicht"), {1440, 0, 1455, 495});
-    Cmd_StrukturDrucken =
-        twips::button(c, "Cmd_StrukturDrucken", QStringLiteral("Stru&ktur"), {2880, 0, 1455, 495});
-
-    Label9 = makeLabel(
-        c, {"Label9", "Kundennr.      Vorname              Nachname", {240, 840, 3720, 195}, 8.25});
-    m_model = new CustomerListModel(this);
-    List1 = customerlist::create(c, m_model, "List1", {120, 1080, 4635, 6300},
-                                 QStringLiteral("Kunden"));
     Label9->setBuddy(List1);
-
-    Label_KundenStruktur =
-        makeLabel(c, {"Label_KundenStruktur", "Kunden-Struktur:", {4920, 840, 1455, 195}, 8.25});
-    TreeView1 = new QTreeWidget(c);
-    twips::setUp(TreeView1, "TreeView1", {4800, 1080, 6855, 6375});
-    TreeView1->setFont(fonts::sansSerif(8.25, true));
+    Label_KundenStruktur->setBuddy(TreeView1);
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->setUniformRowHeights(true);
-    Label_KundenStruktur->setBuddy(TreeView1);
-    TreeView1->setAccessibleName(QStringLiteral("Kunden-Struktur"));
-
-    Label1 = makeLabel(c, {"Label1", "Rückvergütung:", {6960, 720, 1890, 300}, 12});
-    Label_Euro = makeLabel(c, {"Label_Euro", "€", {9000, 720, 150, 300}, 12});
-    Label_Preis = makeLabel(c, {"Label_Preis", "Preis", {9240, 720, 615, 300}, 12});
     QPalette red = Label_Preis->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label_Preis->setPalette(red);
-
-    Text_Suche =
-        twips::lineEdit(c, "Text_Suche", {120, 7530, 3015, 285}, QStringLiteral("Suchtext"));
-    Cmd_Suche = twips::button(c, "Cmd_Suche", QStringLiteral("&Suche"), {3240, 7560, 1335, 285});
-
     for (int i = 0; i < 4; ++i) {
-        const LegendDesign& l = legend[i];
-        Picture_Linie[i] = new QWidget(c);
-        twips::setUp(Picture_Linie[i], l.picture, {l.left, 7560, 255, 255},
-                     QStringLiteral("Farbe der Linie %1").arg(i + 1));
         Picture_Linie[i]->setAutoFillBackground(true);
         QPalette p = Picture_Linie[i]->palette();
-        p.setColor(QPalette::Window, colourOf(l.colour));
+        p.setColor(QPalette::Window, colourOf(legendColours[i]));
         Picture_Linie[i]->setPalette(p);
-        const QByteArray text = QByteArray("Linie ") + QByteArray::number(i + 1);
-        Label_Linie[i] =
-            makeLabel(c, {l.label, text.constData(), {l.left + 360, 7560, 585, 195}, 8.25});
     }
 
     setTabOrder(List1, TreeView1);

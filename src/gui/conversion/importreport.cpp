@@ -18,21 +18,19 @@ ImportReportDialog::ImportReportDialog(const QString& report, QWidget* parent) :
     setFont(fonts::sansSerif());
     setModal(true);
 
-    auto* heading = new QLabel(QStringLiteral("Die Kunden wurden übernommen. &Prüfbericht:"), this);
-    Text_Bericht = new QPlainTextEdit(this);
-    Text_Bericht->setObjectName(QStringLiteral("Text_Bericht"));
+    // The layout below places the controls.
+    auto* heading = twips::label(this, "", "Die Kunden wurden übernommen. &Prüfbericht:", {});
+    Text_Bericht = twips::control<QPlainTextEdit>(this, "Text_Bericht", nullptr, {},
+                                                  {.font = fonts::courier()});
+    Cmd_Kopieren = twips::button(this, "Cmd_Kopieren", "&Kopieren", {});
+    Cmd_OK = twips::button(this, "Cmd_OK", "OK", {});
+
     Text_Bericht->setReadOnly(true);
     Text_Bericht->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text_Bericht->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text_Bericht->setFont(fonts::courier());
     Text_Bericht->setPlainText(report);
     heading->setBuddy(Text_Bericht);
-
-    Cmd_Kopieren = new QPushButton(QStringLiteral("&Kopieren"), this);
-    Cmd_Kopieren->setObjectName(QStringLiteral("Cmd_Kopieren"));
-    Cmd_Kopieren->setAutoDefault(false);
-    Cmd_OK = new QPushButton(QStringLiteral("OK"), this);
-    Cmd_OK->setObjectName(QStringLiteral("Cmd_OK"));
+    Cmd_OK->setAutoDefault(true);
     Cmd_OK->setDefault(true);
     connect(Cmd_Kopieren, &QPushButton::clicked, this, &ImportReportDialog::Cmd_Kopieren_Click);
     connect(Cmd_OK, &QPushButton::clicked, this, &QDialog::accept);

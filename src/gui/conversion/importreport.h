@@ -16,11 +16,12 @@ class ImportReportDialog : public QDialog
 public:
     explicit ImportReportDialog(const QString& report, QWidget* parent = nullptr);
 
+    void Cmd_Kopieren_Click();
+
+private:
     QPlainTextEdit* Text_Bericht = nullptr;
     QPushButton* Cmd_Kopieren = nullptr;
     QPushButton* Cmd_OK = nullptr;
-
-    void Cmd_Kopieren_Click();
 };
 
 namespace importreport {

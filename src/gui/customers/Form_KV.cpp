@@ -6,6 +6,7 @@
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/customerlistview.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/widgets/wrapbutton.h"
 #include "gui/windows/windows.h"
@@ -19,59 +20,10 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <optional>
-#include <type_traits>
-#include <variant>
-
 namespace {
 
 const QString Neu = QStringLiteral("Neu");
 const QString Abbruch = QStringLiteral("Abbruch");
-
-enum Style : unsigned
-{
-    Plain = 0,
-    Bold = 1,
-    ReadOnly = 2
-};
-
-// One control of the window's design table; the caption of a text box is its
-// accessible name.
-struct Control
-{
-    std::variant<QLabel**, QLineEdit**, QPushButton**, QCheckBox**> slot;
-    const char* name;
-    const char* caption;
-    twips::Placement at;
-    unsigned style = Plain;
-    int maxLength = 0;
-};
-
-// The character code a key gives the key filter, none for keys that edit or
-// move without typing a character (arrows, Delete, Tab).
-std::optional<int> keyAscii(const QKeyEvent* event)
-{
-    for (QKeySequence::StandardKey clip :
-         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-          QKeySequence::Redo, QKeySequence::SelectAll}) {
-        if (event->matches(clip))
-            return 0x16;
-    }
-    const int key = event->key();
-    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    if (key == Qt::Key_Backspace)
-        return control ? 0x7f : 8;
-    if (control && key >= 0x20 && key < 0x7f)
-        return key & 0x1f;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return 13;
-    if (key == Qt::Key_Escape)
-        return 27;
-    const QString text = event->text();
-    if (text.isEmpty() || text.at(0) < QChar(0x20) || text.at(0) == QChar(0x7f))
-        return std::nullopt;
-    return int(text.at(0).unicode());
-}
 
 QString fieldText(const QVariant& value)
 {
@@ -98,64 +50,45 @@ void Form_KV::createControls()
 {
     QWidget* form = client();
     form->setFont(fonts::sansSerif(8.25));
-    List1 = customerlist::create(form, m_model, "List1", {240, 600, 4485, 5910},
-                                 QStringLiteral("Kundenliste"));
-    const Control controls[] = {
-        {&Label9, "Label9", "Kundennr.      Vorname       Nachname", {240, 360, 3300, 195}, Bold},
-        {&Text_Suche, "Text_Suche", "Suchtext", {240, 6720, 3615, 315}},
-        {&Cmd_Suche, "Cmd_Suche", "Suche", {3960, 6720, 735, 375}},
-        {&Cmd_Neu, "Cmd_Neu", "Neu", {5160, 240, 2775, 375}},
-        {&Check_Aktiv, "Check_Aktiv", "Deaktiviert", {5160, 720, 1455, 375}, Bold},
-        {&Label3, "Label3", "Anrede:", {5160, 1320, 1305, 195}, Bold},
-        {&Text1[2], "Text1_2", "Anrede", {5160, 1560, 1035, 270}, Plain, 10},
-        {&Label10, "Label10", "Interne ID:", {6600, 1320, 1305, 195}, Bold},
-        {&Text1[0], "Text1_0", "Interne ID", {6600, 1560, 1155, 270}, ReadOnly},
-        {&Label1, "Label1", "Vorname:", {5160, 1920, 1305, 195}, Bold},
-        {&Text1[3], "Text1_3", "Vorname", {5160, 2160, 2595, 270}, Plain, 20},
-        {&Label2, "Label2", "Nachname:", {5160, 2520, 1305, 195}, Bold},
-        {&Text1[4], "Text1_4", "Nachname", {5160, 2760, 2595, 270}, Plain, 20},
-        {&Label4, "Label4", "Kundennummer:", {5160, 3120, 1440, 195}, Bold},
-        {&Text1[5], "Text1_5", "Kundennummer", {5160, 3360, 2595, 270}, Plain, 20},
-        {&Label5, "Label5", "Preis:", {5160, 3720, 1305, 195}, Bold},
-        {&Text1[6], "Text1_6", "Preis", {5160, 3960, 2595, 270}, Plain, 20},
-        {&Label6, "Label6", "Bemerkung:", {5160, 4320, 1305, 195}, Bold},
-        {&Text1[7], "Text1_7", "Bemerkung", {5160, 4560, 2595, 270}, Plain, 40},
-        {&Label7, "Label7", "Geworben am:", {5160, 4920, 1305, 195}, Bold},
-        {&Text1[8], "Text1_8", "Geworben am", {5160, 5160, 2595, 270}, ReadOnly},
-        {&Label8, "Label8", "Geworben von:", {5160, 5520, 1305, 195}, Bold},
-        {&Text1[9], "Text1_9", "Geworben von", {5160, 5760, 2595, 270}, ReadOnly},
-        {&Cmd_Clear, "Cmd_Clear", "Clear", {5160, 6120, 1095, 375}},
-        {&cmd_GeworbenVon, "cmd_GeworbenVon", "Liste", {6600, 6120, 1095, 375}},
-        {&Cmd_Andern, "Cmd_Andern", "Änderungen speichen", {8880, 1800, 1545, 615}, Bold},
-        {&Cmd_Loschen, "Cmd_Loschen", "Kunde löschen", {8880, 3240, 1575, 615}, Bold},
-        {&Cmd_Add, "Cmd_Add", "Kunde neu anlegen", {8880, 4680, 1545, 615}, Bold},
-    };
-    for (const Control& c : controls) {
-        const QString caption = QString::fromUtf8(c.caption);
-        QWidget* widget = std::visit(
-            [&](auto slot) -> QWidget* {
-                using W = std::remove_pointer_t<std::remove_pointer_t<decltype(slot)>>;
-                if constexpr (std::is_same_v<W, QLabel>) {
-                    *slot = twips::label(form, c.name, caption, c.at);
-                } else if constexpr (std::is_same_v<W, QLineEdit>) {
-                    *slot = twips::lineEdit(form, c.name, c.at, caption, c.maxLength);
-                    (*slot)->setReadOnly(c.style & ReadOnly);
-                } else {
-                    using Made = std::conditional_t<std::is_same_v<W, QPushButton>, WrapButton, W>;
-                    *slot = new Made(caption, form);
-                    twips::setUp(*slot, c.name, c.at);
-                }
-                return *slot;
-            },
-            c.slot);
-        if (c.style & Bold)
-            widget->setFont(fonts::sansSerif(8.25, true));
-        if (c.style & ReadOnly)
-            widget->setFocusPolicy(Qt::ClickFocus); // not in the tab order
-    }
+    const twips::Style bold{.font = fonts::sansSerif(8.25, true)};
+    const twips::Style readOnly{.readOnly = true};
+    using twips::checkBox, twips::label, twips::lineEdit, twips::wrapButton;
 
-    Line1 = new QFrame(form);
-    Line1->setObjectName(QStringLiteral("Line1"));
+    List1 = customerlist::create(form, "List1", "Kundenliste", {240, 600, 4485, 5910}, m_model);
+    Label9 =
+        label(form, "Label9", "Kundennr.      Vorname       Nachname", {240, 360, 3300, 195}, bold);
+    Text_Suche = lineEdit(form, "Text_Suche", "Suchtext", {240, 6720, 3615, 315});
+    Cmd_Suche = wrapButton(form, "Cmd_Suche", "Suche", {3960, 6720, 735, 375});
+    Cmd_Neu = wrapButton(form, "Cmd_Neu", "Neu", {5160, 240, 2775, 375});
+    Check_Aktiv = checkBox(form, "Check_Aktiv", "Deaktiviert", {5160, 720, 1455, 375}, bold);
+    Label3 = label(form, "Label3", "Anrede:", {5160, 1320, 1305, 195}, bold);
+    Text1[2] = lineEdit(form, "Text1_2", "Anrede", {5160, 1560, 1035, 270}, {.maxLength = 10});
+    Label10 = label(form, "Label10", "Interne ID:", {6600, 1320, 1305, 195}, bold);
+    Text1[0] = lineEdit(form, "Text1_0", "Interne ID", {6600, 1560, 1155, 270}, readOnly);
+    Label1 = label(form, "Label1", "Vorname:", {5160, 1920, 1305, 195}, bold);
+    Text1[3] = lineEdit(form, "Text1_3", "Vorname", {5160, 2160, 2595, 270}, {.maxLength = 20});
+    Label2 = label(form, "Label2", "Nachname:", {5160, 2520, 1305, 195}, bold);
+    Text1[4] = lineEdit(form, "Text1_4", "Nachname", {5160, 2760, 2595, 270}, {.maxLength = 20});
+    Label4 = label(form, "Label4", "Kundennummer:", {5160, 3120, 1440, 195}, bold);
+    Text1[5] =
+        lineEdit(form, "Text1_5", "Kundennummer", {5160, 3360, 2595, 270}, {.maxLength = 20});
+    Label5 = label(form, "Label5", "Preis:", {5160, 3720, 1305, 195}, bold);
+    Text1[6] = lineEdit(form, "Text1_6", "Preis", {5160, 3960, 2595, 270}, {.maxLength = 20});
+    Label6 = label(form, "Label6", "Bemerkung:", {5160, 4320, 1305, 195}, bold);
+    Text1[7] = lineEdit(form, "Text1_7", "Bemerkung", {5160, 4560, 2595, 270}, {.maxLength = 40});
+    Label7 = label(form, "Label7", "Geworben am:", {5160, 4920, 1305, 195}, bold);
+    Text1[8] = lineEdit(form, "Text1_8", "Geworben am", {5160, 5160, 2595, 270}, readOnly);
+    Label8 = label(form, "Label8", "Geworben von:", {5160, 5520, 1305, 195}, bold);
+    Text1[9] = lineEdit(form, "Text1_9", "Geworben von", {5160, 5760, 2595, 270}, readOnly);
+    Cmd_Clear = wrapButton(form, "Cmd_Clear", "Clear", {5160, 6120, 1095, 375});
+    cmd_GeworbenVon = wrapButton(form, "cmd_GeworbenVon", "Liste", {6600, 6120, 1095, 375});
+    Cmd_Andern =
+        wrapButton(form, "Cmd_Andern", "Änderungen speichen", {8880, 1800, 1545, 615}, bold);
+    Cmd_Loschen = wrapButton(form, "Cmd_Loschen", "Kunde löschen", {8880, 3240, 1575, 615}, bold);
+    Cmd_Add = wrapButton(form, "Cmd_Add", "Kunde neu anlegen", {8880, 4680, 1545, 615}, bold);
+
+    // The line is placed in pixels: three of them wide, centred on its design position.
+    Line1 = twips::control<QFrame>(form, "Line1", nullptr, {});
     Line1->setFrameShape(QFrame::VLine);
     Line1->setFrameShadow(QFrame::Plain);
     Line1->setGeometry(twips::toPixels(8400) - 1, 0, 3, twips::toPixels(9840));
@@ -164,8 +97,8 @@ void Form_KV::createControls()
         {Label9, List1},    {Label10, Text1[0]}, {Label3, Text1[2]}, {Label1, Text1[3]},
         {Label2, Text1[4]}, {Label4, Text1[5]},  {Label5, Text1[6]}, {Label6, Text1[7]},
         {Label7, Text1[8]}, {Label8, Text1[9]}};
-    for (const auto& [label, box] : buddies)
-        label->setBuddy(box);
+    for (const auto& [caption, box] : buddies)
+        caption->setBuddy(box);
 
     QWidget* const tabOrder[] = {List1,       Check_Aktiv,     Text1[2],   Text1[3],
                                  Text1[4],    Text1[5],        Text1[6],   Text1[7],
@@ -264,23 +197,15 @@ void Form_KV::Text1_KeyPress(int index, int& keyAscii)
 {
     if (index != 6)
         return;
-    keyAscii = CustomerEditor::priceKey(Text1[6]->text(), QChar(keyAscii)).unicode();
+    keyAscii = numbertext::decimalKey(keyAscii, Text1[6]->text());
 }
 
 bool Form_KV::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1[6] && event->type() == QEvent::KeyPress) {
-        if (const std::optional<int> code = keyAscii(static_cast<QKeyEvent*>(event))) {
-            int key = *code;
-            Text1_KeyPress(6, key);
-            if (key == 0)
-                return true;
-            if (key != *code) {
-                Text1[6]->insert(QString(QChar(key)));
-                return true;
-            }
-        }
-    }
+    if (watched == Text1[6] && event->type() == QEvent::KeyPress &&
+        keyascii::filter(Text1[6], static_cast<QKeyEvent*>(event),
+                         [this](int& keyAscii) { Text1_KeyPress(6, keyAscii); }))
+        return true;
     return ChildForm::eventFilter(watched, event);
 }
 

@@ -18,13 +18,12 @@ Form_KundeAuswahl::Form_KundeAuswahl()
 {
     setObjectName(QStringLiteral("Form_KundeAuswahl"));
     setFont(fonts::sansSerif(8.25));
-    List1 = customerlist::create(this, m_model, "List1", {120, 120, 5205, 5520},
-                                 QStringLiteral("Kundenliste"));
-    Text_Suche =
-        twips::lineEdit(this, "Text_Suche", {120, 5760, 2055, 315}, QStringLiteral("Suchtext"));
-    Cmd_Suche = twips::button(this, "Cmd_Suche", QStringLiteral("Suche"), {2160, 5760, 975, 375});
-    Command1 = twips::button(this, "Command1", QStringLiteral("Abbrechen"), {3360, 5760, 975, 375});
-    Cmd_Ok = twips::button(this, "Cmd_Ok", QStringLiteral("OK"), {4320, 5760, 975, 375});
+    using twips::button, twips::lineEdit;
+    List1 = customerlist::create(this, "List1", "Kundenliste", {120, 120, 5205, 5520}, m_model);
+    Text_Suche = lineEdit(this, "Text_Suche", "Suchtext", {120, 5760, 2055, 315});
+    Cmd_Suche = button(this, "Cmd_Suche", "Suche", {2160, 5760, 975, 375});
+    Command1 = button(this, "Command1", "Abbrechen", {3360, 5760, 975, 375});
+    Cmd_Ok = button(this, "Cmd_Ok", "OK", {4320, 5760, 975, 375});
     setTabOrder(List1, Text_Suche);
     setTabOrder(Text_Suche, Cmd_Suche);
     setTabOrder(Cmd_Suche, Command1);

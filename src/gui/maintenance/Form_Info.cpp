@@ -40,14 +40,11 @@ Form_Info::Form_Info() : TopForm(QStringLiteral("About"), 7485, 4440)
     setWindowIcon(programIcon());
     m_picture = QPixmap(QStringLiteral(":/maintenance/about.png"));
 
-    lblVersion =
-        twips::label(this, "lblVersion", QStringLiteral("Version 1.01"), {5880, 120, 1530, 300});
-    lblVersion->setFont(fonts::sansSerif(12, true));
-    lblVersion->installEventFilter(this);
-
+    lblVersion = twips::label(this, "lblVersion", "Version 1.01", {5880, 120, 1530, 300},
+                              {.font = fonts::sansSerif(12, true)});
     // An image control without a picture: draws nothing, only takes clicks.
-    Image1 = new QWidget(this);
-    twips::setUp(Image1, "Image1", {7200, 4080, 255, 375}, QStringLiteral("Bildecke"));
+    Image1 = twips::control<QWidget>(this, "Image1", "Bildecke", {7200, 4080, 255, 375});
+    lblVersion->installEventFilter(this);
     Image1->installEventFilter(this);
 }
 

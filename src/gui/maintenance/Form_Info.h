@@ -22,9 +22,6 @@ public:
     void Form_Click();
     void Image1_Click();
 
-    QLabel* lblVersion = nullptr;
-    QWidget* Image1 = nullptr;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -32,6 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* lblVersion = nullptr;
+    QWidget* Image1 = nullptr;
     QPixmap m_picture;
     bool m_pressed = false;
 };

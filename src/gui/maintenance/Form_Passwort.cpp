@@ -1,6 +1,7 @@
 #include "gui/maintenance/Form_Passwort.h"
 
 #include "gui/maintenance/maintenanceicons.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
@@ -61,11 +62,11 @@ Form_Passwort::Form_Passwort() : TopForm(QStringLiteral("Passwort eingeben"), 39
     // the program meanwhile (or close the window whose handler is waiting).
     setWindowModality(Qt::ApplicationModal);
 
-    Text1 = twips::lineEdit(this, "Text1", {240, 120, 2655, 285}, QStringLiteral("Zugangscode"));
+    Text1 = twips::lineEdit(this, "Text1", "Zugangscode", {240, 120, 2655, 285});
+    Cmd_Ok = twips::button(this, "Cmd_Ok", "&OK", {3120, 120, 615, 375});
     Text1->setStyle(hashMaskStyle());
     Text1->setEchoMode(QLineEdit::Password);
     Text1->installEventFilter(this);
-    Cmd_Ok = twips::button(this, "Cmd_Ok", QStringLiteral("&OK"), {3120, 120, 615, 375});
     connect(Cmd_Ok, &QPushButton::clicked, this, &Form_Passwort::Cmd_Ok_Click);
 }
 
@@ -89,13 +90,8 @@ QString Form_Passwort::GetPasswort()
 bool Form_Passwort::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        int code = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            code = 13;
-        else if (!key->text().isEmpty())
-            code = key->text().at(0).unicode();
-        Text1_KeyPress(code);
+        if (const std::optional<int> code = keyascii::fromEvent(static_cast<QKeyEvent*>(event)))
+            Text1_KeyPress(*code);
     }
     // The key goes into the box as usual.
     return TopForm::eventFilter(watched, event);

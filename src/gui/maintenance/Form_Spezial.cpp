@@ -11,15 +11,6 @@
 
 namespace {
 
-struct ButtonDesign
-{
-    const char* name;
-    const char* caption;
-    twips::Placement at;
-    QPushButton* Form_Spezial::*member;
-    void (Form_Spezial::*handler)();
-};
-
 bool deleteAllCustomers()
 {
     return store::rs().deleteAll();
@@ -37,25 +28,11 @@ Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
     setObjectName(QStringLiteral("Form_Spezial"));
     setWindowIcon(maintenanceicons::spezial());
 
-    // In tab order.
-    const ButtonDesign buttons[] = {
-        {"Cmd_Kill",
-         "Datenbank löschen",
-         {720, 480, 2655, 495},
-         &Form_Spezial::Cmd_Kill,
-         &Form_Spezial::Cmd_Kill_Click},
-        {"Cmd_Kvl",
-         "Kundenverknüpfungen löschen",
-         {720, 1320, 2655, 495},
-         &Form_Spezial::Cmd_Kvl,
-         &Form_Spezial::Cmd_Kvl_Click},
-    };
-    for (const ButtonDesign& design : buttons) {
-        QPushButton* b =
-            twips::button(client(), design.name, QString::fromUtf8(design.caption), design.at);
-        this->*design.member = b;
-        connect(b, &QPushButton::clicked, this, design.handler);
-    }
+    Cmd_Kill = twips::button(client(), "Cmd_Kill", "Datenbank löschen", {720, 480, 2655, 495});
+    Cmd_Kvl =
+        twips::button(client(), "Cmd_Kvl", "Kundenverknüpfungen löschen", {720, 1320, 2655, 495});
+    connect(Cmd_Kill, &QPushButton::clicked, this, &Form_Spezial::Cmd_Kill_Click);
+    connect(Cmd_Kvl, &QPushButton::clicked, this, &Form_Spezial::Cmd_Kvl_Click);
 }
 
 void Form_Spezial::Cmd_Kill_Click()

@@ -18,45 +18,6 @@
 
 namespace {
 
-struct ButtonDesign
-{
-    QPushButton* Form_Drucken::*member;
-    const char* name;
-    const char* caption;
-    twips::Placement at;
-    void (Form_Drucken::*handler)();
-};
-
-const ButtonDesign buttonDesigns[] = {
-    {&Form_Drucken::Cmd_Drucken,
-     "Cmd_Drucken",
-     "&Drucken",
-     {0, 0, 1455, 495},
-     &Form_Drucken::Cmd_Drucken_Click},
-    {&Form_Drucken::Cmd_DruckerEinstellungen,
-     "Cmd_DruckerEinstellungen",
-     "Drucker- &einrichtung",
-     {1440, 0, 1455, 495},
-     &Form_Drucken::Cmd_DruckerEinstellungen_Click},
-    {&Form_Drucken::Cmd_Clibbord,
-     "Cmd_Clibbord",
-     "&Clipboard",
-     {2880, 0, 1455, 495},
-     &Form_Drucken::Cmd_Clibbord_Click},
-    {&Form_Drucken::Cmd_close,
-     "Cmd_close",
-     "&Schließen",
-     {4320, 0, 1455, 495},
-     &Form_Drucken::Cmd_close_Click},
-    {&Form_Drucken::Cmd_Pdf,
-     "Cmd_Pdf",
-     "Als &PDF speichern",
-     {5760, 0, 1455, 495},
-     &Form_Drucken::Cmd_Pdf_Click},
-};
-
-const twips::Placement text1At{0, 600, 9255, 6015};
-
 // The text box's own separators become the buffer's CR LF.
 QString withCrLf(QString text)
 {
@@ -71,24 +32,32 @@ Form_Drucken::Form_Drucken() : ChildForm(QStringLiteral("Druck Vorschau"), 9330,
 {
     setObjectName(QStringLiteral("Form_Drucken"));
 
-    Text1 = new QPlainTextEdit(client());
-    twips::setUp(Text1, "Text1", text1At, QStringLiteral("Vorschautext"));
+    QWidget* c = client();
+    using twips::wrapButton;
+    Text1 = twips::control<QPlainTextEdit>(c, "Text1", "Vorschautext", {0, 600, 9255, 6015},
+                                           {.font = fonts::sansSerif(9.75, true)});
+    Cmd_Drucken = wrapButton(c, "Cmd_Drucken", "&Drucken", {0, 0, 1455, 495});
+    Cmd_DruckerEinstellungen =
+        wrapButton(c, "Cmd_DruckerEinstellungen", "Drucker- &einrichtung", {1440, 0, 1455, 495});
+    Cmd_Clibbord = wrapButton(c, "Cmd_Clibbord", "&Clipboard", {2880, 0, 1455, 495});
+    Cmd_close = wrapButton(c, "Cmd_close", "&Schließen", {4320, 0, 1455, 495});
+    Cmd_Pdf = wrapButton(c, "Cmd_Pdf", "Als &PDF speichern", {5760, 0, 1455, 495});
+
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setTabChangesFocus(true);
-    Text1->setFont(fonts::sansSerif(9.75, true));
-
-    QWidget* previous = Text1;
-    for (const ButtonDesign& design : buttonDesigns) {
-        auto* button = new WrapButton(QString::fromUtf8(design.caption), client());
-        button->setAutoDefault(false);
-        twips::setUp(button, design.name, design.at);
-        connect(button, &QPushButton::clicked, this, design.handler);
-        this->*design.member = button;
-        setTabOrder(previous, button);
-        previous = button;
-    }
+    setTabOrder(Text1, Cmd_Drucken);
+    setTabOrder(Cmd_Drucken, Cmd_DruckerEinstellungen);
+    setTabOrder(Cmd_DruckerEinstellungen, Cmd_Clibbord);
+    setTabOrder(Cmd_Clibbord, Cmd_close);
+    setTabOrder(Cmd_close, Cmd_Pdf);
+    connect(Cmd_Drucken, &QPushButton::clicked, this, &Form_Drucken::Cmd_Drucken_Click);
+    connect(Cmd_DruckerEinstellungen, &QPushButton::clicked, this,
+            &Form_Drucken::Cmd_DruckerEinstellungen_Click);
+    connect(Cmd_Clibbord, &QPushButton::clicked, this, &Form_Drucken::Cmd_Clibbord_Click);
+    connect(Cmd_close, &QPushButton::clicked, this, &Form_Drucken::Cmd_close_Click);
+    connect(Cmd_Pdf, &QPushButton::clicked, this, &Form_Drucken::Cmd_Pdf_Click);
     // Showing the window with the focus puts it into the text.
     client()->setFocusProxy(Text1);
 }

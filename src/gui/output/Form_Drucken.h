@@ -30,17 +30,16 @@ public:
     void Cmd_close_Click();
     void Cmd_Pdf_Click();
 
+protected:
+    void Form_Resize() override;
+
+private:
+    QPlainTextEdit* Text1 = nullptr;
     QPushButton* Cmd_Drucken = nullptr;
     QPushButton* Cmd_DruckerEinstellungen = nullptr;
     QPushButton* Cmd_Clibbord = nullptr;
     QPushButton* Cmd_close = nullptr;
     QPushButton* Cmd_Pdf = nullptr;
-    QPlainTextEdit* Text1 = nullptr;
-
-protected:
-    void Form_Resize() override;
-
-private:
     // The document's revision right after an appended piece that ended with
     // CR; a next piece that starts with LF completes that line break.
     int m_pendingCrRevision = -1;

@@ -5,11 +5,11 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,59 +23,42 @@ namespace {
 
 constexpr int TypedLength = 3;
 
-struct RateRow
-{
-    const char* label;
-    const char* text;
-    const char* box;
-    int labelLeft;
-    int top;
-};
-
-const RateRow rateRows[4] = {
-    {"Label_1", "Erste Linie:", "Text_1", 360, 480},
-    {"Label_2", "Zweite Linie:", "Text_2", 240, 840},
-    {"Label_3", "Dritte Linie:", "Text_3", 360, 1200},
-    {"Label_4", "Vierte Linie:", "Text_4", 360, 1560},
-};
-
 } // namespace
 
 Form_Einstellungen::Form_Einstellungen() : TopForm(QStringLiteral("Einstellungen"), 4710, 3450)
 {
     setObjectName(QStringLiteral("Form_Einstellungen"));
 
-    Frame_FarbeStruktur = new QGroupBox(QStringLiteral("Farbe für Struktur:"), this);
-    twips::setUp(Frame_FarbeStruktur, "Frame_FarbeStruktur", {240, 240, 1935, 2175});
-    m_optionGroup = new QButtonGroup(this);
-    const struct
-    {
-        int index;
-        const char* name;
-        const char* text;
-        int top;
-    } options[] = {{1, "OptionFarbeStruktur_1", "Farbe", 600},
-                   {0, "OptionFarbeStruktur_0", "Schwarz", 1080}};
-    for (const auto& o : options) {
-        auto* b = new QRadioButton(QString::fromUtf8(o.text), Frame_FarbeStruktur);
-        twips::setUp(b, o.name, {240, o.top, 1455, 255});
-        m_optionGroup->addButton(b, o.index);
-        OptionFarbeStruktur[o.index] = b;
-    }
+    const twips::Style rate{.maxLength = TypedLength};
+    using twips::button, twips::groupBox, twips::label, twips::lineEdit, twips::radioButton;
 
-    Frame_Rabatt = new QGroupBox(QStringLiteral("Rabatt:"), this);
-    twips::setUp(Frame_Rabatt, "Frame_Rabatt", {2400, 240, 2175, 2175});
+    Frame_FarbeStruktur =
+        groupBox(this, "Frame_FarbeStruktur", "Farbe für Struktur:", {240, 240, 1935, 2175});
+    QWidget* f = Frame_FarbeStruktur;
+    OptionFarbeStruktur[1] =
+        radioButton(f, "OptionFarbeStruktur_1", "Farbe", {240, 600, 1455, 255});
+    OptionFarbeStruktur[0] =
+        radioButton(f, "OptionFarbeStruktur_0", "Schwarz", {240, 1080, 1455, 255});
+    Frame_Rabatt = groupBox(this, "Frame_Rabatt", "Rabatt:", {2400, 240, 2175, 2175});
+    QWidget* r = Frame_Rabatt;
+    Label_[0] = label(r, "Label_1", "Erste Linie:", {360, 480, 1095, 255});
+    Text_[0] = lineEdit(r, "Text_1", nullptr, {1320, 480, 615, 285}, rate);
+    Label_[1] = label(r, "Label_2", "Zweite Linie:", {240, 840, 1095, 255});
+    Text_[1] = lineEdit(r, "Text_2", nullptr, {1320, 840, 615, 285}, rate);
+    Label_[2] = label(r, "Label_3", "Dritte Linie:", {360, 1200, 1095, 255});
+    Text_[2] = lineEdit(r, "Text_3", nullptr, {1320, 1200, 615, 285}, rate);
+    Label_[3] = label(r, "Label_4", "Vierte Linie:", {360, 1560, 1095, 255});
+    Text_[3] = lineEdit(r, "Text_4", nullptr, {1320, 1560, 615, 285}, rate);
+    Cmd_Ok = button(this, "Cmd_Ok", "&OK", {3360, 2640, 1095, 615});
+
+    m_optionGroup = new QButtonGroup(this);
+    m_optionGroup->addButton(OptionFarbeStruktur[1], 1);
+    m_optionGroup->addButton(OptionFarbeStruktur[0], 0);
     for (int i = 0; i < 4; ++i) {
-        const RateRow& r = rateRows[i];
-        Label_[i] = twips::label(Frame_Rabatt, r.label, QString::fromUtf8(r.text),
-                                 {r.labelLeft, r.top, 1095, 255});
-        Text_[i] =
-            twips::lineEdit(Frame_Rabatt, r.box, {1320, r.top, 615, 285}, QString(), TypedLength);
         Text_[i]->setAlignment(Qt::AlignCenter);
         Text_[i]->installEventFilter(this);
         Label_[i]->setBuddy(Text_[i]);
     }
-    Cmd_Ok = twips::button(this, "Cmd_Ok", QStringLiteral("&OK"), {3360, 2640, 1095, 615});
 
     setTabOrder(OptionFarbeStruktur[1], OptionFarbeStruktur[0]);
     setTabOrder(OptionFarbeStruktur[0], Text_[0]);
@@ -111,12 +94,7 @@ void Form_Einstellungen::ShowSettings()
 
 int Form_Einstellungen::FilterKey(int keyCode, const QString& text)
 {
-    const bool hasComma = text.contains(QLatin1Char(','));
-    if (keyCode == '.' || keyCode == ',')
-        return hasComma ? 0 : ',';
-    if ((keyCode >= '0' && keyCode <= '9') || keyCode == 8)
-        return keyCode;
-    return 0;
+    return numbertext::decimalKey(keyCode, text);
 }
 
 bool Form_Einstellungen::eventFilter(QObject* watched, QEvent* event)
@@ -124,28 +102,16 @@ bool Form_Einstellungen::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < 4; ++i) {
             if (watched == Text_[i])
-                return Text_KeyPress(i, static_cast<QKeyEvent*>(event));
+                return keyascii::filter(Text_[i], static_cast<QKeyEvent*>(event),
+                                        [this, i](int& keyAscii) { Text_KeyPress(i, keyAscii); });
         }
     }
     return TopForm::eventFilter(watched, event);
 }
 
-bool Form_Einstellungen::Text_KeyPress(int box, QKeyEvent* event)
+void Form_Einstellungen::Text_KeyPress(int index, int& keyAscii)
 {
-    // Keys that type no character (Delete, arrows, Tab) pass unfiltered.
-    const QString typed = event->text();
-    if (typed.isEmpty() || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Tab ||
-        event->key() == Qt::Key_Backtab)
-        return false;
-    const int code = typed.at(0).unicode();
-    const int result = FilterKey(code, Text_[box]->text());
-    if (result == code)
-        return false;
-    if (result != 0) {
-        QKeyEvent replaced(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QString(QChar(result)));
-        QCoreApplication::sendEvent(Text_[box], &replaced);
-    }
-    return true;
+    keyAscii = FilterKey(keyAscii, Text_[index]->text());
 }
 
 void Form_Einstellungen::OptionFarbeStruktur_Click(int index)

@@ -18,7 +18,8 @@ public:
     Form_Einstellungen();
 
     // The key code to let through for the typed character code and the box's
-    // text before the key; 0 swallows the key.
+    // text before the key; 0 swallows the key. The price box of the customer
+    // window filters the same way (numbertext::decimalKey).
     static int FilterKey(int keyCode, const QString& text);
 
     void ShowSettings();
@@ -31,8 +32,8 @@ protected:
 
 private:
     void Form_Load();
-    // The typed key of rate box 1 to 4; true when it was handled here.
-    bool Text_KeyPress(int box, QKeyEvent* event);
+    // Key filter of the rate boxes 0 to 3; keyAscii 0 discards the key.
+    void Text_KeyPress(int index, int& keyAscii);
     // The first box whose text the rate loader cannot read, or -1.
     int invalidBox() const;
 

@@ -15,13 +15,13 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
-MDIForm_Main::MDIForm_Main() : m_area(new QMdiArea(this))
+MDIForm_Main::MDIForm_Main()
 {
     setObjectName(QStringLiteral("MDIForm_Main"));
     setWindowTitle(QStringLiteral("Ravelon"));
     setWindowIcon(programIcon());
-    m_area->setObjectName(QStringLiteral("mdiArea"));
-    m_area->setAccessibleName(QStringLiteral("Fensterbereich"));
+    // The main window's layout places the area.
+    m_area = twips::control<QMdiArea>(this, "mdiArea", "Fensterbereich", {});
     setCentralWidget(m_area);
 
     QMenuBar* bar = menuBar();

@@ -31,7 +31,7 @@ protected:
 private:
     void fillWindowMenu();
 
-    QMdiArea* m_area;
+    QMdiArea* m_area = nullptr;
     QAction* menu_kv;
     QAction* menu_abrecnung;
     QMenu* menu_Fenster;

@@ -31,18 +31,17 @@ protected:
 
 } // namespace
 
-QListView* create(QWidget* parent, CustomerListModel* model, const char* objectName,
-                  const twips::Placement& at, const QString& accessibleName)
+QListView* create(QWidget* parent, const char* objectName, const char* accessibleName,
+                  const twips::Placement& at, CustomerListModel* model)
 {
     auto* view = new ListView(parent);
     view->setModel(model);
-    view->setFont(fonts::courier(9.75));
+    twips::setUp(view, objectName, accessibleName, at, {.font = fonts::courier(9.75)});
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row has the same height, so a hundred thousand rows need no layout pass.
     view->setUniformItemSizes(true);
     view->setLayoutMode(QListView::SinglePass);
-    twips::setUp(view, objectName, at, accessibleName);
     return view;
 }
 

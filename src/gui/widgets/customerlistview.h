@@ -10,8 +10,9 @@ class QWidget;
 // row per customer in the fixed-pitch font, one row selected at a time.
 namespace customerlist {
 
-QListView* create(QWidget* parent, CustomerListModel* model, const char* objectName,
-                  const twips::Placement& at, const QString& accessibleName);
+// Made like the other controls (see twips.h), showing the model.
+QListView* create(QWidget* parent, const char* objectName, const char* accessibleName,
+                  const twips::Placement& at, CustomerListModel* model);
 
 // The selected row, -1 for none.
 int selectedRow(const QListView* view);

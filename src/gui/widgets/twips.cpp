@@ -1,9 +1,14 @@
 #include "gui/widgets/twips.h"
 
+#include "gui/widgets/wrapbutton.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 
 #include <cmath>
@@ -33,38 +38,82 @@ void place(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(rect(left, top, width, height));
 }
 
-void setUp(QWidget* widget, const char* objectName, const Placement& at,
-           const QString& accessibleName)
+void setUp(QWidget* widget, const char* objectName, const char* accessibleName, const Placement& at,
+           const Style& style)
 {
     widget->setObjectName(QString::fromLatin1(objectName));
-    place(widget, at.left, at.top, at.width, at.height);
-    if (!accessibleName.isEmpty())
-        widget->setAccessibleName(accessibleName);
+    if (at.width > 0 || at.height > 0)
+        place(widget, at.left, at.top, at.width, at.height);
+    const QString name = QString::fromUtf8(accessibleName);
+    if (!name.isEmpty())
+        widget->setAccessibleName(name);
+    if (style.font)
+        widget->setFont(*style.font);
+    if (style.autoSize)
+        widget->adjustSize();
 }
 
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
-                    const Placement& at)
+QLabel* label(QWidget* parent, const char* objectName, const char* caption, const Placement& at,
+              const Style& style)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    setUp(b, objectName, at);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const char* objectName, const QString& caption, const Placement& at)
-{
-    auto* l = new QLabel(caption, parent);
-    setUp(l, objectName, at);
+    auto* l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setTextFormat(Qt::PlainText);
+    setUp(l, objectName, nullptr, at, style);
     return l;
 }
 
-QLineEdit* lineEdit(QWidget* parent, const char* objectName, const Placement& at,
-                    const QString& accessibleName, int maxLength)
+QPushButton* button(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setAutoDefault(false);
+    setUp(b, objectName, nullptr, at, style);
+    return b;
+}
+
+WrapButton* wrapButton(QWidget* parent, const char* objectName, const char* caption,
+                       const Placement& at, const Style& style)
+{
+    auto* b = new WrapButton(QString::fromUtf8(caption), parent);
+    setUp(b, objectName, nullptr, at, style);
+    return b;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style)
+{
+    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
+    setUp(c, objectName, nullptr, at, style);
+    return c;
+}
+
+QRadioButton* radioButton(QWidget* parent, const char* objectName, const char* caption,
+                          const Placement& at, const Style& style)
+{
+    auto* r = new QRadioButton(QString::fromUtf8(caption), parent);
+    setUp(r, objectName, nullptr, at, style);
+    return r;
+}
+
+QGroupBox* groupBox(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style)
+{
+    auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
+    setUp(g, objectName, nullptr, at, style);
+    return g;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* objectName, const char* accessibleName,
+                    const Placement& at, const Style& style)
 {
     auto* e = new QLineEdit(parent);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    setUp(e, objectName, at, accessibleName);
+    if (style.maxLength > 0)
+        e->setMaxLength(style.maxLength);
+    setUp(e, objectName, accessibleName, at, style);
+    if (style.readOnly) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus); // not in the tab order
+    }
     return e;
 }
 

@@ -5,10 +5,16 @@
 #include <QSize>
 #include <QString>
 
-class QWidget;
+#include <optional>
+
+class QCheckBox;
+class QGroupBox;
 class QLabel;
-class QPushButton;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+class WrapButton;
 
 // Geometry comes in twips: 15 twips a pixel at 96 dpi, scaled by the
 // screen's logical dpi.
@@ -19,25 +25,61 @@ QRect rect(int left, int top, int width, int height);
 QSize size(int width, int height);
 void place(QWidget* widget, int left, int top, int width, int height);
 
-// A control of a window's design table.
+// Where a control sits on its window, in twips. The zero placement {} leaves
+// it to a layout.
 struct Placement
 {
-    int left;
-    int top;
-    int width;
-    int height;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
 };
 
-// Names the control, places it and, for controls without a visible
-// caption, gives it an accessible name.
-void setUp(QWidget* widget, const char* objectName, const Placement& at,
-           const QString& accessibleName = QString());
+// How a control differs from the plain one of its kind.
+struct Style
+{
+    std::optional<QFont> font = std::nullopt; // its own font; none: its window's
+    bool readOnly = false; // text box: shows a value, takes no typing, not in the tab order
+    bool autoSize = false; // as large as its contents, from the designed corner on
+    int maxLength = 0;     // text box: how much can be typed, 0 for no limit
+};
 
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
-                    const Placement& at);
-QLabel* label(QWidget* parent, const char* objectName, const QString& caption, const Placement& at);
-QLineEdit* lineEdit(QWidget* parent, const char* objectName, const Placement& at,
-                    const QString& accessibleName, int maxLength = 0);
+// The window builders: every control of a window is made by one call that
+// gives its objectName, its caption (for controls without a visible caption
+// its accessible name), its placement and its style. Texts are UTF-8.
+
+// Names the control, places it, gives it the accessible name (unless empty)
+// and the style's font and size.
+void setUp(QWidget* widget, const char* objectName, const char* accessibleName, const Placement& at,
+           const Style& style = {});
+
+// A control of any kind without a caption.
+template <class W>
+W* control(QWidget* parent, const char* objectName, const char* accessibleName, const Placement& at,
+           const Style& style = {})
+{
+    auto* w = new W(parent);
+    setUp(w, objectName, accessibleName, at, style);
+    return w;
+}
+
+// Captions are plain text; a "&" marks the access key.
+QLabel* label(QWidget* parent, const char* objectName, const char* caption, const Placement& at,
+              const Style& style = {});
+// Push buttons do not become the default button when they take the focus.
+QPushButton* button(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style = {});
+// A push button whose caption wraps at blanks.
+WrapButton* wrapButton(QWidget* parent, const char* objectName, const char* caption,
+                       const Placement& at, const Style& style = {});
+QCheckBox* checkBox(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style = {});
+QRadioButton* radioButton(QWidget* parent, const char* objectName, const char* caption,
+                          const Placement& at, const Style& style = {});
+QGroupBox* groupBox(QWidget* parent, const char* objectName, const char* caption,
+                    const Placement& at, const Style& style = {});
+QLineEdit* lineEdit(QWidget* parent, const char* objectName, const char* accessibleName,
+                    const Placement& at, const Style& style = {});
 
 } // namespace twips
 
