@@ -1,4 +1,6 @@
+#include "support/files.h"
 #include "support/fixture.h"
+#include "support/oldtable.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -35,51 +37,6 @@ using OldTable = std::optional<jet::Table>;
 
 Q_DECLARE_METATYPE(messages::Answer)
 Q_DECLARE_METATYPE(OldTable)
-
-namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(RAVELON_TESTDATA "/jet/") + QLatin1String(name);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QVector<Value> oldRow(qint64 id, const char* vorname, const char* nachname, qint64 von = 0)
-{
-    return {Value(id),
-            Value(true),
-            Value(QStringLiteral("Herr")),
-            Value(QString::fromUtf8(vorname)),
-            Value(QString::fromUtf8(nachname)),
-            Value(QStringLiteral("K%1").arg(id)),
-            Value(jet::Currency{100000}),
-            Value(std::monostate()),
-            Value(QDateTime(QDate(2003, 5, 1), QTime(), Qt::UTC)),
-            Value(von)};
-}
-
-jet::Table kundenTable(const QVector<QVector<Value>>& rows)
-{
-    jet::Table t;
-    t.name = QStringLiteral("Kunden");
-    for (int c = 0; c < kunden::FieldCount; ++c)
-        t.columns.append(jet::Column{kunden::columnName(c), jet::ColumnType::Text, 50});
-    t.rows = rows;
-    return t;
-}
-
-} // namespace
 
 class TestTransfer : public Fixture
 {
@@ -145,7 +102,7 @@ void TestTransfer::exportRefuses_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << "fehlt.mdb"
                              << "gibt es nicht.";
-    QTest::newRow("old format") << fixture("empty.mdb") << "wandelt sie um.";
+    QTest::newRow("old format") << jetFixture("empty.mdb") << "wandelt sie um.";
     QTest::newRow("text file") << "text.mdb"
                                << "Die Datei ist keine SQLite-Datenbank.";
     QTest::newRow("SQLite without Kunden") << "leer.sqlite"
@@ -243,7 +200,7 @@ void TestTransfer::backupRefuses_data()
     QTest::newRow("existing copy")
         << "Daten.mdb" << true << "gibt es schon; sie wird nicht überschrieben.";
     QTest::newRow("missing store") << "fehlt.mdb" << false << "gibt es nicht.";
-    QTest::newRow("old format") << fixture("testV1997.mdb") << false << "wandelt sie um.";
+    QTest::newRow("old format") << jetFixture("testV1997.mdb") << false << "wandelt sie um.";
 }
 
 void TestTransfer::backupRefuses()
@@ -255,13 +212,13 @@ void TestTransfer::backupRefuses()
     const QString copy = env().path(QStringLiteral("kopie.mdb"));
     if (copyExists)
         QVERIFY(writeFile(copy, "nicht überschreiben"));
-    const QByteArray before = contents(copy);
+    const QByteArray before = fileContents(copy);
     const ToolRun run =
         runTool({QStringLiteral("backup"), QDir(env().folder()).filePath(source), copy});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
     QCOMPARE(QFile::exists(copy), copyExists);
-    QCOMPARE(contents(copy), before);
+    QCOMPARE(fileContents(copy), before);
     QCOMPARE(runTool({QStringLiteral("backup"), env().dbPath()}).exitCode, 2);
 }
 
@@ -270,7 +227,7 @@ void TestTransfer::startUpConversion_data()
     QTest::addColumn<QString>("fileName"); // the name Daten.mdb has in the folder
     QTest::addColumn<bool>("altTaken");    // a Daten-alt.mdb is there already
     QTest::addColumn<Answer>("answer");
-    QTest::addColumn<OldTable>("oldTable");  // what the old file holds
+    QTest::addColumn<OldTable>("oldKunden"); // what the old file holds
     QTest::addColumn<QString>("refusal");    // the start of the reasons message, if any
     QTest::addColumn<QString>("lastReason"); // its last line; %1: the old file
     QTest::addColumn<int>("reasonLines");    // its lines
@@ -285,7 +242,7 @@ void TestTransfer::startUpConversion_data()
     QVector<QVector<Value>> thirty;
     for (int i = 0; i < 30; ++i)
         thirty.append(oldRow(-i, "Anna", "Bäcker", i));
-    const OldTable good = kundenTable(three);
+    const OldTable good = oldTable(three);
     const QString none;
 
     QTest::newRow("Ja") << "Daten.mdb" << false << Answer::Yes << good << none << none << 0
@@ -300,12 +257,12 @@ void TestTransfer::startUpConversion_data()
                           << QStringList{"Daten.mdb"} << "Daten.mdb";
     QTest::newRow("Ja, refused: duplicate ID")
         << "Daten.mdb" << false << Answer::Yes
-        << OldTable(kundenTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")}))
+        << OldTable(oldTable({oldRow(1, "Anna", "Bäcker"), oldRow(1, "Anna", "Bäcker")}))
         << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 1: Die ID kommt 2-mal vor."
         << "ID 1: Die ID kommt 2-mal vor." << 2 << QStringList{"Daten.mdb"} << "Daten.mdb";
     // Twenty reasons are shown, the rest counted.
     QTest::newRow("Ja, refused: many reasons")
-        << "Daten.mdb" << false << Answer::Yes << OldTable(kundenTable(thirty))
+        << "Daten.mdb" << false << Answer::Yes << OldTable(oldTable(thirty))
         << "Die Datei Daten.mdb kann nicht umgewandelt werden:\nID 0: Die ID ist kleiner als 1."
         << "... und 10 weitere." << 1 + 20 + 1 << QStringList{"Daten.mdb"} << "Daten.mdb";
     QTest::newRow("Ja, refused: no table Kunden in the file")
@@ -320,18 +277,18 @@ void TestTransfer::startUpConversion()
     QFETCH(QString, fileName);
     QFETCH(bool, altTaken);
     QFETCH(Answer, answer);
-    QFETCH(OldTable, oldTable);
+    QFETCH(OldTable, oldKunden);
     QFETCH(QString, refusal);
     QFETCH(QString, lastReason);
     QFETCH(int, reasonLines);
     QFETCH(QStringList, files);
     QFETCH(QString, oldFileNow);
-    const QByteArray jetBytes = contents(fixture("testUnicodeCompV2003.mdb"));
+    const QByteArray jetBytes = fileContents(jetFixture("testUnicodeCompV2003.mdb"));
     QVERIFY(writeFile(env().path(fileName), jetBytes));
     if (altTaken)
         QVERIFY(writeFile(env().path(QStringLiteral("Daten-alt.mdb")), "etwas anderes"));
-    if (oldTable) {
-        const jet::Table table = *oldTable;
+    if (oldKunden) {
+        const jet::Table table = *oldKunden;
         const import::KundenReader fake = [table](const QString&, jet::Table& t, QStringList*) {
             t = table;
             return true;
@@ -356,12 +313,12 @@ void TestTransfer::startUpConversion()
     const bool converted = answer == Answer::Yes && refusal.isEmpty();
     QCOMPARE(result.status, converted ? store::OpenStatus::Ok : store::OpenStatus::JetFormat);
     QCOMPARE(QDir(env().folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
-    QCOMPARE(contents(env().path(oldFileNow)), jetBytes);
+    QCOMPARE(fileContents(env().path(oldFileNow)), jetBytes);
     if (altTaken)
-        QCOMPARE(contents(env().path(QStringLiteral("Daten-alt.mdb"))),
+        QCOMPARE(fileContents(env().path(QStringLiteral("Daten-alt.mdb"))),
                  QByteArray("etwas anderes"));
     if (converted) {
-        const int rows = int(oldTable->rows.size());
+        const int rows = int(oldKunden->rows.size());
         QCOMPARE(rs().RecordCount(), rows);
         QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
         QCOMPARE(reports.size(), 1);
@@ -386,7 +343,7 @@ void TestTransfer::startUpConversion()
 
 void TestTransfer::startUpEndsWhenTheUserDeclines()
 {
-    QVERIFY(writeFile(env().dbPath(), contents(fixture("empty.mdb"))));
+    QVERIFY(writeFile(env().dbPath(), fileContents(jetFixture("empty.mdb"))));
     rec().expect(
         QStringLiteral(
             "Die Datei Daten.mdb hat das alte Format. Soll sie jetzt umgewandelt werden ?"),
@@ -398,7 +355,7 @@ void TestTransfer::startUpEndsWhenTheUserDeclines()
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Question);
     QCOMPARE(rec().shown().first().buttons, messages::Buttons::YesNo);
-    QCOMPARE(contents(env().dbPath()), contents(fixture("empty.mdb")));
+    QCOMPARE(fileContents(env().dbPath()), fileContents(jetFixture("empty.mdb")));
 }
 
 void TestTransfer::reportWindowShowsAndCopiesTheReport()
