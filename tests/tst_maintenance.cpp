@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
@@ -36,7 +37,9 @@
 
 using messages::Answer;
 using store::rs;
+using widgets::box;
 using widgets::child;
+using widgets::click;
 using widgets::clickRow;
 using widgets::selectedRow;
 
@@ -60,30 +63,12 @@ QList<Kundensatz> threeCustomers()
     return rows;
 }
 
-QString rowText(const Kundensatz& k)
+// The rows as they are once the links are cleared.
+QList<Kundensatz> withoutLinks(QList<Kundensatz> rows)
 {
-    return QStringList{QString::number(k.ID),
-                       QString::number(k.Active),
-                       k.Anrede,
-                       k.Vorname,
-                       k.Nachname,
-                       k.KundenNummer,
-                       QString::number(k.Preis, 'g', 17),
-                       k.Bemerkung,
-                       k.Am.toString(Qt::ISODate),
-                       QString::number(k.Von)}
-        .join(QLatin1Char('|'));
-}
-
-QStringList rowTexts(const QList<Kundensatz>& rows, bool linksCleared = false)
-{
-    QStringList texts;
-    for (Kundensatz k : rows) {
-        if (linksCleared)
-            k.Von = 0;
-        texts << rowText(k);
-    }
-    return texts;
+    for (Kundensatz& k : rows)
+        k.Von = 0;
+    return rows;
 }
 
 Form_Spezial* openSpezial(TestEnv& env)
@@ -92,13 +77,6 @@ Form_Spezial* openSpezial(TestEnv& env)
     Form_Spezial* form = Windows::instance().get<Form_Spezial>();
     Windows::instance().show(form, true);
     return form;
-}
-
-void click(QWidget* form, const char* button)
-{
-    auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
-    QVERIFY2(b, button);
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Both list windows exist after a refill, and where their lists are built
@@ -130,11 +108,6 @@ OpenLists openBothLists(TestEnv& env)
     return lists;
 }
 
-QLineEdit* box(QWidget* form, int index)
-{
-    return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));
-}
-
 QTreeWidget* tree(QWidget* form)
 {
     return child<QTreeWidget>(form, QStringLiteral("TreeView1"));
@@ -160,12 +133,6 @@ FileState inspect(const QString& path)
     state.summary = check.scalar(Summary);
     state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
     return state;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // How long the store connections opened meanwhile wait for a lock.
@@ -320,9 +287,9 @@ void TestMaintenance::clearAllLinks()
     QCOMPARE(rec().shown().at(1).icon, messages::Icon::Information);
 
     // Every Von is 0; Am and every other field stay as they were.
-    const QStringList expected = rowTexts(before, true);
-    QCOMPARE(rowTexts(readRows(env().dbPath())), expected);
-    QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())), expected);
+    const QStringList expected = customerLines(withoutLinks(before));
+    QCOMPARE(customerLines(readRows(env().dbPath())), expected);
+    QCOMPARE(customerLines(rs().records()), expected);
     verifyListsShow(3);
 
     // Both refills selected the first customer and show him as he is now:
@@ -364,7 +331,7 @@ void TestMaintenance::noOrEmptyTableChangesNothing()
 
     rec().expect(question, yes ? Answer::Yes : Answer::No);
     click(form, qPrintable(button));
-    QCOMPARE(rowTexts(readRows(env().dbPath())), rowTexts(before));
+    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(before));
     QCOMPARE(rs().RecordCount(), int(before.size()));
     // Nothing ran, so nothing was refilled either.
     QVERIFY(!Windows::instance().loaded<Form_KV>());
@@ -408,9 +375,8 @@ void TestMaintenance::refusedOperationChangesNothing()
     const messages::Message& error = rec().shown().at(1);
     QCOMPARE(error.icon, messages::Icon::Warning);
     QVERIFY(!error.caption.isEmpty());
-    QCOMPARE(rowTexts(readRows(env().dbPath())), rowTexts(before));
-    QCOMPARE(rowTexts(QList<Kundensatz>(rs().records().begin(), rs().records().end())),
-             rowTexts(before));
+    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(before));
+    QCOMPARE(customerLines(rs().records()), customerLines(before));
     verifyListsShow(3);
 }
 
@@ -486,7 +452,7 @@ void TestMaintenance::killedOperationLeavesAllOrNothing()
     QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().constData());
     QVERIFY(child.readAllStandardOutput().isEmpty());
 
-    QCOMPARE(contents(file) != contents(master), written);
+    QCOMPARE(fileContents(file) != fileContents(master), written);
     QCOMPARE(QFile::exists(file + QStringLiteral("-journal")), journalLeft);
     QVERIFY2(!QFile::exists(file + QStringLiteral("-wal")), "a WAL file");
     const FileState state = inspect(file);
