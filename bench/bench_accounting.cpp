@@ -3,10 +3,8 @@
 //
 //   bench_accounting [path of ravelon-db]
 
-#include "app/windowregistry.h"
-#include "benchsupport.h"
+#include "benchsupport_gui.h"
 
-#include "app/guiinit.h"
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/rates/rates.h"
@@ -18,7 +16,6 @@
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
 #include "testkit/fullpass.h"
-#include "testkit/generatedstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,24 +34,16 @@ namespace {
 
 const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 
-// Writes a store of customers in random recruiting trees at most maxDepth
-// lines deep (a recruiter of id 0 starts a tree), or with recruiterOf giving
-// each customer's recruiter.
-bool writeStore(const QString& path, int count, const std::function<int(int)>& recruiterOf)
-{
-    QString error;
-    if (!testkit::createGeneratedStore(path, count, &error, recruiterOf)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
+using benchsupport::millis;
+using benchsupport::writeGeneratedStore;
 
-bool writeTrees(const QString& path, int count, int maxDepth)
+// The recruiters of count customers in random recruiting trees at most
+// maxDepth lines deep (a recruiter of id 0 starts a tree), asked for in
+// ascending ID.
+std::function<qint32(qint32)> trees(int count, int maxDepth)
 {
-    std::mt19937 random(815);
-    std::vector<int> von(size_t(count) + 1, 0), depth(size_t(count) + 1, 1);
-    return writeStore(path, count, [&](int id) {
+    return [random = std::mt19937(815), von = std::vector<int>(size_t(count) + 1, 0),
+            depth = std::vector<int>(size_t(count) + 1, 1), maxDepth](qint32 id) mutable {
         if (id > 1 && random() % 3 != 0) {
             int j = int(random() % unsigned(id - 1)) + 1;
             while (depth[size_t(j)] >= maxDepth)
@@ -63,12 +52,18 @@ bool writeTrees(const QString& path, int count, int maxDepth)
             depth[size_t(id)] = depth[size_t(j)] + 1;
         }
         return von[size_t(id)];
-    });
+    };
 }
 
-double ms(const QElapsedTimer& t)
+// Writes Daten.mdb into a new folder of the run and opens it as the store;
+// false when either fails.
+bool openNewStore(const benchsupport::RunFolder& dir, const char* name, int count,
+                  const std::function<qint32(qint32)>& recruiterOf)
 {
-    return double(t.nsecsElapsed()) / 1e6;
+    const QString folder = dir.filePath(QString::fromLatin1(name));
+    QDir().mkpath(folder);
+    return writeGeneratedStore(folder + "/Daten.mdb", count, recruiterOf) &&
+           OpenDatenbank(folder).status == store::OpenStatus::Ok;
 }
 
 Form_Abrechnung* openAccounting(MDIForm_Main& main)
@@ -80,18 +75,15 @@ Form_Abrechnung* openAccounting(MDIForm_Main& main)
 
 void overviewOf100000(const benchsupport::RunFolder& dir)
 {
-    const QString folder = dir.filePath("overview");
-    QDir().mkpath(folder);
-    if (!writeTrees(folder + "/Daten.mdb", 100000, 8) ||
-        OpenDatenbank(folder).status != store::OpenStatus::Ok)
+    if (!openNewStore(dir, "overview", 100000, trees(100000, 8)))
         return;
     QElapsedTimer t;
     t.start();
     const accounting::RecruitIndex index(store::rs().records());
-    const double indexMs = ms(t);
+    const double indexMs = millis(t);
     t.restart();
     const accounting::Overview o = accounting::computeOverview(store::rs().records(), index, Rates);
-    const double computeMs = ms(t);
+    const double computeMs = millis(t);
 
     MDIForm_Main main;
     main.show();
@@ -99,7 +91,7 @@ void overviewOf100000(const benchsupport::RunFolder& dir)
     t.restart();
     form->findChild<QPushButton*>("Cmd_Ubersicht")->click();
     QApplication::processEvents();
-    const double clickMs = ms(t);
+    const double clickMs = millis(t);
     const bool shown = Windows::instance().loaded<Form_Drucken>()->isVisible();
     std::printf("Overview of 100,000 customers (trees up to 8 lines, %lld entries):\n"
                 "  click to preview shown            %8.1f ms%s\n"
@@ -115,11 +107,8 @@ void overviewOf100000(const benchsupport::RunFolder& dir)
 
 void structureOf100000Recruits(const benchsupport::RunFolder& dir)
 {
-    const QString folder = dir.filePath("wide");
-    QDir().mkpath(folder);
     // Customer 2 recruited everybody after him.
-    if (!writeStore(folder + "/Daten.mdb", 100002, [](int id) { return id > 2 ? 2 : 0; }) ||
-        OpenDatenbank(folder).status != store::OpenStatus::Ok)
+    if (!openNewStore(dir, "wide", 100002, [](qint32 id) { return id > 2 ? 2 : 0; }))
         return;
     MDIForm_Main main;
     main.show();
@@ -132,27 +121,24 @@ void structureOf100000Recruits(const benchsupport::RunFolder& dir)
     QApplication::processEvents();
     std::printf("Structure of a customer with 100,000 direct recruits:\n"
                 "  drawn and painted                 %8.1f ms\n",
-                ms(t));
+                millis(t));
     Windows::instance().closeAll();
     store::rs().close();
 }
 
 void literalAgainstIndex(const benchsupport::RunFolder& dir)
 {
-    const QString folder = dir.filePath("literal");
-    QDir().mkpath(folder);
-    if (!writeTrees(folder + "/Daten.mdb", 5000, 8) ||
-        OpenDatenbank(folder).status != store::OpenStatus::Ok)
+    if (!openNewStore(dir, "literal", 5000, trees(5000, 8)))
         return;
     QElapsedTimer t;
     t.start();
     const accounting::Overview slow = testkit::fullpass::overview(Rates);
-    const double slowMs = ms(t);
+    const double slowMs = millis(t);
     t.restart();
     const accounting::RecruitIndex index(store::rs().records());
     const accounting::Overview fast =
         accounting::computeOverview(store::rs().records(), index, Rates);
-    const double fastMs = ms(t);
+    const double fastMs = millis(t);
     const bool same = accounting::overviewReport(store::rs().records(), slow) ==
                       accounting::overviewReport(store::rs().records(), fast);
     std::printf("Overview totals of 5,000 customers:\n"
@@ -168,9 +154,9 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
     const QString path = dir.filePath("million.mdb");
     QElapsedTimer t;
     t.start();
-    if (!writeTrees(path, 1000000, 8))
+    if (!writeGeneratedStore(path, 1000000, trees(1000000, 8)))
         return;
-    const double writeMs = ms(t);
+    const double writeMs = millis(t);
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -179,7 +165,7 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
     t.restart();
     p.start(tool, {"overview", path});
     p.waitForFinished(-1);
-    const double runMs = ms(t);
+    const double runMs = millis(t);
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     std::printf("ravelon-db overview on 1,000,000 customers (store written in %.0f ms):\n"
@@ -192,12 +178,8 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    WindowRegistry registry;
-    guiinit::initialise(app);
-    benchsupport::RunFolder dir;
+    const benchsupport::GuiRun run(argc, argv);
+    const benchsupport::RunFolder& dir = run.folder();
     for (int line = 1; line <= 4; ++line)
         appsettings::setRateText(line, accounting::defaultRateText(line));
 

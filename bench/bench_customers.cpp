@@ -2,8 +2,7 @@
 // selection with the recruiter's name, save, create and delete with both
 // refills. Prints the figures; an optional argument sets the customer count.
 
-#include "app/windowregistry.h"
-#include "benchsupport.h"
+#include "benchsupport_gui.h"
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
@@ -11,9 +10,7 @@
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/customerlistmodel.h"
-#include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
-#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,11 +39,6 @@ public:
     QString last;
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 template <class W> W* child(QWidget* form, const char* name)
 {
     return form->findChild<W*>(QString::fromLatin1(name));
@@ -61,25 +53,16 @@ void report(const char* what, double millis, double limit)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    WindowRegistry registry;
-    fonts::installSubstitutions();
-    QApplication::setFont(fonts::sansSerif(8.25));
     Confirm confirm;
-    messages::install(&confirm);
+    const benchsupport::GuiRun run(argc, argv, &confirm);
+    const benchsupport::RunFolder& dir = run.folder();
 
     const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
-    benchsupport::RunFolder dir;
-    QString error;
     QElapsedTimer t;
     t.start();
-    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!benchsupport::writeGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count))
         return 1;
-    }
-    std::printf("%d customers generated in %.0f ms\n", count, ms(t));
+    std::printf("%d customers generated in %.0f ms\n", count, benchsupport::millis(t));
     if (OpenDatenbank(dir.path()).status != store::OpenStatus::Ok)
         return 1;
 
@@ -89,9 +72,9 @@ int main(int argc, char* argv[])
 
     t.restart();
     main.menu_kv_Click();
-    const double opened = ms(t);
+    const double opened = benchsupport::millis(t);
     QApplication::processEvents(); // layout and first paint
-    const double painted = ms(t);
+    const double painted = benchsupport::millis(t);
     Form_KV* kv = Windows::instance().loaded<Form_KV>();
     QListView* list = child<QListView>(kv, "List1");
     report("open the window (list filled, first customer shown)", opened, 300);
@@ -102,10 +85,10 @@ int main(int argc, char* argv[])
     suche->setText(QStringLiteral("K-%1").arg(count));
     t.restart();
     cmdSuche->click();
-    const double firstSearch = ms(t);
+    const double firstSearch = benchsupport::millis(t);
     t.restart();
     cmdSuche->click();
-    const double secondSearch = ms(t);
+    const double secondSearch = benchsupport::millis(t);
     const bool foundLast = list->selectionModel()->currentIndex().row() == count - 1;
     report("search finding the last row (first search)", firstSearch, 100);
     report("search finding the last row (again)", secondSearch, 100);
@@ -122,7 +105,7 @@ int main(int argc, char* argv[])
         t.restart();
         list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                                 QItemSelectionModel::ClearAndSelect);
-        const double took = ms(t);
+        const double took = benchsupport::millis(t);
         worst = std::max(worst, took);
         total += took;
         withRecruiter += !kv->text1(9)->text().isEmpty();
@@ -136,35 +119,35 @@ int main(int argc, char* argv[])
     kv->text1(7)->setText(QStringLiteral("geändert"));
     t.restart();
     child<QPushButton>(kv, "Cmd_Andern")->click();
-    report("save a change with both refills", ms(t), 500);
+    report("save a change with both refills", benchsupport::millis(t), 500);
 
     child<QPushButton>(kv, "Cmd_Neu")->click();
     kv->text1(3)->setText(QStringLiteral("Neu"));
     kv->text1(4)->setText(QStringLiteral("Kunde"));
     t.restart();
     child<QPushButton>(kv, "Cmd_Add")->click();
-    report("create a customer with both refills", ms(t), 500);
+    report("create a customer with both refills", benchsupport::millis(t), 500);
 
     list->selectionModel()->setCurrentIndex(list->model()->index(count, 0),
                                             QItemSelectionModel::ClearAndSelect);
     t.restart();
     child<QPushButton>(kv, "Cmd_Loschen")->click();
-    report("delete a customer with both refills", ms(t), 500);
+    report("delete a customer with both refills", benchsupport::millis(t), 500);
     if (store::rs().RecordCount() != count)
         std::printf("  the delete did not take place!\n");
 
     child<QPushButton>(kv, "Cmd_Neu")->click();
     t.restart();
     child<QPushButton>(kv, "cmd_GeworbenVon")->click();
-    report("open the picker (list filled)", ms(t), 300);
+    report("open the picker (list filled)", benchsupport::millis(t), 300);
     Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
     child<QLineEdit>(picker, "Text_Suche")->setText(QStringLiteral("K-%1").arg(count - 1));
     t.restart();
     child<QPushButton>(picker, "Cmd_Suche")->click();
-    report("picker search finding a row near the end", ms(t), 100);
+    report("picker search finding a row near the end", benchsupport::millis(t), 100);
     t.restart();
     child<QPushButton>(picker, "Cmd_Ok")->click();
-    report("picker OK and hand-over", ms(t), 20);
+    report("picker OK and hand-over", benchsupport::millis(t), 20);
 
     std::printf("%d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
     std::printf("peak memory (VmHWM): %s\n",

@@ -5,7 +5,6 @@
 #include "core/exchange/transfer.h"
 #include "core/import/customerimport.h"
 #include "core/store/database.h"
-#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,10 +73,8 @@ int main(int argc, char* argv[])
 
     const int exportCount = 1000000;
     const QString store = dir.filePath(QStringLiteral("export.mdb"));
-    if (!testkit::createGeneratedStore(store, exportCount, &error)) {
-        std::fprintf(stderr, "store failed: %s\n", qPrintable(error));
+    if (!benchsupport::writeGeneratedStore(store, exportCount))
         return 1;
-    }
     QFile sink(QStringLiteral("/dev/null"));
     sink.open(QIODevice::WriteOnly);
     timer.restart();

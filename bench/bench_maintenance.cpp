@@ -1,8 +1,7 @@
 // Both bulk operations of the maintenance window on 1,000,000 customers,
 // each through its button with the refill of the customer and accounting
 // lists, as the user runs them.
-#include "app/windowregistry.h"
-#include "benchsupport.h"
+#include "benchsupport_gui.h"
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
@@ -11,7 +10,6 @@
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
-#include "testkit/generatedstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,22 +57,13 @@ bool timedClick(Form_Spezial* form, const char* button, const char* what, YesToA
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    WindowRegistry registry;
     YesToAll answers;
-    messages::install(&answers);
-
-    benchsupport::RunFolder dir;
+    const benchsupport::GuiRun run(argc, argv, &answers);
+    const benchsupport::RunFolder& dir = run.folder();
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    if (!testkit::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers,
-                                       &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!benchsupport::writeGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), Customers))
         return 1;
-    }
     std::printf("%-32s %6lld ms\n", "store of 1,000,000 customers",
                 static_cast<long long>(clock.restart()));
     if (OpenDatenbank(dir.path()).status != store::OpenStatus::Ok)

@@ -4,7 +4,6 @@
 #include "benchsupport.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
-#include "testkit/generatedstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,11 +44,8 @@ int main(int argc, char* argv[])
     for (int count : {100000, 1000000}) {
         const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
         QDir().mkpath(folder);
-        QString error;
-        if (!testkit::createGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+        if (!benchsupport::writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
             return 1;
-        }
         const int code =
             QProcess::execute(app.applicationFilePath(), {QStringLiteral("--open"), folder});
         if (code != 0)

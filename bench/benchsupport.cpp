@@ -1,9 +1,12 @@
 #include "benchsupport.h"
 
 #include "core/settings/appsettings.h"
+#include "testkit/generatedstore.h"
 
 #include <QByteArray>
 #include <QFile>
+
+#include <cstdio>
 
 namespace benchsupport {
 
@@ -17,6 +20,21 @@ long peakKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+double millis(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+bool writeGeneratedStore(const QString& path, int count,
+                         const std::function<qint32(qint32)>& recruiterOf)
+{
+    QString error;
+    if (testkit::createGeneratedStore(path, count, &error, recruiterOf))
+        return true;
+    std::fprintf(stderr, "store of %d customers not written: %s\n", count, qPrintable(error));
+    return false;
 }
 
 RunFolder::RunFolder()

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 // What every benchmark needs besides its own code.
 namespace benchsupport {
 
 // The process's peak resident memory (VmHWM) in KiB; -1 when unknown.
 long peakKiB();
+
+// The time since the timer started, in milliseconds with their fraction.
+double millis(const QElapsedTimer& timer);
+
+// Writes a generated store of count customers (testkit::createGeneratedStore,
+// with recruiterOf if given); says why on stderr when that fails.
+bool writeGeneratedStore(const QString& path, int count,
+                         const std::function<qint32(qint32)>& recruiterOf = {});
 
 // A folder of the run's own, removed with everything in it at the end: the
 // settings store lives in it while the folder exists, so that a benchmark
