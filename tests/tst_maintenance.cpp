@@ -71,14 +71,6 @@ QList<Kundensatz> withoutLinks(QList<Kundensatz> rows)
     return rows;
 }
 
-Form_Spezial* openSpezial(TestEnv& env)
-{
-    env.mainWindow();
-    Form_Spezial* form = Windows::instance().get<Form_Spezial>();
-    Windows::instance().show(form, true);
-    return form;
-}
-
 // Both list windows exist after a refill, and where their lists are built
 // they show this many rows.
 void verifyListsShow(int rows)
@@ -182,7 +174,7 @@ void TestMaintenance::initTestCase()
 void TestMaintenance::windowLayout()
 {
     QVERIFY(env().createStore());
-    Form_Spezial* form = openSpezial(env());
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
     QCOMPARE(form->windowTitle(), QString("Spezial"));
     QVERIFY(!form->windowIcon().isNull());
     QCOMPARE(form->parentWidget()->parentWidget(), env().mainWindow()->mdiArea());
@@ -219,7 +211,7 @@ void TestMaintenance::deleteAllCustomers()
     const OpenLists lists = openBothLists(env());
     clickRow(lists.kv, 1); // Jürgen, recruited by Anna
     QCOMPARE(box(lists.kv, 9)->text(), QString("Anna Bäcker"));
-    Form_Spezial* form = openSpezial(env());
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
 
     rec().expect(KillQuestion, Answer::Yes);
     rec().expect(Done);
@@ -277,7 +269,7 @@ void TestMaintenance::clearAllLinks()
     const QString preisBefore = child<QLabel>(lists.abrechnung, "Label_Preis")->text();
     QVERIFY(preisBefore != QString("0"));
     clickRow(lists.abrechnung, 2); // the refill selects the first row again
-    Form_Spezial* form = openSpezial(env());
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
 
     rec().expect(LinksQuestion, Answer::Yes);
     rec().expect(Done);
@@ -327,7 +319,7 @@ void TestMaintenance::noOrEmptyTableChangesNothing()
     QFETCH(bool, yes);
     const QList<Kundensatz> before = customers ? threeCustomers() : QList<Kundensatz>();
     QVERIFY(env().createStore(before));
-    Form_Spezial* form = openSpezial(env());
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
 
     rec().expect(question, yes ? Answer::Yes : Answer::No);
     click(form, qPrintable(button));
@@ -363,7 +355,7 @@ void TestMaintenance::refusedOperationChangesNothing()
     const BusyTimeout shortWait(100);
     const QList<Kundensatz> before = threeCustomers();
     QVERIFY(env().createStore(before));
-    Form_Spezial* form = openSpezial(env());
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
     {
         SqlConnection other(env().dbPath());
         QVERIFY(other.exec(refusal));

@@ -146,9 +146,7 @@ void TestPassword::initTestCase()
 
 void TestPassword::promptLayout()
 {
-    env().mainWindow();
-    Form_Passwort* prompt = Windows::instance().get<Form_Passwort>();
-    Windows::instance().show(prompt, true);
+    Form_Passwort* prompt = showWindow<Form_Passwort>(env());
     QCOMPARE(prompt->windowTitle(), QString("Passwort eingeben"));
     QVERIFY(!prompt->windowIcon().isNull());
     QCOMPARE(prompt->windowType(), Qt::Window);

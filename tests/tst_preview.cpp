@@ -19,14 +19,6 @@ using messages::Answer;
 
 namespace {
 
-Form_Drucken* openPreview(TestEnv& env)
-{
-    env.mainWindow();
-    Form_Drucken* form = Windows::instance().get<Form_Drucken>();
-    Windows::instance().show(form, true);
-    return form;
-}
-
 // The non-empty lines of a printed page, blanks simplified.
 QStringList printedLines(const QString& pageText)
 {
@@ -103,7 +95,7 @@ void TestPreview::initTestCase()
 
 void TestPreview::showsWithFocusInTextAndTabOrder()
 {
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
     QCOMPARE(form->focusWidget(), text1);
 
@@ -167,7 +159,7 @@ void TestPreview::printsSixEmptyLinesThenText()
     QFETCH(QString, printedFont);
     QFETCH(QString, otherFont);
     FakePrinter printer;
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     const QStringList lines{QString::fromUtf8("Struktur von Jürgen Weiß"), "", "  Linie 1: Anna",
                             "    Linie 2: Bernd  12,5", ""};
     form->setFontName(fontName);
@@ -196,7 +188,7 @@ void TestPreview::printsSixEmptyLinesThenText()
 void TestPreview::emptyPreviewPrintsOneSheet()
 {
     FakePrinter printer;
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
     rec().expect("Seite wurde an Drucker gesendet...");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
@@ -208,7 +200,7 @@ void TestPreview::emptyPreviewPrintsOneSheet()
 void TestPreview::longTextContinuesOnNextSheets()
 {
     FakePrinter printer;
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     QStringList lines;
     for (int i = 1; i <= 150; ++i)
         lines << QStringLiteral("Zeile %1").arg(i);
@@ -234,7 +226,7 @@ void TestPreview::longTextContinuesOnNextSheets()
 void TestPreview::noPrinterPrintsNothing()
 {
     FakePrinter printer(false);
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     form->setText("Bericht");
     rec().expect("Kein Drucker gefunden !");
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
@@ -246,7 +238,7 @@ void TestPreview::noPrinterPrintsNothing()
 void TestPreview::answerNoPrintsNothing()
 {
     FakePrinter printer;
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     form->setText("Bericht");
     rec().expect("Soll diese Seite gedruckt werden ?", Answer::No);
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Drucken"), Qt::LeftButton);
@@ -267,7 +259,7 @@ void TestPreview::printerSetupIsSilent()
     QFETCH(bool, accepts);
     FakePrinter printer;
     printer.setSetupAccepts(accepts);
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_DruckerEinstellungen"),
                       Qt::LeftButton);
     QCOMPARE(printer.setupCalls(), 1);
@@ -296,7 +288,7 @@ void TestPreview::savePdf()
     QFile regular(env().path("file.txt"));
     QVERIFY(regular.open(QIODevice::WriteOnly));
     regular.close();
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     form->setFontName("Courier");
     form->setText("Abrechnung\r\nGesamt 12,5\r\n");
 
@@ -337,7 +329,7 @@ void TestPreview::clipboardGetsTextAsShown()
     QFETCH(QString, text);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     QGuiApplication::clipboard()->setText("alt");
     form->setText(text);
     QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
@@ -353,7 +345,7 @@ void TestPreview::clipboardGetsTextAsShown()
 
 void TestPreview::closingEmptiesPreview()
 {
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     const QFont designed = widgets::child<QPlainTextEdit>(form, "Text1")->font();
     form->setFontName("Courier");
     form->setText("Bericht\r\n");
@@ -386,7 +378,7 @@ void TestPreview::resizeFitsText()
     QFETCH(int, widthTwips);
     QFETCH(int, heightTwips);
     QFETCH(bool, heightFollows);
-    Form_Drucken* form = openPreview(env());
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
     QPlainTextEdit* text1 = widgets::child<QPlainTextEdit>(form, "Text1");
     const int heightBefore = text1->height();
     const QSize inner = twips::size(widthTwips, heightTwips);

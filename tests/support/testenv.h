@@ -57,6 +57,16 @@ Kundensatz customer(qint32 id, const QString& vorname, const QString& nachname, 
 // The same customer with another customer number.
 Kundensatz numbered(Kundensatz k, const QString& nummer);
 
+// Builds the main window if need be, then the window W, and shows it with
+// the focus.
+template <class W> W* showWindow(TestEnv& env)
+{
+    env.mainWindow();
+    W* form = Windows::instance().get<W>();
+    Windows::instance().show(form, true);
+    return form;
+}
+
 // Opens the accounting window as its menu entry does.
 Form_Abrechnung* openAccounting(TestEnv& env);
 // Opens the customer window as its menu entry does.
