@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -105,17 +106,11 @@ void TestDbTool::refusesExistingFileOrMissingFolder()
     QFETCH(QString, command);
     QFETCH(QString, file);
     QFETCH(QString, message);
-    {
-        QFile f(env().dbPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-    }
+    QVERIFY(writeFile(env().dbPath(), "keep me"));
     const ToolRun r = runTool({command, env().path(file)});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QFile f(env().dbPath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("keep me"));
+    QCOMPARE(fileContents(env().dbPath()), QByteArray("keep me"));
     QVERIFY(!QFile::exists(env().path("fehlt")));
 }
 

@@ -1,5 +1,7 @@
 // The file operations the store's writers share: what they refuse and what
 // they remove.
+#include "support/files.h"
+
 #include "core/files/fileops.h"
 
 #include <QDir>
@@ -19,19 +21,6 @@ enum class Taken
     DanglingLink
 };
 
-void write(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(content), content.size());
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Puts something under the name, as the row asks.
 void occupy(const QString& path, Taken taken)
 {
@@ -39,7 +28,7 @@ void occupy(const QString& path, Taken taken)
     case Taken::Free:
         break;
     case Taken::File:
-        write(path, "old");
+        QVERIFY(writeFile(path, "old"));
         break;
     case Taken::Folder:
         QVERIFY(QDir().mkdir(path));
@@ -80,7 +69,7 @@ void TestFiles::takenNamesAreRefusedAndNeverReplaced()
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("neu.tmp"));
     const QString target = dir.filePath(QStringLiteral("Daten.mdb"));
-    write(source, "new");
+    QVERIFY(writeFile(source, "new"));
     occupy(target, taken);
     const bool free = taken == Taken::Free;
 
@@ -95,12 +84,12 @@ void TestFiles::takenNamesAreRefusedAndNeverReplaced()
     QCOMPARE(fileops::renameNoReplace(source, target), free);
     if (free) {
         QVERIFY(!QFile::exists(source));
-        QCOMPARE(contentOf(target), QByteArray("new"));
+        QCOMPARE(fileContents(target), QByteArray("new"));
     } else {
         QCOMPARE(errno, EEXIST);
-        QCOMPARE(contentOf(source), QByteArray("new"));
+        QCOMPARE(fileContents(source), QByteArray("new"));
         if (taken == Taken::File)
-            QCOMPARE(contentOf(target), QByteArray("old"));
+            QCOMPARE(fileContents(target), QByteArray("old"));
         else if (taken == Taken::DanglingLink)
             QVERIFY(!QFile::exists(target + QStringLiteral(".nowhere")));
     }
@@ -112,17 +101,17 @@ void TestFiles::removeStoreTakesTheJournalAndNothingElse()
     QVERIFY(dir.isValid());
     const QString store = dir.filePath(QStringLiteral("Daten.mdb"));
     const QString neighbour = dir.filePath(QStringLiteral("Daten.mdb.bak"));
-    write(store, "store");
-    write(fileops::journalOf(store), "journal");
-    write(neighbour, "kept");
+    QVERIFY(writeFile(store, "store"));
+    QVERIFY(writeFile(fileops::journalOf(store), "journal"));
+    QVERIFY(writeFile(neighbour, "kept"));
 
     fileops::removeStore(store);
     QVERIFY(!QFile::exists(store));
     QVERIFY(!QFile::exists(store + QStringLiteral("-journal")));
-    QCOMPARE(contentOf(neighbour), QByteArray("kept"));
+    QCOMPARE(fileContents(neighbour), QByteArray("kept"));
 
     // A store without a journal goes too.
-    write(store, "store");
+    QVERIFY(writeFile(store, "store"));
     fileops::removeStore(store);
     QVERIFY(!QFile::exists(store));
 }

@@ -191,11 +191,8 @@ void TestJetReader::refusesWhatIsNoJetFile()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("alt.mdb"));
-    if (!content.isEmpty()) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
+    if (!content.isEmpty())
+        QVERIFY(writeFile(path, content));
     jet::Reader reader;
     QVERIFY(!reader.open(path));
     QVERIFY(!reader.isOpen());

@@ -2,6 +2,8 @@
 // src/gui/<subsystem> and src/app. A file may include only its own layer and
 // those below it (app -> gui -> core), and the folders must not include one
 // another in a cycle of any length.
+#include "support/files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -154,9 +156,7 @@ void TestLayers::faultsOfSmallTrees()
              entry.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             text += QStringLiteral("#include \"%1\"\n").arg(target.trimmed());
         QVERIFY(QDir(dir.path()).mkpath(QFileInfo(path).path()));
-        QFile file(dir.filePath(path));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
+        QVERIFY(writeFile(dir.filePath(path), text.toUtf8()));
     }
     QCOMPARE(layerFaults(dir.path()), expected);
 }

@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/widgets.h"
 
@@ -308,9 +309,8 @@ void TestPassword::storedCodeIsSaltedHash()
     const QString second = appsettings::accessCodeHash().value_or(QString());
     QVERIFY(second != first);
     QVERIFY(accesscode::matches(code));
-    QFile ini(appsettings::fileName());
-    QVERIFY(ini.open(QIODevice::ReadOnly));
-    const QByteArray content = ini.readAll();
+    const QByteArray content = fileContents(appsettings::fileName());
+    QVERIFY(!content.isEmpty());
     QVERIFY(content.contains(second.toLatin1()));
     QVERIFY(!content.contains("Wartung 2024"));
 }

@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/fixture.h"
 
 #include "app/startup.h"
@@ -118,10 +119,8 @@ void TestRates::handWrittenCommaValue()
     // Written by hand without quotes, the INI format splits 2,5 at the comma.
     freshEnv(TestEnv::Settings::FirstRun);
     QDir().mkpath(QFileInfo(appsettings::fileName()).path());
-    QFile f(appsettings::fileName());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Config]\nRabatt1=7\nRabatt2=4\nRabatt3=3\nRabatt4=2,5\n");
-    f.close();
+    QVERIFY(writeFile(appsettings::fileName(),
+                      "[Config]\nRabatt1=7\nRabatt2=4\nRabatt3=3\nRabatt4=2,5\n"));
     LoadSettings();
     QCOMPARE(current(), (RateList{7, 4, 3, 2.5}));
 }

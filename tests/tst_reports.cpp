@@ -303,15 +303,12 @@ void TestReports::toolRatesComeFromStoreOrOption()
     TestEnv::storeRates("7;4;3;2,5");
     appsettings::setRateText(1, "abc");
     const QString home = env().path("settings");
-    const QByteArray before = [&] {
-        QFile f(home + "/Ravelon/Ravelon.ini");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QString ini = home + "/Ravelon/Ravelon.ini";
+    const QByteArray before = fileContents(ini);
     run = runTool({"overview", env().dbPath()}, home);
     QCOMPARE(run.out, expected(fractional));
-    QFile f(home + "/Ravelon/Ravelon.ini");
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
+    QVERIFY(QFile::exists(ini));
+    QCOMPARE(fileContents(ini), before);
     QCOMPARE(run.err, QString());
 }
 
