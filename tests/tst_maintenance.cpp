@@ -42,6 +42,7 @@ using widgets::child;
 using widgets::click;
 using widgets::clickRow;
 using widgets::selectedRow;
+using widgets::tree;
 
 namespace {
 
@@ -98,11 +99,6 @@ OpenLists openBothLists(TestEnv& env)
     if (!lists.kv || !lists.abrechnung)
         qFatal("the customer lists did not open");
     return lists;
-}
-
-QTreeWidget* tree(QWidget* form)
-{
-    return child<QTreeWidget>(form, QStringLiteral("TreeView1"));
 }
 
 // What the bulk operations change, summed over the whole table: the rows,

@@ -11,6 +11,11 @@ QListView* list(QWidget* form)
     return child<QListView>(form, QStringLiteral("List1"));
 }
 
+QTreeWidget* tree(QWidget* form)
+{
+    return child<QTreeWidget>(form, QStringLiteral("TreeView1"));
+}
+
 QLineEdit* box(QWidget* form, int index)
 {
     return child<QLineEdit>(form, QStringLiteral("Text1_%1").arg(index));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 // Finding and driving the controls of a window in tests.
@@ -21,6 +22,8 @@ template <class W = QWidget> W* child(QWidget* form, const QString& name)
 
 // The window's list List1.
 QListView* list(QWidget* form);
+// The accounting window's tree TreeView1.
+QTreeWidget* tree(QWidget* form);
 // The box Text1_<index> of the customer and maintenance windows.
 QLineEdit* box(QWidget* form, int index);
 // Clicks the button of that name.
