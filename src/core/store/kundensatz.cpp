@@ -19,9 +19,9 @@ constexpr std::array<ColumnInfo, FieldCount> columns{{
     {"Vorname", 20, "TEXT"},
     {"Nachname", 20, "TEXT"},
     {"KundenNummer", 20, "TEXT"},
-    {"Preis", 0, "REAL NOT NULL DEFAULT 0"},
+    {"Preis", 0, "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))"},
     {"Bemerkung", 40, "TEXT"},
-    {"Am", 0, "TEXT"},
+    {"Am", 0, "TEXT CHECK (Am IS NULL OR Am = date(Am))"},
     {"Von", 0, "INTEGER NOT NULL DEFAULT 0"},
 }};
 
