@@ -3,6 +3,7 @@
 #include "core/messages/messages.h"
 #include "core/rates/rates.h"
 #include "core/store/database.h"
+#include "core/store/recordset.h"
 #include "gui/conversion/jetstart.h"
 
 namespace startup {
@@ -16,6 +17,9 @@ bool start(const QString& folder)
         messages::show(openFailureText(result), messages::Icon::Critical);
         return false;
     }
+    if (const QString misfits = store::misfitReport(result.path, store::rs().misfits());
+        !misfits.isEmpty())
+        messages::show(misfits, messages::Icon::Warning);
     LoadSettings();
     return true;
 }

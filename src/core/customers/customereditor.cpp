@@ -9,6 +9,12 @@
 using messages::Buttons;
 using messages::Icon;
 
+namespace {
+
+constexpr quint16 AllColumns = quint16((1u << kunden::FieldCount) - 1);
+
+} // namespace
+
 qint64 CustomerEditor::nextId()
 {
     if (GetAnzahl() > 0 && store::rs().MoveLast())
@@ -34,6 +40,39 @@ bool CustomerEditor::checkInput(const CustomerInput& input)
         return false;
     }
     return true;
+}
+
+bool CustomerEditor::checkSave(const CustomerInput& input) const
+{
+    CustomerInput checked = input;
+    if (input.preis == m_shown.preis)
+        checked.preis.clear();
+    return checkInput(checked);
+}
+
+void CustomerEditor::setShown(const CustomerInput& shown)
+{
+    m_shown = shown;
+    m_shownGeworbenId = m_geworbenId;
+}
+
+quint16 CustomerEditor::changedColumns(const CustomerInput& input) const
+{
+    const std::pair<int, bool> fields[] = {
+        {kunden::Active, input.deaktiviert != m_shown.deaktiviert},
+        {kunden::Anrede, input.anrede != m_shown.anrede},
+        {kunden::Vorname, input.vorname != m_shown.vorname},
+        {kunden::Nachname, input.nachname != m_shown.nachname},
+        {kunden::KundenNummer, input.kundenNummer != m_shown.kundenNummer},
+        {kunden::Preis, input.preis != m_shown.preis},
+        {kunden::Bemerkung, input.bemerkung != m_shown.bemerkung},
+        {kunden::Von, m_geworbenId != m_shownGeworbenId}};
+    quint16 columns = 0;
+    for (const auto& [column, changed] : fields) {
+        if (changed)
+            columns |= quint16(1u << column);
+    }
+    return columns;
 }
 
 bool CustomerEditor::hasRecruits(qint32 id)
@@ -111,19 +150,28 @@ bool CustomerEditor::bufferRefused()
     return false;
 }
 
-bool CustomerEditor::SatzSchreiben(const CustomerInput& input)
+bool CustomerEditor::SatzSchreiben(const CustomerInput& input, quint16 columns)
 {
     store::Recordset& r = store::rs();
-    const std::optional<double> preis = priceValue(input.preis);
+    const auto wanted = [columns](int column) { return ((columns >> column) & 1u) != 0; };
+    std::optional<double> preis = 0.0;
+    if (wanted(kunden::Preis))
+        preis = priceValue(input.preis);
     const qint32 von = m_geworbenId.isEmpty() ? 0 : m_geworbenId.toInt();
-    return preis && r.setField(QStringLiteral("Active"), !input.deaktiviert) &&
-           r.setField(QStringLiteral("Anrede"), input.anrede) &&
-           r.setField(QStringLiteral("Vorname"), input.vorname) &&
-           r.setField(QStringLiteral("Nachname"), input.nachname) &&
-           r.setField(QStringLiteral("Kundennummer"), input.kundenNummer) &&
-           r.setField(QStringLiteral("Preis"), *preis) &&
-           r.setField(QStringLiteral("Bemerkung"), input.bemerkung) &&
-           r.setField(QStringLiteral("Von"), von);
+    bool ok = preis.has_value();
+    const auto set = [&](int column, const QString& name, const QVariant& value) {
+        if (ok && wanted(column))
+            ok = r.setField(name, value);
+    };
+    set(kunden::Active, QStringLiteral("Active"), !input.deaktiviert);
+    set(kunden::Anrede, QStringLiteral("Anrede"), input.anrede);
+    set(kunden::Vorname, QStringLiteral("Vorname"), input.vorname);
+    set(kunden::Nachname, QStringLiteral("Nachname"), input.nachname);
+    set(kunden::KundenNummer, QStringLiteral("Kundennummer"), input.kundenNummer);
+    set(kunden::Preis, QStringLiteral("Preis"), *preis);
+    set(kunden::Bemerkung, QStringLiteral("Bemerkung"), input.bemerkung);
+    set(kunden::Von, QStringLiteral("Von"), von);
+    return ok;
 }
 
 bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
@@ -134,7 +182,7 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
     const qint64 id = nextId();
     if (!r.AddNew())
         return bufferRefused();
-    if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input) ||
+    if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input, AllColumns) ||
         !r.setField(QStringLiteral("Am"), today))
         return bufferRefused();
     return r.Update();
@@ -145,7 +193,7 @@ bool CustomerEditor::save(qint32 id, const CustomerInput& input)
     store::Recordset& r = store::rs();
     if (!r.setAbsolutePosition(r.indexOfId(id)) || !r.Edit())
         return bufferRefused();
-    if (!SatzSchreiben(input))
+    if (!SatzSchreiben(input, changedColumns(input)))
         return bufferRefused();
     if (!r.Update())
         return false;

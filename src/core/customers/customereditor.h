@@ -42,6 +42,13 @@ public:
     // Both names given and a price that is a number; otherwise the refusal
     // is shown and false returned.
     static bool checkInput(const CustomerInput& input);
+    // The same for a save: a price left as it was shown is not written, so
+    // it is not checked either.
+    bool checkSave(const CustomerInput& input) const;
+
+    // What the display put into the fields, with the pending recruiter as
+    // it stands now: a save writes only the fields changed since.
+    void setShown(const CustomerInput& shown);
 
     // Whether any record names this customer as its recruiter.
     static bool hasRecruits(qint32 id);
@@ -66,15 +73,23 @@ public:
     // The writes (save and remove to the customer of this ID). Each returns
     // false, with the store's message shown, when the file refuses, and then
     // nothing has changed. The input must have passed checkInput. A saved
-    // change is confirmed by its message.
+    // change is confirmed by its message. A save writes only the fields that
+    // differ from what was shown; a save or remove of a customer whom
+    // another program changed or deleted meanwhile is refused by the store,
+    // which then holds the file's rows anew.
     bool create(const CustomerInput& input, const QDate& today);
     bool save(qint32 id, const CustomerInput& input);
     static bool remove(qint32 id);
 
 private:
-    // Copies the fields into the edit buffer of the current record.
-    bool SatzSchreiben(const CustomerInput& input);
+    // Copies the fields of these columns into the edit buffer of the
+    // current record.
+    bool SatzSchreiben(const CustomerInput& input, quint16 columns);
+    // The columns whose fields differ from what was shown.
+    quint16 changedColumns(const CustomerInput& input) const;
     static bool bufferRefused();
 
     QString m_geworbenId;
+    CustomerInput m_shown;
+    QString m_shownGeworbenId;
 };

@@ -63,6 +63,15 @@ inline QString noEdit()
     return QStringLiteral("Aktualisieren ohne AddNew oder Edit.");
 }
 
+// An update or delete of a customer whose row another program changed or
+// deleted since it was read.
+inline QString changedMeanwhile()
+{
+    return QStringLiteral("Der Kunde wurde inzwischen von einem anderen Programm geändert oder "
+                          "gelöscht. Es wurde nichts gespeichert; die Listen werden neu "
+                          "eingelesen.");
+}
+
 inline QString idNotInteger()
 {
     return QStringLiteral("Die Spalte ID enthält keine ganze Zahl.");

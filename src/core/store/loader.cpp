@@ -8,9 +8,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <limits>
 
 namespace store {
@@ -58,7 +60,128 @@ QDate isoDate(const char* s, int size)
     return QDate(y, m, d);
 }
 
-bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
+// One stored value as the engine hands it out, before any conversion: its
+// storage class, the number of an integer, the bytes of a text.
+struct Cell
+{
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    QByteArrayView bytes;
+};
+
+bool validUtf8(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8();
+    }
+    return true;
+}
+
+// Characters, as the table's length() counts them, of valid UTF-8.
+qsizetype characters(QByteArrayView bytes)
+{
+    qsizetype n = 0;
+    for (const char c : bytes)
+        n += (uchar(c) & 0xC0) != 0x80;
+    return n;
+}
+
+bool isIsoDateText(QByteArrayView bytes)
+{
+    if (bytes.size() != 10)
+        return false;
+    const QDate date = isoDate(bytes.data(), int(bytes.size()));
+    return date.isValid() && date.toString(Qt::ISODate).toLatin1() == bytes;
+}
+
+// The bits of a row's columns that the record cannot give back as stored
+// (kept), and of those that do not fit their column (misfits). A column can
+// be kept and fit (a text whose bytes are no UTF-8 within its length), or
+// misfit and need no keeping (a text beyond its length, held whole).
+struct RowCheck
+{
+    quint16 kept = 0;
+    quint16 misfits = 0;
+
+    void check(int column, const Cell& cell)
+    {
+        bool exact = true;
+        bool fits = true;
+        switch (column) {
+        case kunden::ID:
+            break; // anything but an integer refuses the file
+        case kunden::Active:
+            exact = fits = cell.type == SQLITE_INTEGER && (cell.integer == 0 || cell.integer == 1);
+            break;
+        case kunden::Von:
+            exact = fits = cell.type == SQLITE_INTEGER;
+            break;
+        case kunden::Preis:
+            fits = cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT;
+            // A double holds every whole number up to 2^53 exactly.
+            exact = cell.type == SQLITE_FLOAT ||
+                    (cell.type == SQLITE_INTEGER && cell.integer <= (qint64(1) << 53) &&
+                     cell.integer >= -(qint64(1) << 53));
+            break;
+        case kunden::Am:
+            exact = fits =
+                cell.type == SQLITE_NULL || (cell.type == SQLITE_TEXT && isIsoDateText(cell.bytes));
+            break;
+        default: // the texts
+            exact = cell.type == SQLITE_NULL || (cell.type == SQLITE_TEXT && validUtf8(cell.bytes));
+            fits = cell.type == SQLITE_NULL ||
+                   (exact && (cell.bytes.size() <= kunden::maxLength(column) ||
+                              characters(cell.bytes) <= kunden::maxLength(column)));
+            break;
+        }
+        if (!exact)
+            kept |= quint16(1u << column);
+        if (!fits)
+            misfits |= quint16(1u << column);
+    }
+};
+
+// The stored value of a column as the file holds it, for a kept column.
+void keepDirect(sqlite3_stmt* stmt, int column, int type, StoredValues& stored)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        stored.set(column, qlonglong(sqlite3_column_int64(stmt, column)));
+        break;
+    case SQLITE_FLOAT:
+        stored.set(column, sqlite3_column_double(stmt, column));
+        break;
+    case SQLITE_TEXT: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const QByteArrayView bytes(data, sqlite3_column_bytes(stmt, column));
+        if (validUtf8(bytes))
+            stored.set(column, QString::fromUtf8(bytes));
+        else
+            stored.set(column, bytes.toByteArray(), true);
+        break;
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        stored.set(column, QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        break;
+    }
+    default:
+        stored.set(column, QVariant(QMetaType::fromType<QString>()));
+        break;
+    }
+}
+
+void addDetail(LoadDetail* detail, qint32 id, const RowCheck& check, StoredValues&& stored)
+{
+    if (!detail)
+        return;
+    detail->misfits.add(id, check.misfits);
+    if (check.kept)
+        detail->stored.insert(id, std::move(stored));
+}
+
+bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, LoadDetail* detail)
 {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = sqlrow::selectAllSql().toUtf8();
@@ -81,6 +204,28 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
             error = {ConversionError, messages::text::idNotInteger()};
             return false;
         }
+        // Every value is looked at before any conversion: a conversion
+        // changes what the engine reports of it.
+        RowCheck check;
+        int types[kunden::FieldCount];
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            Cell cell;
+            cell.type = types[column] = sqlite3_column_type(stmt, column);
+            if (cell.type == SQLITE_INTEGER) {
+                cell.integer = sqlite3_column_int64(stmt, column);
+            } else if (cell.type == SQLITE_TEXT) {
+                cell.bytes =
+                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column));
+            }
+            check.check(column, cell);
+        }
+        StoredValues stored;
+        for (int column = 0; check.kept && column < kunden::FieldCount; ++column) {
+            if ((check.kept >> column) & 1u)
+                keepDirect(stmt, column, types[column], stored);
+        }
+
         const qint64 id = sqlite3_column_int64(stmt, 0);
         const qint64 von = sqlite3_column_int64(stmt, 9);
         QString fault;
@@ -112,6 +257,7 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
             k.Am = isoDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 8)),
                            sqlite3_column_bytes(stmt, 8));
         k.Von = qint32(von);
+        addDetail(detail, k.ID, check, std::move(stored));
         rows.append(std::move(k));
     }
     sqlite3_finalize(stmt);
@@ -122,7 +268,8 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error)
     return true;
 }
 
-bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error)
+bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
+                   LoadDetail* detail)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -138,6 +285,36 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
             error = {ConversionError, messages::text::idNotInteger()};
             return false;
         }
+        RowCheck check;
+        std::array<QVariant, kunden::FieldCount> raw;
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            raw[size_t(column)] = q.value(column);
+            const QVariant& v = raw[size_t(column)];
+            Cell cell;
+            QByteArray text;
+            if (v.isNull()) {
+                cell.type = SQLITE_NULL;
+            } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+                cell.type = SQLITE_INTEGER;
+                cell.integer = v.toLongLong();
+            } else if (v.typeId() == QMetaType::Double) {
+                cell.type = SQLITE_FLOAT;
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                cell.type = SQLITE_BLOB;
+            } else {
+                cell.type = SQLITE_TEXT;
+                text = v.toString().toUtf8();
+                cell.bytes = text;
+            }
+            check.check(column, cell);
+        }
+        StoredValues stored;
+        for (int column = 0; check.kept && column < kunden::FieldCount; ++column) {
+            if ((check.kept >> column) & 1u)
+                stored.set(column, raw[size_t(column)].isNull()
+                                       ? QVariant(QMetaType::fromType<QString>())
+                                       : raw[size_t(column)]);
+        }
         k.Active = q.value(1).toInt() != 0;
         k.Anrede = q.value(2).toString();
         k.Vorname = q.value(3).toString();
@@ -149,6 +326,7 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
         if (!am.isNull())
             k.Am = QDate::fromString(am.toString().left(10), Qt::ISODate);
         k.Von = q.value(9).toInt();
+        addDetail(detail, k.ID, check, std::move(stored));
         rows.append(std::move(k));
     }
     if (q.lastError().isValid()) {
@@ -160,7 +338,8 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
 
 } // namespace
 
-bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error)
+bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
+             LoadDetail* detail)
 {
     // Room for every row at once: a large table is read without regrowing.
     {
@@ -171,9 +350,9 @@ bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& err
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
         if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
-            return loadDirect(h, rows, error);
+            return loadDirect(h, rows, error, detail);
     }
-    return loadThroughQt(db, rows, error);
+    return loadThroughQt(db, rows, error, detail);
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 
 #include "core/store/kundensatz.h"
 #include "core/store/recordset.h"
+#include "core/store/storedvalues.h"
 
 #include <QSqlDatabase>
 #include <QVector>
@@ -11,9 +12,19 @@ namespace store {
 // The engine number of a value that the table's column cannot stand for.
 inline constexpr int ConversionError = 3421;
 
+// What reading found besides the records: the stored values that the records
+// cannot give back as they are, and the values that do not fit their column.
+struct LoadDetail
+{
+    StoredTable stored;
+    Misfits misfits;
+};
+
 // Reads every row of Kunden in ascending ID. Goes to the engine directly for
 // speed where the connection allows it; repeated short texts (salutations,
-// names) share one copy.
-bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error);
+// names) share one copy. Values are converted to the record's types as they
+// always were; detail, when given, receives what the conversion bent.
+bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
+             LoadDetail* detail = nullptr);
 
 } // namespace store

@@ -24,6 +24,7 @@ constexpr int ErrNoSuchField = 3265;
 constexpr int ErrNotOpen = 3420;
 constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
+constexpr int ErrChangedMeanwhile = 3197;
 
 } // namespace
 
@@ -50,14 +51,17 @@ bool Recordset::attach(const QSqlDatabase& db)
     close();
     m_db = db;
     QVector<Kundensatz> rows;
+    LoadDetail detail;
     EngineError error;
-    if (!loadAll(m_db, rows, error)) {
+    if (!loadAll(m_db, rows, error, &detail)) {
         m_error = {error.number, germanEngineText(error.number, error.description)};
         m_db = QSqlDatabase();
         return false;
     }
     m_rows = std::move(rows);
     m_rows.squeeze();
+    m_stored = std::move(detail.stored);
+    m_misfits = std::move(detail.misfits);
     m_open = true;
     m_pos = m_rows.isEmpty() ? -1 : 0;
     m_currentDeleted = false;
@@ -70,6 +74,8 @@ void Recordset::close()
 {
     m_open = false;
     m_rows.clear();
+    m_stored.clear();
+    m_misfits = Misfits();
     m_pos = -1;
     m_mode = EditMode::None;
     ++m_generation;
@@ -224,6 +230,18 @@ bool Recordset::field(int column, QVariant& value) const
     return true;
 }
 
+bool Recordset::storedValue(int column, QVariant& value) const
+{
+    const Kundensatz* k = current();
+    if (!k || m_stored.isEmpty())
+        return false;
+    const auto it = m_stored.constFind(k->ID);
+    if (it == m_stored.constEnd() || column < 0 || column >= kunden::FieldCount || !it->has(column))
+        return false;
+    value = it->values[size_t(column)];
+    return true;
+}
+
 bool Recordset::field(const QString& name, QVariant& value) const
 {
     const int column = kunden::columnOf(name);
@@ -241,6 +259,7 @@ bool Recordset::Edit()
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     m_buffer = *k;
     m_editId = k->ID;
+    m_setFields = 0;
     m_mode = EditMode::Edit;
     return true;
 }
@@ -250,6 +269,7 @@ bool Recordset::AddNew()
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
     m_buffer = Kundensatz();
+    m_setFields = 0;
     m_mode = EditMode::AddNew;
     return true;
 }
@@ -298,6 +318,7 @@ bool Recordset::setField(const QString& name, const QVariant& value)
     }
     if (!ok)
         return fail(ConversionError, QStringLiteral("Datentypkonvertierungsfehler."));
+    m_setFields |= quint16(1u << column);
     return true;
 }
 
@@ -316,10 +337,10 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     return false;
 }
 
-bool Recordset::write(const QString& sql, const QVariantList& values, bool bulk)
+bool Recordset::write(const QString& sql, const QVariantList& values, Rows rows)
 {
-    const auto reach = [bulk](BulkStep step) {
-        if (bulk)
+    const auto reach = [rows](BulkStep step) {
+        if (rows == Rows::Bulk)
             reachBulkStep(step);
     };
     reach(BulkStep::BeforeTransaction);
@@ -339,6 +360,13 @@ bool Recordset::write(const QString& sql, const QVariantList& values, bool bulk)
         m_db.rollback();
         return writeFailed(e);
     }
+    // No row, or one that a trigger let pass untouched: the row no longer
+    // holds what was read.
+    if (rows == Rows::One && q.numRowsAffected() != 1) {
+        q.finish();
+        m_db.rollback();
+        return refuseChangedMeanwhile();
+    }
     q.finish();
     reach(BulkStep::BeforeCommit);
     if (!m_db.commit()) {
@@ -350,8 +378,74 @@ bool Recordset::write(const QString& sql, const QVariantList& values, bool bulk)
     return true;
 }
 
+QString Recordset::heldCondition(int index, QVariantList& values) const
+{
+    const Kundensatz& k = m_rows[index];
+    const QVariantList held = sqlrow::values(k);
+    const auto stored = m_stored.constFind(k.ID);
+    const bool hasStored = stored != m_stored.constEnd();
+    QString condition;
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (column > 0)
+            condition += QStringLiteral(" AND ");
+        condition += kunden::columnName(column);
+        if (hasStored && stored->has(column)) {
+            values.append(stored->values[size_t(column)]);
+            condition += stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
+                                                     : QStringLiteral(" IS ?");
+        } else {
+            values.append(held[column]);
+            condition += QStringLiteral(" IS ?");
+        }
+    }
+    return condition;
+}
+
+bool Recordset::stillHeld(int index)
+{
+    QVariantList values;
+    QSqlQuery q(m_db);
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM Kunden WHERE ") + heldCondition(index, values);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec() && q.next();
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        return writeFailed(e);
+    }
+    const bool held = q.value(0).toLongLong() == 1;
+    q.finish();
+    return held || refuseChangedMeanwhile();
+}
+
+bool Recordset::refuseChangedMeanwhile()
+{
+    m_changedMeanwhile = true;
+    m_error = {ErrChangedMeanwhile, text::changedMeanwhile()};
+    // The copy is read anew; if even that fails it stays as it was.
+    QVector<Kundensatz> rows;
+    LoadDetail detail;
+    EngineError error;
+    if (loadAll(m_db, rows, error, &detail)) {
+        m_rows = std::move(rows);
+        m_rows.squeeze();
+        m_stored = std::move(detail.stored);
+        m_pos = m_rows.isEmpty() ? -1 : 0;
+        m_currentDeleted = false;
+        ++m_generation;
+    }
+    messages::show(text::changedMeanwhile(), messages::Icon::Warning);
+    return false;
+}
+
 bool Recordset::Update()
 {
+    m_changedMeanwhile = false;
     if (m_mode == EditMode::None)
         return fail(ErrNoEdit, text::noEdit());
     const EditMode mode = m_mode;
@@ -366,13 +460,27 @@ bool Recordset::Update()
     if (mode == EditMode::Edit && edited < 0)
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
 
-    QVariantList values = sqlrow::values(k);
     bool ok;
     if (mode == EditMode::AddNew) {
-        ok = write(sqlrow::insertSql(), values);
+        ok = write(sqlrow::insertSql(), sqlrow::values(k));
+    } else if (m_setFields == 0) {
+        // Nothing to write; the row must still be there as it was read.
+        return stillHeld(edited);
     } else {
-        values.append(m_editId);
-        ok = write(sqlrow::updateSql(), values);
+        // Only the fields set since Edit: every other column keeps its bytes.
+        const QVariantList all = sqlrow::values(k);
+        QVariantList values;
+        QString sql = QStringLiteral("UPDATE Kunden SET ");
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            if (!((m_setFields >> column) & 1u))
+                continue;
+            if (!values.isEmpty())
+                sql += QStringLiteral(", ");
+            sql += kunden::columnName(column) + QStringLiteral(" = ?");
+            values.append(all[column]);
+        }
+        sql += QStringLiteral(" WHERE ") + heldCondition(edited, values);
+        ok = write(sql, values, Rows::One);
     }
     if (!ok)
         return false;
@@ -387,6 +495,16 @@ bool Recordset::Update()
             ++m_pos;
     } else {
         m_rows[edited] = k;
+        // A written column now holds what the record holds.
+        const auto stored = m_stored.find(m_editId);
+        if (stored != m_stored.end()) {
+            for (int column = 0; column < kunden::FieldCount; ++column) {
+                if ((m_setFields >> column) & 1u)
+                    stored->drop(column);
+            }
+            if (stored->columns == 0)
+                m_stored.erase(stored);
+        }
     }
     ++m_generation;
     return true;
@@ -394,11 +512,15 @@ bool Recordset::Update()
 
 bool Recordset::Delete()
 {
+    m_changedMeanwhile = false;
     const Kundensatz* k = current();
     if (!k)
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
-    if (!write(QStringLiteral("DELETE FROM Kunden WHERE ID = ?"), {k->ID}))
+    QVariantList values;
+    const QString condition = heldCondition(m_pos, values);
+    if (!write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One))
         return false;
+    m_stored.remove(k->ID);
     m_rows.removeAt(m_pos);
     m_currentDeleted = true;
     m_mode = EditMode::None;
@@ -410,9 +532,10 @@ bool Recordset::deleteAll()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("DELETE FROM Kunden"), {}, true))
+    if (!write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk))
         return false;
     m_rows.clear();
+    m_stored.clear();
     m_pos = -1;
     m_currentDeleted = false;
     m_mode = EditMode::None;
@@ -424,10 +547,14 @@ bool Recordset::clearAllLinks()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, true))
+    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, Rows::Bulk))
         return false;
     for (Kundensatz& k : m_rows)
         k.Von = 0;
+    for (auto it = m_stored.begin(); it != m_stored.end();) {
+        it->drop(kunden::Von);
+        it = it->columns == 0 ? m_stored.erase(it) : std::next(it);
+    }
     m_mode = EditMode::None;
     ++m_generation;
     return true;

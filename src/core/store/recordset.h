@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/storedvalues.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,7 +20,9 @@ struct EngineError
 // The shared recordset: an in-memory copy of every row of Kunden in ascending
 // ID with one current-record position. Every Update and Delete goes through to
 // the file at once, in a transaction of its own; the copy changes only after
-// the file has accepted the change.
+// the file has accepted the change. Update and Delete of one record go
+// through only while the row still holds what was last read from it;
+// otherwise nothing is written and the copy is read anew from the file.
 class Recordset
 {
 public:
@@ -59,6 +62,12 @@ public:
     const Kundensatz* current() const;
     bool field(int column, QVariant& value) const;
     bool field(const QString& name, QVariant& value) const;
+    // The value of the current record's column as the file holds it, when
+    // the field does not give it back as stored (a Preis '12,5' the field
+    // reads as 12); false for every other column.
+    bool storedValue(int column, QVariant& value) const;
+    // The values of the last open that do not fit their column.
+    const Misfits& misfits() const { return m_misfits; }
 
     bool Edit();
     bool AddNew();
@@ -67,10 +76,13 @@ public:
     void CancelUpdate();
     EditMode editMode() const { return m_mode; }
     // Writes the buffer: a new record, or the record Edit took it from even
-    // when the cursor has moved since. Write errors are shown through the
-    // message service.
+    // when the cursor has moved since; of an edited record only the fields
+    // set since Edit. Write errors are shown through the message service.
     bool Update();
     bool Delete();
+    // Whether the last Update or Delete was refused because the row had
+    // been changed or deleted meanwhile; the copy has been read anew then.
+    bool changedMeanwhile() const { return m_changedMeanwhile; }
 
     // Bulk operations, each in one transaction: all rows or none.
     bool deleteAll();
@@ -86,20 +98,39 @@ public:
     int indexOfId(qint32 id) const;
 
 private:
+    enum class Rows
+    {
+        Any,
+        One, // exactly one row must change, else the row changed meanwhile
+        Bulk // reports its steps to the bulk step hook
+    };
+
     bool fail(int number, const QString& description) const;
     bool writeFailed(const QSqlError& sqlError);
     // Runs one statement in a transaction of its own; a refusal is shown.
-    // A bulk statement reports its steps to the bulk step hook.
-    bool write(const QString& sql, const QVariantList& values, bool bulk = false);
+    bool write(const QString& sql, const QVariantList& values, Rows rows = Rows::Any);
+    // The condition that holds only while the row of the record at index
+    // still holds the values last read; their values are appended.
+    QString heldCondition(int index, QVariantList& values) const;
+    // Whether the row of the record at index still holds them, for a save
+    // that changes nothing.
+    bool stillHeld(int index);
+    // Refuses a write to a row that changed meanwhile: the message, and the
+    // copy read anew.
+    bool refuseChangedMeanwhile();
 
     QSqlDatabase m_db;
     bool m_open = false;
     QVector<Kundensatz> m_rows;
+    StoredTable m_stored;
+    Misfits m_misfits;
     int m_pos = -1;
     bool m_currentDeleted = false;
     EditMode m_mode = EditMode::None;
     Kundensatz m_buffer;
-    qint32 m_editId = 0; // the record that Edit took into the buffer
+    qint32 m_editId = 0;     // the record that Edit took into the buffer
+    quint16 m_setFields = 0; // the columns setField wrote since Edit or AddNew
+    bool m_changedMeanwhile = false;
     quint64 m_generation = 0;
     mutable EngineError m_error;
 };

@@ -43,10 +43,4 @@ QString insertSql()
            QLatin1Char(')');
 }
 
-QString updateSql()
-{
-    return QStringLiteral("UPDATE Kunden SET ") + kunden::columnNames(u", ", u" = ?") +
-           QStringLiteral(" WHERE ID = ?");
-}
-
 } // namespace sqlrow

@@ -14,7 +14,5 @@ QVariantList values(const Kundensatz& k);
 QString selectAllSql();
 // INSERT of one row with the ten values bound in column order.
 QString insertSql();
-// UPDATE of one row: the ten values in column order, then the row's old ID.
-QString updateSql();
 
 } // namespace sqlrow

@@ -20,6 +20,8 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString Neu = QStringLiteral("Neu");
@@ -107,6 +109,14 @@ void Form_KV::createControls()
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
+    // A box's input limit holds for what is typed or pasted; what the
+    // program puts into it is shown whole (see showText).
+    for (int index : {0, 2, 3, 4, 5, 6, 7, 8, 9}) {
+        QLineEdit* box = Text1[index];
+        m_typingLimit[index] = box->maxLength();
+        connect(box, &QLineEdit::textEdited, this, [this, index] { keepTypingLimit(index); });
+    }
+
     Text1[6]->installEventFilter(this);
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_selecting)
@@ -124,6 +134,33 @@ void Form_KV::createControls()
 QLineEdit* Form_KV::text1(int index) const
 {
     return index >= 0 && index < 10 ? Text1[index] : nullptr;
+}
+
+void Form_KV::showText(int index, const QString& text)
+{
+    // The box's own limit would cut a longer text; it is raised to the
+    // text's length, so that nothing can be typed on, and lowered again as
+    // the text gets shorter.
+    QLineEdit* box = Text1[index];
+    const int limit = m_typingLimit[index];
+    if (text.size() > limit) {
+        box->setMaxLength(int(text.size()));
+        box->setText(text);
+    } else {
+        box->setText(text);
+        box->setMaxLength(limit);
+    }
+}
+
+void Form_KV::keepTypingLimit(int index)
+{
+    QLineEdit* box = Text1[index];
+    const int allowed = std::max(m_typingLimit[index], int(box->text().size()));
+    if (box->maxLength() <= allowed)
+        return;
+    const int cursor = box->cursorPosition();
+    box->setMaxLength(allowed);
+    box->setCursorPosition(cursor);
 }
 
 void Form_KV::SetModus(qint16 browse)
@@ -175,12 +212,18 @@ void Form_KV::List1_Click()
     const int record = selectedRecord();
     if (record < 0 || !store::rs().setAbsolutePosition(record))
         return;
-    Text1[0]->setText(GetFeld(QStringLiteral("ID"), 0).toString());
+    showText(0, GetFeld(QStringLiteral("ID"), 0).toString());
     Check_Aktiv->setChecked(!GetFeld(QStringLiteral("Active"), 0).toBool());
-    for (int column = 2; column <= 8; ++column)
-        Text1[column]->setText(fieldText(GetFeld(QString(), column)));
+    for (int column = 2; column <= 8; ++column) {
+        QString text = fieldText(GetFeld(QString(), column));
+        // A value the field cannot give back as stored is shown as stored.
+        if (QVariant stored; store::rs().storedValue(column, stored))
+            text = stored.toString();
+        showText(column, text);
+    }
     m_editor.setGeworbenId(GetFeld(QStringLiteral("Von"), 0).toString());
-    Text1[9]->setText(m_editor.recruiterName());
+    showText(9, m_editor.recruiterName());
+    m_editor.setShown(input());
 }
 
 void Form_KV::Cmd_Suche_Click()
@@ -218,7 +261,7 @@ void Form_KV::Cmd_Neu_Click()
     SetModus(0);
     Check_Aktiv->setChecked(false);
     for (int index = 2; index <= 9; ++index)
-        Text1[index]->clear();
+        showText(index, QString());
     m_editor.setGeworbenId(QStringLiteral("0"));
 }
 
@@ -239,15 +282,21 @@ void Form_KV::Cmd_Andern_Click()
 {
     if (GetAnzahl() == 0)
         return;
-    if (!CustomerEditor::checkInput(input()))
+    const CustomerInput typed = input();
+    if (!m_editor.checkSave(typed))
         return;
     const int record = selectedRecord();
     if (record >= 0) {
         if (Text1[6]->text().isEmpty())
             Text1[6]->setText(QStringLiteral("0"));
-        // A refused write leaves the fields as they were typed.
-        if (!m_editor.save(store::rs().records().at(record).ID, input()))
+        // A refused write leaves the fields as they were typed; a customer
+        // changed meanwhile by another program is shown anew from the file.
+        // The empty price is saved as the 0 it now shows.
+        if (!m_editor.save(store::rs().records().at(record).ID, typed)) {
+            if (store::rs().changedMeanwhile())
+                Windows::instance().refreshCustomerLists();
             return;
+        }
     }
     Windows::instance().refreshCustomerLists();
 }
@@ -262,7 +311,8 @@ void Form_KV::Cmd_Loschen_Click()
     const qint32 id = store::rs().records().at(record).ID;
     if (!CustomerEditor::mayDelete(id))
         return;
-    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(id))
+    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(id) &&
+        !store::rs().changedMeanwhile())
         return;
     Windows::instance().refreshCustomerLists();
 }

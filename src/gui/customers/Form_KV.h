@@ -52,6 +52,10 @@ private:
     int selectedRecord() const;
     CustomerInput input() const;
     void selectRow(int row);
+    // Puts a text into a box whole, whatever its input limit.
+    void showText(int index, const QString& text);
+    // Holds a box whose text is beyond its input limit at that text's length.
+    void keepTypingLimit(int index);
 
     CustomerListModel* m_model;
     CustomerEditor m_editor;
@@ -73,6 +77,7 @@ private:
     QLabel* Label8 = nullptr;
     QLabel* Label10 = nullptr;
     QLineEdit* Text1[10] = {}; // no box with index 1
+    int m_typingLimit[10] = {};
     QPushButton* Cmd_Clear = nullptr;
     QPushButton* cmd_GeworbenVon = nullptr;
     QFrame* Line1 = nullptr;
