@@ -21,7 +21,7 @@ constexpr std::array<ColumnInfo, FieldCount> columns{{
     {"KundenNummer", 20, "TEXT"},
     {"Preis", 0, "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))"},
     {"Bemerkung", 40, "TEXT"},
-    {"Am", 0, "TEXT CHECK (Am IS NULL OR Am = date(Am))"},
+    {"Am", 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))"},
     {"Von", 0, "INTEGER NOT NULL DEFAULT 0"},
 }};
 
