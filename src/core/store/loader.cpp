@@ -14,6 +14,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace store {
 namespace {
@@ -87,12 +88,12 @@ qsizetype characters(QByteArrayView bytes)
     return n;
 }
 
+// Exactly "YYYY-MM-DD" of a valid date, the only text the record's date
+// gives back as it was.
 bool isIsoDateText(QByteArrayView bytes)
 {
-    if (bytes.size() != 10)
-        return false;
-    const QDate date = isoDate(bytes.data(), int(bytes.size()));
-    return date.isValid() && date.toString(Qt::ISODate).toLatin1() == bytes;
+    return bytes.size() == 10 && bytes[4] == '-' && bytes[7] == '-' &&
+           isoDate(bytes.data(), int(bytes.size())).isValid();
 }
 
 // The bits of a row's columns that the record cannot give back as stored
@@ -172,13 +173,15 @@ void keepDirect(sqlite3_stmt* stmt, int column, int type, StoredValues& stored)
     }
 }
 
-void addDetail(LoadDetail* detail, qint32 id, const RowCheck& check, StoredValues&& stored)
+void addDetail(LoadDetail* detail, qint32 id, const RowCheck& check,
+               std::optional<StoredValues>&& stored)
 {
     if (!detail)
         return;
-    detail->misfits.add(id, check.misfits);
-    if (check.kept)
-        detail->stored.insert(id, std::move(stored));
+    if (check.misfits)
+        detail->misfits.add(id, check.misfits);
+    if (stored)
+        detail->stored.insert(id, std::move(*stored));
 }
 
 bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, LoadDetail* detail)
@@ -190,27 +193,28 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, 
         return false;
     }
     TextPool anrede, vorname, nachname, bemerkung;
-    auto textOf = [stmt](int column, TextPool* pool) {
-        if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    // Each value is fetched once (every fetch takes the connection's lock)
+    // and looked at before any conversion, which would change what the
+    // engine reports of it.
+    Cell cells[kunden::FieldCount];
+    auto textOf = [stmt, &cells](int column, TextPool* pool) {
+        const Cell& cell = cells[column];
+        if (cell.type == SQLITE_NULL)
             return QString();
+        if (cell.type == SQLITE_TEXT)
+            return pool ? pool->text(cell.bytes.data(), int(cell.bytes.size()))
+                        : QString::fromUtf8(cell.bytes);
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
-        return pool ? pool->text(data, size) : QString::fromUtf8(data, size);
+        return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
     };
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) {
-            sqlite3_finalize(stmt);
-            error = {ConversionError, messages::text::idNotInteger()};
-            return false;
-        }
-        // Every value is looked at before any conversion: a conversion
-        // changes what the engine reports of it.
         RowCheck check;
-        int types[kunden::FieldCount];
         for (int column = 0; column < kunden::FieldCount; ++column) {
-            Cell cell;
-            cell.type = types[column] = sqlite3_column_type(stmt, column);
+            Cell& cell = cells[column];
+            cell.type = sqlite3_column_type(stmt, column);
+            cell.integer = 0;
+            cell.bytes = QByteArrayView();
             if (cell.type == SQLITE_INTEGER) {
                 cell.integer = sqlite3_column_int64(stmt, column);
             } else if (cell.type == SQLITE_TEXT) {
@@ -220,14 +224,24 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, 
             }
             check.check(column, cell);
         }
-        StoredValues stored;
-        for (int column = 0; check.kept && column < kunden::FieldCount; ++column) {
-            if ((check.kept >> column) & 1u)
-                keepDirect(stmt, column, types[column], stored);
+        if (cells[kunden::ID].type != SQLITE_INTEGER) {
+            sqlite3_finalize(stmt);
+            error = {ConversionError, messages::text::idNotInteger()};
+            return false;
+        }
+        std::optional<StoredValues> stored;
+        if (check.kept) {
+            stored.emplace();
+            for (int column = 0; column < kunden::FieldCount; ++column) {
+                if ((check.kept >> column) & 1u)
+                    keepDirect(stmt, column, cells[column].type, *stored);
+            }
         }
 
-        const qint64 id = sqlite3_column_int64(stmt, 0);
-        const qint64 von = sqlite3_column_int64(stmt, 9);
+        const qint64 id = cells[kunden::ID].integer;
+        const qint64 von = cells[kunden::Von].type == SQLITE_INTEGER
+                               ? cells[kunden::Von].integer
+                               : sqlite3_column_int64(stmt, kunden::Von);
         QString fault;
         if (id < 1 || id > std::numeric_limits<qint32>::max())
             fault = QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
@@ -246,16 +260,25 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, 
         }
         Kundensatz k;
         k.ID = qint32(id);
-        k.Active = sqlite3_column_int(stmt, 1) != 0;
-        k.Anrede = textOf(2, &anrede);
-        k.Vorname = textOf(3, &vorname);
-        k.Nachname = textOf(4, &nachname);
-        k.KundenNummer = textOf(5, nullptr);
-        k.Preis = sqlite3_column_double(stmt, 6);
-        k.Bemerkung = textOf(7, &bemerkung);
-        if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
-            k.Am = isoDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 8)),
-                           sqlite3_column_bytes(stmt, 8));
+        // As the engine's own conversions read them: an integer cut to 32
+        // bits, a text by its leading number.
+        k.Active = cells[kunden::Active].type == SQLITE_INTEGER
+                       ? int(cells[kunden::Active].integer) != 0
+                       : sqlite3_column_int(stmt, kunden::Active) != 0;
+        k.Anrede = textOf(kunden::Anrede, &anrede);
+        k.Vorname = textOf(kunden::Vorname, &vorname);
+        k.Nachname = textOf(kunden::Nachname, &nachname);
+        k.KundenNummer = textOf(kunden::KundenNummer, nullptr);
+        k.Preis = cells[kunden::Preis].type == SQLITE_INTEGER
+                      ? double(cells[kunden::Preis].integer)
+                      : sqlite3_column_double(stmt, kunden::Preis);
+        k.Bemerkung = textOf(kunden::Bemerkung, &bemerkung);
+        const Cell& am = cells[kunden::Am];
+        if (am.type == SQLITE_TEXT)
+            k.Am = isoDate(am.bytes.data(), int(am.bytes.size()));
+        else if (am.type != SQLITE_NULL)
+            k.Am = isoDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, kunden::Am)),
+                           sqlite3_column_bytes(stmt, kunden::Am));
         k.Von = qint32(von);
         addDetail(detail, k.ID, check, std::move(stored));
         rows.append(std::move(k));
@@ -308,12 +331,15 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
             }
             check.check(column, cell);
         }
-        StoredValues stored;
-        for (int column = 0; check.kept && column < kunden::FieldCount; ++column) {
-            if ((check.kept >> column) & 1u)
-                stored.set(column, raw[size_t(column)].isNull()
-                                       ? QVariant(QMetaType::fromType<QString>())
-                                       : raw[size_t(column)]);
+        std::optional<StoredValues> stored;
+        if (check.kept) {
+            stored.emplace();
+            for (int column = 0; column < kunden::FieldCount; ++column) {
+                if ((check.kept >> column) & 1u)
+                    stored->set(column, raw[size_t(column)].isNull()
+                                            ? QVariant(QMetaType::fromType<QString>())
+                                            : raw[size_t(column)]);
+            }
         }
         k.Active = q.value(1).toInt() != 0;
         k.Anrede = q.value(2).toString();
