@@ -289,9 +289,11 @@ void Form_KV::Cmd_Andern_Click()
     if (record >= 0) {
         if (Text1[6]->text().isEmpty())
             Text1[6]->setText(QStringLiteral("0"));
-        // A refused write leaves the fields as they were typed; a customer
-        // changed meanwhile by another program is shown anew from the file.
-        // The empty price is saved as the 0 it now shows.
+        // The save compares the fields as typed with what was shown: a price
+        // shown empty and left so stays as stored, one emptied is saved as
+        // the 0 it now shows. A refused write leaves the fields as they were
+        // typed; a customer changed meanwhile by another program is shown
+        // anew from the file.
         if (!m_editor.save(store::rs().records().at(record).ID, typed)) {
             if (store::rs().changedMeanwhile())
                 Windows::instance().refreshCustomerLists();
