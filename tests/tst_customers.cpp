@@ -182,6 +182,8 @@ private slots:
     void deleteCustomer();
     void invalidPastedPrice_data();
     void invalidPastedPrice();
+    void newIdNamedAsRecruiterAlready_data();
+    void newIdNamedAsRecruiterAlready();
     void refusedWrite_data();
     void refusedWrite();
 
@@ -724,6 +726,37 @@ void TestCustomers::invalidPastedPrice()
     QCOMPARE(box(kv, 3)->text(), QString(create ? "Dora" : "Carlotta"));
     QCOMPARE(box(kv, 6)->text(), price);
     QCOMPARE(selectedRow(kv), 2);
+}
+
+void TestCustomers::newIdNamedAsRecruiterAlready_data()
+{
+    QTest::addColumn<QString>("recruiter");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("recruiter below the new ID") << "3" << true;
+    QTest::newRow("recruiter elsewhere") << "1" << false;
+}
+
+void TestCustomers::newIdNamedAsRecruiterAlready()
+{
+    // Bernd names ID 4 as recruiter of Carla's, a customer deleted from
+    // another program or an old file: the next new customer gets ID 4.
+    QFETCH(QString, recruiter);
+    QFETCH(bool, refused);
+    QVERIFY(env().createStore({customer(1, "Anna", "Adler"), customer(2, "Bernd", "Berg", 4),
+                               customer(3, "Carla", "Christ", 2)}));
+    const QStringList before = customerLines(readRows(env().dbPath()));
+    Form_KV* kv = openKv(env());
+    fillNewCustomer(kv, "Dora", "Dach");
+    kv->SetGeworbenID(recruiter);
+    if (refused)
+        rec().expect(NichtZuordnen); // Dora -> Carla -> Bernd -> Dora
+    click(kv, "Cmd_Add");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(isNewEntryMode(kv), refused);
+    if (refused)
+        QCOMPARE(customerLines(readRows(env().dbPath())), before);
+    else
+        QCOMPARE(readRows(env().dbPath()).last().Von, 1);
 }
 
 void TestCustomers::refusedWrite_data()

@@ -25,6 +25,8 @@ namespace {
 
 const QString LoeschenFrage = QStringLiteral("Soll nun wirklich Kunde gelöscht werden ?");
 const QString SelberWerben = QStringLiteral("Kunde kann sich nicht selber werben !");
+const QString NichtZuordnen =
+    QStringLiteral("Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden geworben ...");
 
 // Nobody has recruits, so "Liste" opens the picker for everybody; Bernd is
 // deactivated, Carla was recruited by Anna.
@@ -32,6 +34,15 @@ QList<Kundensatz> fixture()
 {
     return {customer(1, "Anna", "Adler"), customer(2, "Bernd", "Berg", 0, 0, false),
             customer(3, "Carla", "Christ", 1), customer(4, "Dora", "Dach")};
+}
+
+// A chain: Anna recruited Bernd, Bernd Carla, Carla Emil; Dora is alone.
+// Giving Bernd or Carla a recruiter from below them would close a circle.
+QList<Kundensatz> chain()
+{
+    return {customer(1, "Anna", "Adler"), customer(2, "Bernd", "Berg", 1),
+            customer(3, "Carla", "Christ", 2), customer(4, "Dora", "Dach"),
+            customer(5, "Emil", "Eck", 3)};
 }
 
 QLineEdit* recruiterBox(Form_KV* kv)
@@ -87,6 +98,10 @@ private slots:
     void staleListHandsOverByTheRowsId_data();
     void staleListHandsOverByTheRowsId();
     void okLoadsClosedCustomerWindowAgain();
+    void okForACustomerWithRecruits_data();
+    void okForACustomerWithRecruits();
+    void saveRefusesAChangedRecruiter_data();
+    void saveRefusesAChangedRecruiter();
     void emptyTable();
 };
 
@@ -286,7 +301,9 @@ void TestPicker::staleListHandsOverByTheRowsId()
 
 void TestPicker::okLoadsClosedCustomerWindowAgain()
 {
-    QVERIFY(env().createStore(fixture()));
+    QList<Kundensatz> rows = fixture();
+    rows[2].Von = 0; // Anna, shown when the window loads again, has no recruits
+    QVERIFY(env().createStore(rows));
     Form_KV* kv = openKv(env(), 3);
     Form_KundeAuswahl* picker = openPicker(kv);
     kv->close();
@@ -303,6 +320,106 @@ void TestPicker::okLoadsClosedCustomerWindowAgain()
     QCOMPARE(box(again, 3)->text(), QString("Anna"));
     QCOMPARE(recruiterBox(again)->text(), QString("Bernd Berg"));
     QCOMPARE(again->geworbenId(), QString("2"));
+}
+
+// How the customer window gets from a picker opened for a customer without
+// recruits to a customer with recruits before "OK".
+enum class Detour
+{
+    OtherSelected,  // another customer selected in the window
+    NeuThenAbbruch, // "Liste" in new-entry mode, then back
+    WindowReloaded  // the window closed and loaded again by "OK"
+};
+Q_DECLARE_METATYPE(Detour)
+
+void TestPicker::okForACustomerWithRecruits_data()
+{
+    QTest::addColumn<Detour>("detour");
+    QTest::addColumn<int>("shown");      // the customer "OK" arrives for
+    QTest::addColumn<QString>("stored"); // his stored recruiter
+    QTest::addColumn<QString>("name");
+    QTest::newRow("other customer selected") << Detour::OtherSelected << 1 << "1"
+                                             << "Anna Adler";
+    QTest::newRow("Neu, Liste, Abbruch") << Detour::NeuThenAbbruch << 2 << "2"
+                                         << "Bernd Berg";
+    QTest::newRow("window loaded again") << Detour::WindowReloaded << 0 << "0"
+                                         << "";
+}
+
+void TestPicker::okForACustomerWithRecruits()
+{
+    QFETCH(Detour, detour);
+    QFETCH(int, shown);
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QVERIFY(env().createStore(chain()));
+    const QStringList before = customerLines(readRows(env().dbPath()));
+    Form_KV* kv = openKv(env(), detour == Detour::NeuThenAbbruch ? shown : 4); // Emil
+    if (detour == Detour::NeuThenAbbruch)
+        click(kv, "Cmd_Neu");
+    Form_KundeAuswahl* picker = openPicker(kv);
+    QVERIFY(picker && picker->isVisible());
+    if (detour == Detour::OtherSelected)
+        clickRow(kv, shown);
+    if (detour == Detour::NeuThenAbbruch)
+        click(kv, "Cmd_Neu");
+    if (detour == Detour::WindowReloaded) {
+        kv->close();
+        deleteClosed();
+    }
+    clickRow(picker, 4); // Emil, at the bottom of every downline
+    rec().expect(NichtZuordnen);
+    click(picker, "Cmd_Ok");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, Icon::Information);
+    kv = Windows::instance().loaded<Form_KV>();
+    QCOMPARE(selectedRow(kv), shown);
+    // Back to the stored recruiter, not to none.
+    QCOMPARE(kv->geworbenId(), stored);
+    QCOMPARE(recruiterBox(kv)->text(), name);
+    QCOMPARE(customerLines(readRows(env().dbPath())), before);
+}
+
+void TestPicker::saveRefusesAChangedRecruiter_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("customer with recruits") << 1 << 4 << NichtZuordnen << "1"
+                                            << "Anna Adler";
+    QTest::newRow("customer himself") << 4 << 4 << SelberWerben << "3"
+                                      << "Carla Christ";
+}
+
+void TestPicker::saveRefusesAChangedRecruiter()
+{
+    // Chosen in new-entry mode, where the choice stands unchecked, and saved
+    // after "Abbruch" onto the customer still selected.
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QVERIFY(env().createStore(chain()));
+    const QStringList before = customerLines(readRows(env().dbPath()));
+    Form_KV* kv = openKv(env(), shown);
+    click(kv, "Cmd_Neu");
+    Form_KundeAuswahl* picker = openPicker(kv);
+    clickRow(picker, picked);
+    click(picker, "Cmd_Ok");
+    QCOMPARE(kv->geworbenId(), "5");
+    click(kv, "Cmd_Neu");
+    QTest::keyClicks(box(kv, 3), "Xaver");
+    QTest::keyClicks(box(kv, 4), "Xylo");
+    rec().expect(message); // and no "Änderungen wurden gespeichert !"
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(customerLines(readRows(env().dbPath())), before);
+    QCOMPARE(kv->geworbenId(), stored);
+    QCOMPARE(recruiterBox(kv)->text(), name);
+    QCOMPARE(box(kv, 3)->text(), QString("Xaver"));
 }
 
 void TestPicker::emptyTable()

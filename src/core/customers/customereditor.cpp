@@ -90,10 +90,15 @@ bool CustomerEditor::mayReassign(qint32 id)
 {
     if (!hasRecruits(id))
         return true;
+    refuseReassign();
+    return false;
+}
+
+void CustomerEditor::refuseReassign()
+{
     messages::show(QStringLiteral("Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden "
                                   "geworben ..."),
                    Icon::Information);
-    return false;
 }
 
 bool CustomerEditor::mayDelete(qint32 id)
@@ -110,6 +115,11 @@ bool CustomerEditor::confirmDelete()
 {
     return messages::show(QStringLiteral("Soll nun wirklich Kunde gelöscht werden ?"),
                           Icon::Question, Buttons::YesNo) == messages::Answer::Yes;
+}
+
+void CustomerEditor::restoreRecruiter()
+{
+    m_geworbenId = m_shownGeworbenId;
 }
 
 bool CustomerEditor::recruitsHimself(qint32 shownId) const
@@ -150,6 +160,26 @@ bool CustomerEditor::bufferRefused()
     return false;
 }
 
+qint32 CustomerEditor::pendingVon() const
+{
+    return m_geworbenId.isEmpty() ? 0 : m_geworbenId.toInt();
+}
+
+bool CustomerEditor::leadsTo(qint32 von, qint32 id)
+{
+    // At most one step per record, so a circle already in the file ends the walk too.
+    const QVector<Kundensatz>& records = store::rs().records();
+    for (qsizetype steps = 0; von != 0 && steps <= records.size(); ++steps) {
+        if (von == id)
+            return true;
+        const int index = store::rs().indexOfId(von);
+        if (index < 0)
+            return false;
+        von = records.at(index).Von;
+    }
+    return false;
+}
+
 bool CustomerEditor::SatzSchreiben(const CustomerInput& input, quint16 columns)
 {
     store::Recordset& r = store::rs();
@@ -157,7 +187,7 @@ bool CustomerEditor::SatzSchreiben(const CustomerInput& input, quint16 columns)
     std::optional<double> preis = 0.0;
     if (wanted(kunden::Preis))
         preis = priceValue(input.preis);
-    const qint32 von = m_geworbenId.isEmpty() ? 0 : m_geworbenId.toInt();
+    const qint32 von = pendingVon();
     bool ok = preis.has_value();
     const auto set = [&](int column, const QString& name, const QVariant& value) {
         if (ok && wanted(column))
@@ -180,6 +210,12 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
     if (GetAnzahl() == 0)
         m_geworbenId = QStringLiteral("0"); // the first customer has no recruiter
     const qint64 id = nextId();
+    // A new customer has no recruits, unless records name his ID already
+    // (left from a customer of that ID): his recruiter must not be one of them.
+    if (leadsTo(pendingVon(), qint32(id))) {
+        refuseReassign();
+        return false;
+    }
     if (!r.AddNew())
         return bufferRefused();
     if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input, AllColumns) ||
@@ -191,6 +227,19 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
 bool CustomerEditor::save(qint32 id, const CustomerInput& input)
 {
     store::Recordset& r = store::rs();
+    if (m_geworbenId != m_shownGeworbenId) {
+        // A customer with recruits keeps his recruiter, and nobody recruits
+        // himself: the change is refused and the stored recruiter pending again.
+        const bool recruits = hasRecruits(id);
+        if (recruits || pendingVon() == id) {
+            if (recruits)
+                refuseReassign();
+            else
+                refuseSelfRecruit();
+            restoreRecruiter();
+            return false;
+        }
+    }
     if (!r.setAbsolutePosition(r.indexOfId(id)) || !r.Edit())
         return bufferRefused();
     if (!SatzSchreiben(input, changedColumns(input)))

@@ -55,10 +55,15 @@ public:
     // Refuses, with its message, to give a recruiter to or take one from a
     // customer who has recruited somebody.
     static bool mayReassign(qint32 id);
+    // The message of that refusal.
+    static void refuseReassign();
     // Refuses, with its message, to delete a customer who has recruited somebody.
     static bool mayDelete(qint32 id);
     // Asks whether the customer is to be deleted.
     static bool confirmDelete();
+    // Puts the pending recruiter back to the one shown with the customer,
+    // his stored Von.
+    void restoreRecruiter();
     // Whether the pending recruiter is the shown customer himself.
     bool recruitsHimself(qint32 shownId) const;
     // The message that refuses a customer as his own recruiter.
@@ -77,6 +82,13 @@ public:
     // differ from what was shown; a save or remove of a customer whom
     // another program changed or deleted meanwhile is refused by the store,
     // which then holds the file's rows anew.
+    //
+    // Both writes hold the recruiter rules once more, since the picker is not
+    // modal and its choice may have been made for another customer or in the
+    // other mode: save refuses a changed recruiter for a customer who has
+    // recruits (and puts the pending recruiter back to the stored one) or who
+    // would recruit himself; create refuses a recruiter whose own recruiters
+    // lead back to the new ID (records that name an ID not yet given).
     bool create(const CustomerInput& input, const QDate& today);
     bool save(qint32 id, const CustomerInput& input);
     static bool remove(qint32 id);
@@ -87,6 +99,10 @@ private:
     bool SatzSchreiben(const CustomerInput& input, quint16 columns);
     // The columns whose fields differ from what was shown.
     quint16 changedColumns(const CustomerInput& input) const;
+    // GeworbenID as the number SatzSchreiben writes into Von.
+    qint32 pendingVon() const;
+    // Whether von or the recruiters above it, followed through Von, are id.
+    static bool leadsTo(qint32 von, qint32 id);
     static bool bufferRefused();
 
     QString m_geworbenId;

@@ -292,11 +292,13 @@ void Form_KV::Cmd_Andern_Click()
         // The save compares the fields as typed with what was shown: a price
         // shown empty and left so stays as stored, one emptied is saved as
         // the 0 it now shows. A refused write leaves the fields as they were
-        // typed; a customer changed meanwhile by another program is shown
-        // anew from the file.
+        // typed, a refused recruiter is back to the stored one; a customer
+        // changed meanwhile by another program is shown anew from the file.
         if (!m_editor.save(store::rs().records().at(record).ID, typed)) {
             if (store::rs().changedMeanwhile())
                 Windows::instance().refreshCustomerLists();
+            else
+                Text1[9]->setText(m_editor.recruiterName());
             return;
         }
     }
@@ -348,7 +350,18 @@ void Form_KV::SetGeworbenID(const QString& id)
     if (!browseMode() || GetAnzahl() == 0)
         return;
     const int record = selectedRecord();
-    if (record < 0 || !m_editor.recruitsHimself(store::rs().records().at(record).ID))
+    if (record < 0)
+        return;
+    const qint32 shownId = store::rs().records().at(record).ID;
+    // The picker is not modal: the customer selected now may have recruits
+    // although the one "Liste" was pressed for had none. He keeps his recruiter.
+    if (CustomerEditor::hasRecruits(shownId)) {
+        m_editor.restoreRecruiter();
+        Text1[9]->setText(m_editor.recruiterName());
+        CustomerEditor::refuseReassign();
+        return;
+    }
+    if (!m_editor.recruitsHimself(shownId))
         return;
     m_editor.setGeworbenId(QStringLiteral("0"));
     Text1[9]->clear();
