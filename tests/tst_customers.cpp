@@ -182,6 +182,8 @@ private slots:
     void deleteCustomer();
     void invalidPastedPrice_data();
     void invalidPastedPrice();
+    void lastIdOfTheRange_data();
+    void lastIdOfTheRange();
     void newIdNamedAsRecruiterAlready_data();
     void newIdNamedAsRecruiterAlready();
     void refusedWrite_data();
@@ -726,6 +728,39 @@ void TestCustomers::invalidPastedPrice()
     QCOMPARE(box(kv, 3)->text(), QString(create ? "Dora" : "Carlotta"));
     QCOMPARE(box(kv, 6)->text(), price);
     QCOMPARE(selectedRow(kv), 2);
+}
+
+void TestCustomers::lastIdOfTheRange_data()
+{
+    QTest::addColumn<qint32>("lastId");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the largest ID is still free") << 2147483646 << false;
+    QTest::newRow("the largest ID is taken") << 2147483647 << true;
+}
+
+void TestCustomers::lastIdOfTheRange()
+{
+    QFETCH(qint32, lastId);
+    QFETCH(bool, refused);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(lastId, "B", "Y")}));
+    const QStringList before = customerLines(readRows(env().dbPath()));
+    Form_KV* kv = openKv(env());
+    fillNewCustomer(kv, "Dora", "Dach");
+    if (refused)
+        rec().expect("Es kann kein weiterer Kunde angelegt werden: Die höchste Interne ID "
+                     "(2147483647) ist bereits vergeben.");
+    click(kv, "Cmd_Add");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    if (refused) {
+        QCOMPARE(rec().shown().first().icon, Icon::Warning);
+        // As with a missing name: still entering, nothing written.
+        QVERIFY(isNewEntryMode(kv));
+        QCOMPARE(box(kv, 3)->text(), QString("Dora"));
+        QCOMPARE(customerLines(readRows(env().dbPath())), before);
+    } else {
+        QVERIFY(isBrowseMode(kv));
+        QCOMPARE(idsOf(readRows(env().dbPath())), (QList<qint32>{1, lastId, 2147483647}));
+    }
 }
 
 void TestCustomers::newIdNamedAsRecruiterAlready_data()

@@ -210,6 +210,10 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
     if (GetAnzahl() == 0)
         m_geworbenId = QStringLiteral("0"); // the first customer has no recruiter
     const qint64 id = nextId();
+    if (id > MaxId) {
+        messages::show(messages::text::noIdLeft(MaxId), Icon::Warning);
+        return false;
+    }
     // A new customer has no recruits, unless records name his ID already
     // (left from a customer of that ID): his recruiter must not be one of them.
     if (leadsTo(pendingVon(), qint32(id))) {

@@ -32,8 +32,10 @@ public:
     void setGeworbenId(const QString& id) { m_geworbenId = id; }
 
     // The ID of a new customer: the last record's ID plus 1, or 1 for an
-    // empty table.
+    // empty table. Beyond MaxId when the last ID is MaxId.
     static qint64 nextId();
+    // The largest ID a customer can have (the column is 32 bits).
+    static constexpr qint64 MaxId = 2147483647;
 
     // The price a price text stands for: the empty text is 0; nullopt for a
     // text that is not a number (pasted text is not filtered).
@@ -87,8 +89,9 @@ public:
     // modal and its choice may have been made for another customer or in the
     // other mode: save refuses a changed recruiter for a customer who has
     // recruits (and puts the pending recruiter back to the stored one) or who
-    // would recruit himself; create refuses a recruiter whose own recruiters
-    // lead back to the new ID (records that name an ID not yet given).
+    // would recruit himself; create refuses when no ID is left, and a
+    // recruiter whose own recruiters lead back to the new ID (records that
+    // name an ID not yet given).
     bool create(const CustomerInput& input, const QDate& today);
     bool save(qint32 id, const CustomerInput& input);
     static bool remove(qint32 id);

@@ -95,4 +95,14 @@ inline QString outputNotWritable()
     return QStringLiteral("Die Ausgabe kann nicht geschrieben werden.");
 }
 
+// Customers
+
+// "Kunde neu anlegen" when the largest ID is taken already.
+inline QString noIdLeft(qint64 largestId)
+{
+    return QStringLiteral("Es kann kein weiterer Kunde angelegt werden: Die höchste Interne ID "
+                          "(%1) ist bereits vergeben.")
+        .arg(largestId);
+}
+
 } // namespace messages::text
