@@ -49,6 +49,8 @@ const QString NichtLoeschen =
 const QString NichtZuordnen =
     QStringLiteral("Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden geworben ...");
 const QString UngueltigerPreis = QStringLiteral("Ungültiger Preis !");
+const QString PreisGrenze = QStringLiteral("Ungültiger Preis ! Der Preis muss zwischen "
+                                           "-1.000.000.000.000 € und 1.000.000.000.000 € liegen.");
 const QString Schreibfehler = QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ");
 
 // Anna has recruited nobody, though Bernd's recruiter has the ID 12, which
@@ -182,6 +184,8 @@ private slots:
     void deleteCustomer();
     void invalidPastedPrice_data();
     void invalidPastedPrice();
+    void pricesWithinBounds_data();
+    void pricesWithinBounds();
     void lastIdOfTheRange_data();
     void lastIdOfTheRange();
     void newIdNamedAsRecruiterAlready_data();
@@ -694,16 +698,24 @@ void TestCustomers::invalidPastedPrice_data()
 {
     QTest::addColumn<bool>("create");
     QTest::addColumn<QString>("price");
-    QTest::newRow("create, two commas") << true << "12,5,3";
-    QTest::newRow("create, letters") << true << "abc";
-    QTest::newRow("save, two commas") << false << "12,5,3";
-    QTest::newRow("save, letters") << false << "abc";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("create, two commas") << true << "12,5,3" << UngueltigerPreis;
+    QTest::newRow("create, letters") << true << "abc" << UngueltigerPreis;
+    QTest::newRow("save, two commas") << false << "12,5,3" << UngueltigerPreis;
+    QTest::newRow("save, letters") << false << "abc" << UngueltigerPreis;
+    // Numbers whose refunds could not be shown as numbers.
+    QTest::newRow("create, 1e308") << true << "1e308" << PreisGrenze;
+    QTest::newRow("save, 1e308") << false << "1e308" << PreisGrenze;
+    QTest::newRow("save, beyond the bound") << false << "1000000000000,01" << PreisGrenze;
+    QTest::newRow("save, credit beyond the bound") << false << "-1e13" << PreisGrenze;
+    QTest::newRow("save, infinite") << false << "1e309" << UngueltigerPreis;
 }
 
 void TestCustomers::invalidPastedPrice()
 {
     QFETCH(bool, create);
     QFETCH(QString, price);
+    QFETCH(QString, message);
     QVERIFY(env().createStore(recruitFixture()));
     Form_KV* kv = openKv(env());
     clickRow(kv, 2);
@@ -715,7 +727,7 @@ void TestCustomers::invalidPastedPrice()
     box(kv, 6)->clear();
     box(kv, 6)->paste(); // what the context menu's paste does
     QCOMPARE(box(kv, 6)->text(), price);
-    rec().expect(UngueltigerPreis);
+    rec().expect(message);
     click(kv, create ? "Cmd_Add" : "Cmd_Andern");
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, Icon::Warning);
@@ -728,6 +740,31 @@ void TestCustomers::invalidPastedPrice()
     QCOMPARE(box(kv, 3)->text(), QString(create ? "Dora" : "Carlotta"));
     QCOMPARE(box(kv, 6)->text(), price);
     QCOMPARE(selectedRow(kv), 2);
+}
+
+void TestCustomers::pricesWithinBounds_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("credit kept") << "-5" << -5.0;
+    QTest::newRow("the bound") << "1000000000000" << 1e12;
+    QTest::newRow("the bound as a credit") << "-1000000000000" << -1e12;
+}
+
+void TestCustomers::pricesWithinBounds()
+{
+    QFETCH(QString, price);
+    QFETCH(double, stored);
+    QVERIFY(env().createStore(recruitFixture()));
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 2);
+    QApplication::clipboard()->setText(price);
+    box(kv, 6)->clear();
+    box(kv, 6)->paste();
+    rec().expect(Gespeichert);
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(readRows(env().dbPath()).at(2).Preis, stored);
 }
 
 void TestCustomers::lastIdOfTheRange_data()

@@ -81,6 +81,14 @@ void TestRates::loadSettings_data()
     QTest::newRow("not numbers: lone comma, letters, empty")
         << Entries{{"Rabatt1", ","}, {"Rabatt2", "4"}, {"Rabatt3", "drei"}, {"Rabatt4", ""}}
         << standard << true << defaults;
+    // 1000 % is the largest rate: a refund then stays within 1e13 euros.
+    QTest::newRow("not rates: negative, 1e308, beyond 1000")
+        << Entries{{"Rabatt1", "-5"},
+                   {"Rabatt2", "1e308"},
+                   {"Rabatt3", "1000,5"},
+                   {"Rabatt4", "1000"}}
+        << RateList{7, 4, 3, 1000} << true
+        << Entries{{"Rabatt1", "7"}, {"Rabatt2", "4"}, {"Rabatt3", "3"}, {"Rabatt4", "1000"}};
 }
 
 void TestRates::loadSettings()
@@ -154,6 +162,8 @@ void TestRates::parseRates_data()
     QTest::newRow("empty part") << "7;;3;2" << false << RateList{};
     QTest::newRow("two commas") << "7;4;3;2,5,1" << false << RateList{};
     QTest::newRow("empty") << "" << false << RateList{};
+    QTest::newRow("negative") << "7;4;3;-5" << false << RateList{};
+    QTest::newRow("beyond 1000 %") << "7;4;1e308;2" << false << RateList{};
 }
 
 void TestRates::parseRates()

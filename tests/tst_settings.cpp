@@ -250,14 +250,21 @@ void TestSettings::invalidRateIsRefused_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("pasted");
-    QTest::newRow("lone comma typed") << "," << false;
-    QTest::newRow("text pasted") << "x5" << true;
+    QTest::addColumn<QString>("message");
+    const QString invalid = "Ungültiger Rabatt !";
+    const QString outOfRange =
+        "Ungültiger Rabatt ! Ein Rabatt muss zwischen 0 % und 1.000 % liegen.";
+    QTest::newRow("lone comma typed") << "," << false << invalid;
+    QTest::newRow("text pasted") << "x5" << true << invalid;
+    QTest::newRow("negative pasted") << "-5" << true << outOfRange;
+    QTest::newRow("beyond 1000 pasted") << "9e9" << true << outOfRange;
 }
 
 void TestSettings::invalidRateIsRefused()
 {
     QFETCH(QString, text);
     QFETCH(bool, pasted);
+    QFETCH(QString, message);
     QVERIFY(env().createStore(fourLines()));
     Form_Einstellungen* form = openSettings(env());
     auto* box = widgets::child<QLineEdit>(form, "Text_3");
@@ -270,7 +277,7 @@ void TestSettings::invalidRateIsRefused()
         QTest::keyClicks(box, text);
     }
     QCOMPARE(box->text(), text);
-    rec().expect("Ungültiger Rabatt !");
+    rec().expect(message);
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);

@@ -2,6 +2,7 @@
 
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
+#include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
@@ -35,8 +36,17 @@ bool CustomerEditor::checkInput(const CustomerInput& input)
         messages::show(QStringLiteral("Zuerst Daten eingeben !"), Icon::None);
         return false;
     }
-    if (!priceValue(input.preis)) {
+    const std::optional<double> preis = priceValue(input.preis);
+    if (!preis) {
         messages::show(QStringLiteral("Ungültiger Preis !"), Icon::Warning);
+        return false;
+    }
+    // Pasted text is not filtered: 1e308 reads as a number, and its refunds
+    // would not.
+    if (!bounds::isPrice(*preis)) {
+        messages::show(
+            messages::text::priceOutOfRange(numbertext::grouped(qint64(bounds::MaxPrice))),
+            Icon::Warning);
         return false;
     }
     return true;

@@ -41,8 +41,8 @@ public:
     // text that is not a number (pasted text is not filtered).
     static std::optional<double> priceValue(const QString& text);
 
-    // Both names given and a price that is a number; otherwise the refusal
-    // is shown and false returned.
+    // Both names given and a price that is a number within bounds::MaxPrice;
+    // otherwise the refusal is shown and false returned.
     static bool checkInput(const CustomerInput& input);
     // The same for a save: a price left as it was shown is not written, so
     // it is not checked either.

@@ -105,4 +105,18 @@ inline QString noIdLeft(qint64 largestId)
         .arg(largestId);
 }
 
+// A price beyond bounds::MaxPrice either way, the bound as the user writes it.
+inline QString priceOutOfRange(const QString& limit)
+{
+    return QStringLiteral("Ungültiger Preis ! Der Preis muss zwischen -%1 € und %1 € liegen.")
+        .arg(limit);
+}
+
+// A rate below 0 or beyond bounds::MaxRate.
+inline QString rateOutOfRange(const QString& limit)
+{
+    return QStringLiteral("Ungültiger Rabatt ! Ein Rabatt muss zwischen 0 % und %1 % liegen.")
+        .arg(limit);
+}
+
 } // namespace messages::text

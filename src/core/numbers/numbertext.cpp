@@ -85,6 +85,15 @@ QString fromDate(const QDate& date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+QString grouped(qint64 value)
+{
+    QString digits = QString::number(value);
+    const qsizetype first = digits.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = digits.size() - 3; i > first; i -= 3)
+        digits.insert(i, QLatin1Char('.'));
+    return digits;
+}
+
 int decimalKey(int keyAscii, const QString& text)
 {
     if (keyAscii == '.' || keyAscii == ',')

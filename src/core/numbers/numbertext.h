@@ -15,6 +15,9 @@ QString fromDouble(double value);
 // leading and trailing blanks are ignored. Empty or malformed text: nullopt.
 std::optional<double> toDouble(const QString& text);
 QString fromDate(const QDate& date);
+// A whole number with a full stop between each group of three digits, as a
+// limit is written in a message: 1.000.000.
+QString grouped(qint64 value);
 
 // The key filter of the boxes that take a decimal number (price, rates): the
 // character code of a typed key and the box's text before it give the code to

@@ -1,6 +1,7 @@
 #include "core/rates/rates.h"
 
 #include "core/messages/messages.h"
+#include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
 #include "core/settings/appsettings.h"
 
@@ -10,6 +11,15 @@ namespace accounting {
 namespace {
 
 Rates g_current;
+
+// A rate text the refunds can be computed with: a number within bounds::isRate.
+std::optional<double> rateValue(const QString& text)
+{
+    const std::optional<double> value = numbertext::toDouble(text);
+    if (!value || !bounds::isRate(*value))
+        return std::nullopt;
+    return value;
+}
 
 } // namespace
 
@@ -39,8 +49,7 @@ StoredRates readStoredRates()
     const Rates defaults = defaultRates();
     for (int line = 1; line <= 4; ++line) {
         const std::optional<QString> text = appsettings::rateText(line);
-        const std::optional<double> value =
-            text ? numbertext::toDouble(*text) : std::optional<double>();
+        const std::optional<double> value = text ? rateValue(*text) : std::optional<double>();
         result.replaced[size_t(line - 1)] = !value.has_value();
         result.rates.line[size_t(line - 1)] = value.value_or(defaults.of(line));
     }
@@ -54,7 +63,7 @@ std::optional<Rates> parseRates(const QString& text)
         return std::nullopt;
     Rates rates;
     for (int i = 0; i < 4; ++i) {
-        const std::optional<double> value = numbertext::toDouble(parts[i]);
+        const std::optional<double> value = rateValue(parts[i]);
         if (!value)
             return std::nullopt;
         rates.line[size_t(i)] = *value;

@@ -20,8 +20,9 @@ QString defaultRateText(int lineNumber);
 Rates defaultRates();
 
 // The rates as the settings store holds them, read without writing: a line
-// whose key is missing or whose text is no number gets its default and is
-// marked in replaced.
+// whose key is missing, whose text is no number, or whose number is no rate
+// (negative, or beyond bounds::MaxRate) gets its default and is marked in
+// replaced.
 struct StoredRates
 {
     Rates rates;
@@ -31,7 +32,7 @@ struct StoredRates
 StoredRates readStoredRates();
 
 // Four German number texts separated by semicolons ("7;4;3;2,5"); nullopt
-// unless there are exactly four numbers.
+// unless there are exactly four rates (bounds::isRate).
 std::optional<Rates> parseRates(const QString& text);
 
 // The rates the program computes with; 0 until LoadSettings has run.

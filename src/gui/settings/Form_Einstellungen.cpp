@@ -1,6 +1,8 @@
 #include "gui/settings/Form_Einstellungen.h"
 
+#include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
+#include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
@@ -122,14 +124,18 @@ void Form_Einstellungen::OptionFarbeStruktur_Click(int index)
         accounting->StrukturZeichnen(0);
 }
 
-int Form_Einstellungen::invalidBox() const
+std::optional<QString> Form_Einstellungen::refusal(int index) const
 {
-    for (int i = 0; i < 4; ++i) {
-        const QString text = Text_[i]->text();
-        if (!text.isEmpty() && !numbertext::toDouble(text))
-            return i;
-    }
-    return -1;
+    const QString text = Text_[index]->text();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<double> value = numbertext::toDouble(text);
+    if (!value)
+        return QStringLiteral("Ungültiger Rabatt !");
+    // Pasted text is not filtered: "-5" reads as a number but is no rate.
+    if (!bounds::isRate(*value))
+        return messages::text::rateOutOfRange(numbertext::grouped(qint64(bounds::MaxRate)));
+    return std::nullopt;
 }
 
 void Form_Einstellungen::SaveSettings()
@@ -142,13 +148,14 @@ void Form_Einstellungen::SaveSettings()
 
 void Form_Einstellungen::Cmd_Ok_Click()
 {
-    // A text the rate loader cannot read would be replaced by its default.
-    const int bad = invalidBox();
-    if (bad >= 0) {
-        messages::show(QStringLiteral("Ungültiger Rabatt !"), messages::Icon::Warning);
-        Text_[bad]->setFocus(Qt::OtherFocusReason);
-        Text_[bad]->selectAll();
-        return;
+    // A text the rate loader cannot take would be replaced by its default.
+    for (int i = 0; i < 4; ++i) {
+        if (const std::optional<QString> text = refusal(i)) {
+            messages::show(*text, messages::Icon::Warning);
+            Text_[i]->setFocus(Qt::OtherFocusReason);
+            Text_[i]->selectAll();
+            return;
+        }
     }
     SaveSettings();
     LoadSettings();

@@ -2,6 +2,8 @@
 
 #include "gui/widgets/childform.h"
 
+#include <optional>
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -34,8 +36,9 @@ private:
     void Form_Load();
     // Key filter of the rate boxes 0 to 3; keyAscii 0 discards the key.
     void Text_KeyPress(int index, int& keyAscii);
-    // The first box whose text the rate loader cannot read, or -1.
-    int invalidBox() const;
+    // The message that refuses the text of box 0 to 3, nullopt when the rate
+    // loader can take it (an empty box is stored as "0").
+    std::optional<QString> refusal(int index) const;
 
     QGroupBox* Frame_FarbeStruktur = nullptr;
     QRadioButton* OptionFarbeStruktur[2] = {};
