@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/toolrun.h"
 
 #include "app/startup.h"
 #include "core/rates/rates.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Entries = QMap<QString, QString>;
 using RateList = QList<double>;
@@ -50,6 +53,10 @@ private slots:
     void firstRunMessageOnce();
     void parseRates_data();
     void parseRates();
+    void failedWriteIsReported_data();
+    void failedWriteIsReported();
+    void oddSettingsFileIsNotOpened_data();
+    void oddSettingsFileIsNotOpened();
 };
 
 void TestRates::loadSettings_data()
@@ -164,6 +171,108 @@ void TestRates::parseRates_data()
     QTest::newRow("empty") << "" << false << RateList{};
     QTest::newRow("negative") << "7;4;3;-5" << false << RateList{};
     QTest::newRow("beyond 1000 %") << "7;4;1e308;2" << false << RateList{};
+}
+
+// How a test makes the settings store refuse writes.
+enum class Break
+{
+    NextSync,    // the next write fails as on a full disk
+    FileAsFolder // the store's folder would lie below a regular file
+};
+Q_DECLARE_METATYPE(Break)
+
+void TestRates::failedWriteIsReported_data()
+{
+    QTest::addColumn<Break>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("write fails") << Break::NextSync << "Die Datei kann nicht geschrieben werden.";
+    QTest::newRow("folder below a file") << Break::FileAsFolder << "ist kein Ordner.";
+}
+
+void TestRates::failedWriteIsReported()
+{
+    // A first run whose defaults cannot be stored: no "Rabatt wurde ...
+    // eingestellt !", but the file and the reason; the defaults apply.
+    QFETCH(Break, how);
+    QFETCH(QString, reason);
+    freshEnv(TestEnv::Settings::FirstRun);
+    if (how == Break::NextSync) {
+        appsettings::failNextWrite();
+    } else {
+        QFile plain(env().path("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        appsettings::setLocation(env().path("plain/settings"));
+    }
+    const QString file = QDir::toNativeSeparators(appsettings::fileName());
+    rec().expectStartingWith("Die Einstellungen können nicht in der Datei " + file +
+                             " gespeichert werden: ");
+    accounting::setCurrentRates({});
+    LoadSettings();
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().size(), 1);
+    QVERIFY2(rec().shown().first().text.endsWith(reason), qPrintable(rec().shown().first().text));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(current(), (RateList{7, 4, 3, 2}));
+    // Nothing of the failed write is kept, not even for this run.
+    QCOMPARE(configEntries(), Entries{});
+    QVERIFY(appsettings::configKeys().isEmpty());
+    QVERIFY(!appsettings::rateText(1));
+    if (how == Break::NextSync) {
+        // Once the store takes writes again, the defaults are written.
+        rec().reset();
+        rec().expect(accounting::resetMessageText());
+        LoadSettings();
+        QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+        QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
+    }
+}
+
+void TestRates::oddSettingsFileIsNotOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "eine benannte Pipe";
+    QTest::newRow("folder") << "ein Ordner";
+}
+
+void TestRates::oddSettingsFileIsNotOpened()
+{
+    // Opening a pipe would block the start; the run goes on with the
+    // defaults and stores nothing.
+    QFETCH(QString, kind);
+    freshEnv(TestEnv::Settings::FirstRun);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
+    const QString file = appsettings::fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    if (kind == "ein Ordner")
+        QVERIFY(QDir().mkpath(file));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const QString named = "Die Einstellungsdatei " + QDir::toNativeSeparators(file) + " ist " +
+                          kind +
+                          ", keine gewöhnliche Datei, und wird nicht geöffnet. Es gelten die "
+                          "Standardrabatte; Einstellungen werden nicht gespeichert.";
+    rec().expect(named);
+    accounting::setCurrentRates({});
+    QVERIFY(startup::start(env().folder()));
+    QCOMPARE(current(), (RateList{7, 4, 3, 2}));
+    // Named once a run; later loads are silent.
+    LoadSettings();
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    // A write is refused with its reason.
+    rec().reset();
+    rec().expect("Die Einstellungen können nicht in der Datei " + QDir::toNativeSeparators(file) +
+                 " gespeichert werden: Sie ist " + kind + ", keine gewöhnliche Datei.");
+    QVERIFY(!appsettings::setRateText(1, "9"));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(!QFileInfo(file).isFile());
+
+    // The tool reads the same store: it names the file and reports with
+    // the defaults.
+    const ToolRun run = runTool({"overview", env().dbPath()}, env().path("settings"));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QVERIFY(run.outText().contains("Gesamtkosten : 7 €"));
 }
 
 void TestRates::parseRates()

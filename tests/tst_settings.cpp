@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -66,6 +68,8 @@ private slots:
     void okWithoutAccountingWindow();
     void invalidRateIsRefused_data();
     void invalidRateIsRefused();
+    void okWhenNothingCanBeStored_data();
+    void okWhenNothingCanBeStored();
     void coloursApplyAtOnce();
     void closeBoxStoresNothing();
 };
@@ -287,6 +291,54 @@ void TestSettings::invalidRateIsRefused()
     widgets::deleteClosed();
     QCOMPARE(Windows::instance().loaded<Form_Einstellungen>(), form);
     QVERIFY(form->isVisible());
+}
+
+void TestSettings::okWhenNothingCanBeStored_data()
+{
+    QTest::addColumn<bool>("fileAsFolder");
+    QTest::newRow("write fails") << false;
+    QTest::newRow("folder below a file") << true;
+}
+
+void TestSettings::okWhenNothingCanBeStored()
+{
+    // Once a new rate vanished silently on a full disk.
+    QFETCH(bool, fileAsFolder);
+    QVERIFY(env().createStore(fourLines()));
+    Form_Abrechnung* accounting = openAccounting(env());
+    Form_Einstellungen* form = openSettings(env());
+    auto* first = widgets::child<QLineEdit>(form, "Text_1");
+    first->setText("20");
+    widgets::child<QLineEdit>(form, "Text_2")->setText("999"); // above 100 is a rate
+    if (fileAsFolder) {
+        QFile plain(env().path("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        appsettings::setLocation(env().path("plain/settings"));
+    } else {
+        appsettings::failNextWrite();
+    }
+    const std::optional<QString> before = appsettings::rateText(1);
+    rec().expectStartingWith("Die Einstellungen können nicht in der Datei " +
+                             QDir::toNativeSeparators(appsettings::fileName()) +
+                             " gespeichert werden: ");
+    QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().size(), 1);
+    // Nothing stored or loaded; the typed rates wait in the open window.
+    QCOMPARE(appsettings::rateText(1), before);
+    QCOMPARE(appsettings::rateText(2), fileAsFolder ? std::nullopt : std::optional<QString>("4"));
+    QCOMPARE(accounting::currentRates().line[0], 7.0);
+    QCOMPARE(widgets::child<QLabel>(accounting, "Label_Preis")->text(), QString("16"));
+    widgets::deleteClosed();
+    QCOMPARE(Windows::instance().loaded<Form_Einstellungen>(), form);
+    QCOMPARE(first->text(), QString("20"));
+    if (!fileAsFolder) {
+        // The next OK stores them.
+        QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Ok"), Qt::LeftButton);
+        QCOMPARE(appsettings::rateText(2), std::optional<QString>("999"));
+        QCOMPARE(widgets::child<QLabel>(accounting, "Label_Preis")->text(), QString("1024"));
+    }
 }
 
 void TestSettings::coloursApplyAtOnce()

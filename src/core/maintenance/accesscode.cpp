@@ -85,8 +85,7 @@ bool setCode(const QString& code)
 {
     if (code.isEmpty())
         return false;
-    appsettings::setAccessCodeHash(hashFor(code));
-    return true;
+    return appsettings::setAccessCodeHash(hashFor(code));
 }
 
 void wipe(QString& text)

@@ -27,7 +27,8 @@ bool matchesHash(const QString& code, const QString& stored);
 bool matches(const QString& code);
 
 // Stores a new access code (only its hash). The empty code is refused, so
-// that a prompt closed without input never opens the maintenance window.
+// that a prompt closed without input never opens the maintenance window;
+// false also when the settings store could not keep it (reported there).
 bool setCode(const QString& code);
 
 // Overwrites the characters of a text that holds a typed code and empties

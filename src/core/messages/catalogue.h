@@ -119,4 +119,23 @@ inline QString rateOutOfRange(const QString& limit)
         .arg(limit);
 }
 
+// The settings store
+
+// A write to the settings file failed; nothing of it was kept.
+inline QString settingsNotStored(const QString& file, const QString& reason)
+{
+    return QStringLiteral("Die Einstellungen können nicht in der Datei %1 gespeichert werden: %2")
+        .arg(file, reason);
+}
+
+// The settings file is there but is no regular file (kind: "eine benannte
+// Pipe", "ein Ordner", ...); it is not opened for the whole run.
+inline QString settingsNotAFile(const QString& file, const QString& kind)
+{
+    return QStringLiteral("Die Einstellungsdatei %1 ist %2, keine gewöhnliche Datei, und wird "
+                          "nicht geöffnet. Es gelten die Standardrabatte; Einstellungen werden "
+                          "nicht gespeichert.")
+        .arg(file, kind);
+}
+
 } // namespace messages::text

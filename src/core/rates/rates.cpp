@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 namespace accounting {
 namespace {
 
@@ -93,12 +95,17 @@ void LoadSettings()
 {
     using namespace accounting;
     const StoredRates stored = readStoredRates();
-    if (stored.anyReplaced()) {
+    // A settings file that cannot be opened has been reported; the defaults
+    // apply and nothing is written. A write that fails is reported by the
+    // store, and then no defaults were set in the file.
+    if (stored.anyReplaced() && appsettings::usable()) {
+        std::map<int, QString> defaults;
         for (int line = 1; line <= 4; ++line) {
             if (stored.replaced[size_t(line - 1)])
-                appsettings::setRateText(line, defaultRateText(line));
+                defaults[line] = defaultRateText(line);
         }
-        messages::show(resetMessageText(), messages::Icon::Information);
+        if (appsettings::setRateTexts(defaults))
+            messages::show(resetMessageText(), messages::Icon::Information);
     }
     setCurrentRates(stored.rates);
 }

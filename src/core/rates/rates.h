@@ -45,7 +45,9 @@ QString resetMessageText();
 } // namespace accounting
 
 // Loads the four line rates from the settings store into currentRates().
-// Lines that are missing or hold no number get their default, which is
-// written back, and the reset message is shown once. Called at start-up, by
-// the accounting window's load and by the settings window's OK.
+// Lines that are missing or hold no rate get their default, which is
+// written back, and the reset message is shown once; when the write fails
+// the store's message is shown instead, and when the settings file cannot
+// be opened at all nothing is written. Called at start-up, by the
+// accounting window's load and by the settings window's OK.
 void LoadSettings();

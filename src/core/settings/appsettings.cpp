@@ -1,21 +1,150 @@
 #include "core/settings/appsettings.h"
 
+#include "core/messages/catalogue.h"
+#include "core/messages/messages.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace appsettings {
 namespace {
 
 QString g_folder;
+QString g_reported; // the unusable file whose message this run has shown
+bool g_failNextWrite = false;
 
+QString path()
+{
+    // Where QSettings keeps the user's INI file of organisation and
+    // application "Ravelon", found without opening anything: QSettings reads
+    // its files as soon as it is made, and a pipe would block it there. The
+    // store is always this one file (no fallback to an organisation-wide or
+    // system file).
+    const QString folder =
+        g_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           : g_folder;
+    return folder + QStringLiteral("/Ravelon/Ravelon.ini");
+}
+
+QString shown(const QString& file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+// What the file is when it is there but is no regular file; nullopt for a
+// regular file (or a link to one) and for a missing one.
+std::optional<QString> oddKind(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || info.isFile())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("ein Ordner");
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode))
+            return QStringLiteral("eine benannte Pipe");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return QStringLiteral("ein Gerät");
+        if (S_ISSOCK(st.st_mode))
+            return QStringLiteral("ein Socket");
+    }
+#endif
+    return QStringLiteral("eine besondere Datei");
+}
+
+// The German reason a write to the file failed, as far as the file system
+// shows it (QSettings only says that it failed).
+QString failureReason(const QString& file)
+{
+    if (const std::optional<QString> kind = oddKind(file))
+        return QStringLiteral("Sie ist %1, keine gewöhnliche Datei.").arg(*kind);
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const QFileInfo above(existing);
+    if (!above.isDir())
+        return QStringLiteral("%1 ist kein Ordner.").arg(shown(existing));
+    if (!above.isWritable())
+        return QStringLiteral("Der Ordner %1 ist schreibgeschützt.").arg(shown(existing));
+    if (existing != folder)
+        return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(shown(folder));
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("Die Datei ist schreibgeschützt.");
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 65536)
+        return QStringLiteral("Der Datenträger ist voll.");
+    return QStringLiteral("Die Datei kann nicht geschrieben werden.");
+}
+
+bool check(const QString& file)
+{
+    const std::optional<QString> kind = oddKind(file);
+    if (!kind)
+        return true;
+    if (g_reported != file) {
+        g_reported = file;
+        messages::show(messages::text::settingsNotAFile(shown(file), *kind),
+                       messages::Icon::Warning);
+    }
+    return false;
+}
+
+// The store for reading; nullptr when the file cannot be opened.
 std::unique_ptr<QSettings> store()
 {
-    if (g_folder.isEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           QStringLiteral("Ravelon"), QStringLiteral("Ravelon"));
-    return std::make_unique<QSettings>(g_folder + QStringLiteral("/Ravelon/Ravelon.ini"),
-                                       QSettings::IniFormat);
+    const QString file = path();
+    if (!check(file))
+        return nullptr;
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+bool write(const std::vector<std::pair<QString, QString>>& entries)
+{
+    const QString file = path();
+    if (oddKind(file)) {
+        messages::show(messages::text::settingsNotStored(shown(file), failureReason(file)),
+                       messages::Icon::Warning);
+        return false;
+    }
+    QSettings s(file, QSettings::IniFormat);
+    std::vector<QVariant> before;
+    for (const auto& [key, value] : entries) {
+        before.push_back(s.value(key));
+        s.setValue(key, value);
+    }
+    s.sync();
+    const bool failed = s.status() != QSettings::NoError || g_failNextWrite;
+    g_failNextWrite = false;
+    if (!failed)
+        return true;
+    // QSettings keeps values it could not write for the rest of the run, and
+    // would show them as stored and write them with the next write: the
+    // values before are put back.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (before[i].isValid())
+            s.setValue(entries[i].first, before[i]);
+        else
+            s.remove(entries[i].first);
+    }
+    s.sync();
+    messages::show(messages::text::settingsNotStored(shown(file), failureReason(file)),
+                   messages::Icon::Warning);
+    return false;
 }
 
 QString rateKey(int line)
@@ -33,16 +162,24 @@ QString accessCodeKey()
 void setLocation(const QString& folder)
 {
     g_folder = folder;
+    g_reported.clear();
 }
 
 QString fileName()
 {
-    return store()->fileName();
+    return path();
+}
+
+bool usable()
+{
+    return check(path());
 }
 
 QStringList configKeys()
 {
     auto s = store();
+    if (!s)
+        return {};
     s->beginGroup(QStringLiteral("Config"));
     return s->childKeys();
 }
@@ -50,6 +187,8 @@ QStringList configKeys()
 std::optional<QString> rateText(int line)
 {
     auto s = store();
+    if (!s)
+        return std::nullopt;
     const QVariant v = s->value(rateKey(line));
     if (!v.isValid())
         return std::nullopt;
@@ -59,25 +198,38 @@ std::optional<QString> rateText(int line)
     return v.toString();
 }
 
-void setRateText(int line, const QString& text)
+bool setRateText(int line, const QString& text)
 {
-    auto s = store();
-    s->setValue(rateKey(line), text);
+    return write({{rateKey(line), text}});
+}
+
+bool setRateTexts(const std::map<int, QString>& texts)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    for (const auto& [line, text] : texts)
+        entries.emplace_back(rateKey(line), text);
+    return write(entries);
 }
 
 std::optional<QString> accessCodeHash()
 {
     auto s = store();
+    if (!s)
+        return std::nullopt;
     const QVariant v = s->value(accessCodeKey());
     if (!v.isValid())
         return std::nullopt;
     return v.toString();
 }
 
-void setAccessCodeHash(const QString& hash)
+bool setAccessCodeHash(const QString& hash)
 {
-    auto s = store();
-    s->setValue(accessCodeKey(), hash);
+    return write({{accessCodeKey(), hash}});
+}
+
+void failNextWrite()
+{
+    g_failNextWrite = true;
 }
 
 } // namespace appsettings

@@ -3,11 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 // The settings store: an INI file in the user's configuration folder,
 // organisation and application "Ravelon". Every key the program keeps is
 // reached through here.
+//
+// A settings file that is there but is no regular file (a named pipe, a
+// folder, a device) is never opened, since opening a pipe would block the
+// program: the first access of the run shows a message that names it, reads
+// give nothing and writes fail. Every write is checked: when the file cannot
+// be written, a message names it and the reason, and false is returned;
+// nothing of that write is kept, not even for the rest of the run.
 namespace appsettings {
 
 // Moves the store to another folder (tests, tools); the empty text restores
@@ -15,13 +23,24 @@ namespace appsettings {
 void setLocation(const QString& folder);
 QString fileName();
 
+// Whether the settings file can be opened: false (after its message, once a
+// run) when it is there but is no regular file.
+bool usable();
+
 // Section "Config": the line rates "Rabatt1" to "Rabatt4" as German number texts.
 QStringList configKeys();
 std::optional<QString> rateText(int line);
-void setRateText(int line, const QString& text);
+bool setRateText(int line, const QString& text);
+// The texts of several lines (line number to text) in one write: all are
+// stored or none.
+bool setRateTexts(const std::map<int, QString>& texts);
 
 // Section "Wartung": the salted hash of the maintenance access code.
 std::optional<QString> accessCodeHash();
-void setAccessCodeHash(const QString& hash);
+bool setAccessCodeHash(const QString& hash);
+
+// For tests: the next write fails after it was written, as a full disk
+// would make it, so that the reporting and the undo can be seen.
+void failNextWrite();
 
 } // namespace appsettings

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -138,12 +139,14 @@ std::optional<QString> Form_Einstellungen::refusal(int index) const
     return std::nullopt;
 }
 
-void Form_Einstellungen::SaveSettings()
+bool Form_Einstellungen::SaveSettings()
 {
+    std::map<int, QString> texts;
     for (int line = 1; line <= 4; ++line) {
         const QString text = Text_[line - 1]->text();
-        appsettings::setRateText(line, text.isEmpty() ? QStringLiteral("0") : text);
+        texts[line] = text.isEmpty() ? QStringLiteral("0") : text;
     }
+    return appsettings::setRateTexts(texts);
 }
 
 void Form_Einstellungen::Cmd_Ok_Click()
@@ -157,7 +160,10 @@ void Form_Einstellungen::Cmd_Ok_Click()
             return;
         }
     }
-    SaveSettings();
+    // Nothing was stored (the store has said why): the typed rates stay in
+    // the open window, and the rates in force stay as they are.
+    if (!SaveSettings())
+        return;
     LoadSettings();
     Windows::instance().get<Form_Abrechnung>()->StrukturZeichnen(0);
     close();

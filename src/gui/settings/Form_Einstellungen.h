@@ -25,7 +25,8 @@ public:
     static int FilterKey(int keyCode, const QString& text);
 
     void ShowSettings();
-    void SaveSettings();
+    // Stores the four boxes in one write; false when the store refused it.
+    bool SaveSettings();
     void OptionFarbeStruktur_Click(int index);
     void Cmd_Ok_Click();
 
