@@ -1,5 +1,6 @@
 #include "gui/customers/Form_KV.h"
 
+#include "core/clock/clock.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
@@ -272,7 +273,7 @@ void Form_KV::Cmd_Add_Click()
     if (Text1[6]->text().isEmpty())
         Text1[6]->setText(QStringLiteral("0"));
     // A refused write keeps the window in new-entry mode with what was typed.
-    if (!m_editor.create(input(), QDate::currentDate()))
+    if (!m_editor.create(input(), calendar::today()))
         return;
     SetModus(1);
     Windows::instance().refreshCustomerLists();
