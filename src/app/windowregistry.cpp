@@ -9,6 +9,7 @@
 #include "gui/output/Form_Drucken.h"
 #include "gui/settings/Form_Einstellungen.h"
 #include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/childform.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +19,20 @@ namespace {
 template <class Form> QWidget* make()
 {
     return new Form;
+}
+
+// The control that had the focus last, or else the window's first tab stop;
+// the window itself when it has none.
+void focusFirstControl(QWidget* window)
+{
+    QWidget* target = window->focusWidget();
+    for (QWidget* w = window->nextInFocusChain(); !target && w != window;
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+            w->window() == window)
+            target = w;
+    }
+    (target ? target : window)->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace
@@ -72,8 +87,13 @@ QWidget* WindowRegistry::form(std::type_index type, bool create)
         if (!slot.window && create) {
             slot.window = slot.make();
             if (slot.child) {
-                if (QMdiArea* area = mdiArea())
+                // It joins the area with its design size, so that it is
+                // placed with that size when it is first shown.
+                if (QMdiArea* area = mdiArea()) {
                     area->addSubWindow(slot.window);
+                    if (auto* child = qobject_cast<ChildForm*>(slot.window.data()))
+                        child->applyDesignSize();
+                }
                 slot.window->hide();
             }
         }
@@ -96,7 +116,7 @@ void WindowRegistry::show(QWidget* form, bool focus)
             child->widget()->setFocus(Qt::OtherFocusReason);
     } else if (focus) {
         form->activateWindow();
-        form->setFocus(Qt::OtherFocusReason);
+        focusFirstControl(form);
     }
 }
 

@@ -109,6 +109,7 @@ void Form_KV::createControls()
                                  Cmd_Loschen, Cmd_Add,         Text_Suche, Cmd_Suche};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    form->setFocusProxy(List1); // opening the window focuses its first tab stop
 
     // A box's input limit holds for what is typed or pasted; what the
     // program puts into it is shown whole (see showText).

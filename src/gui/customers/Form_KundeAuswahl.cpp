@@ -13,7 +13,9 @@
 #include <QPushButton>
 
 Form_KundeAuswahl::Form_KundeAuswahl()
-    : TopForm(QStringLiteral("Kunde auswählen"), 5475, 6240, Qt::Tool),
+    // A tool window owned by no other window; Esc does nothing.
+    : TopForm(QStringLiteral("Kunde auswählen"), 5475, 6240, Qt::Tool, Owner::None,
+              Escape::Ignored),
       m_model(new CustomerListModel(this))
 {
     setObjectName(QStringLiteral("Form_KundeAuswahl"));

@@ -50,13 +50,14 @@ void emptyBox(QLineEdit* box)
 
 } // namespace
 
-Form_Passwort::Form_Passwort() : TopForm(QStringLiteral("Passwort eingeben"), 3990, 615, Qt::Window)
+// A window of its own, owned by no other, so that the taskbar lists it (an
+// owned window has no taskbar entry); the registry still deletes it with the
+// main window. Esc does nothing.
+Form_Passwort::Form_Passwort()
+    : TopForm(QStringLiteral("Passwort eingeben"), 3990, 615, Qt::Window, Owner::None,
+              Escape::Ignored)
 {
     setObjectName(QStringLiteral("Form_Passwort"));
-    // A window of its own, owned by no other, so that the taskbar lists it
-    // (an owned window has no taskbar entry). The registry still deletes it
-    // with the main window.
-    setParent(nullptr, windowFlags());
     setWindowIcon(maintenanceicons::passwort());
     // The caller's handler waits for the answer; no other window may act on
     // the program meanwhile (or close the window whose handler is waiting).

@@ -31,6 +31,8 @@ Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
     Cmd_Kill = twips::button(client(), "Cmd_Kill", "Datenbank löschen", {720, 480, 2655, 495});
     Cmd_Kvl =
         twips::button(client(), "Cmd_Kvl", "Kundenverknüpfungen löschen", {720, 1320, 2655, 495});
+    // Opening it, the focus goes to the first button.
+    client()->setFocusProxy(Cmd_Kill);
     connect(Cmd_Kill, &QPushButton::clicked, this, &Form_Spezial::Cmd_Kill_Click);
     connect(Cmd_Kvl, &QPushButton::clicked, this, &Form_Spezial::Cmd_Kvl_Click);
 }

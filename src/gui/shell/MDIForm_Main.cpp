@@ -23,6 +23,9 @@ MDIForm_Main::MDIForm_Main()
     // The main window's layout places the area.
     m_area = twips::control<QMdiArea>(this, "mdiArea", "Fensterbereich", {});
     setCentralWidget(m_area);
+    // A child window that reaches beyond the visible part can be scrolled to.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     QMenuBar* bar = menuBar();
     auto topAction = [&](const char* name, const QString& caption) {
@@ -99,12 +102,12 @@ void MDIForm_Main::menu_Drucken_Click()
 
 void MDIForm_Main::menu_Einstellungen_Click()
 {
-    Windows::instance().show(Windows::instance().get<Form_Einstellungen>(), false);
+    Windows::instance().show(Windows::instance().get<Form_Einstellungen>(), true);
 }
 
 void MDIForm_Main::menu_info_About_Click()
 {
-    Windows::instance().show(Windows::instance().get<Form_Info>(), false);
+    Windows::instance().show(Windows::instance().get<Form_Info>(), true);
 }
 
 void MDIForm_Main::menu_info_Systeminfo_Click()

@@ -1,21 +1,60 @@
 #include "gui/widgets/childform.h"
 
+#include "gui/widgets/buttonkeys.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
 #include <QScreen>
+
+namespace {
+
+// The screen that holds the main window, the primary screen without one.
+QScreen* mainScreen()
+{
+    if (const QMdiArea* area = Windows::instance().mdiArea()) {
+        if (QScreen* screen = area->window()->screen())
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+// Activates the main window and gives the keyboard focus to its active
+// child, to the control that had it last.
+void returnFocusToMainWindow()
+{
+    QMdiArea* area = Windows::instance().mdiArea();
+    if (!area || !area->window()->isVisible())
+        return;
+    area->window()->activateWindow();
+    QMdiSubWindow* child = area->currentSubWindow();
+    if (!child || !child->isVisible())
+        return;
+    area->setActiveSubWindow(child);
+    if (QWidget* last = child->focusWidget())
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    else if (child->widget())
+        child->widget()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+} // namespace
 
 ChildForm::ChildForm(const QString& caption, int clientWidthTwips, int clientHeightTwips)
     : m_client(new QWidget), m_designSize(twips::size(clientWidthTwips, clientHeightTwips))
 {
+    buttonkeys::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->resize(m_designSize);
     m_client->installEventFilter(this);
     setWidget(m_client);
+    // The frame comes with the area; until then the window has the inner size.
+    resize(m_designSize);
 }
 
 void ChildForm::setClientSize(const QSize& size)
@@ -30,6 +69,14 @@ QSize ChildForm::clientSize() const
     return m_client->size();
 }
 
+void ChildForm::applyDesignSize()
+{
+    ensurePolished();
+    const QMargins frame = contentsMargins();
+    resize(m_designSize.width() + frame.left() + frame.right(),
+           m_designSize.height() + frame.top() + frame.bottom());
+}
+
 bool ChildForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
@@ -40,33 +87,79 @@ bool ChildForm::eventFilter(QObject* watched, QEvent* event)
 void ChildForm::showEvent(QShowEvent* event)
 {
     QMdiSubWindow::showEvent(event);
-    if (!m_sized) {
-        m_sized = true;
-        // The frame is known only once the window is part of the MDI area.
-        const int frameWidth = width() - contentsRect().width();
-        const int frameHeight = height() - contentsRect().height();
-        resize(m_designSize.width() + frameWidth, m_designSize.height() + frameHeight);
+    if (!m_placed) {
+        m_placed = true;
+        applyDesignSize();
+        placeInCascade();
     }
 }
 
-TopForm::TopForm(const QString& caption, int clientWidthTwips, int clientHeightTwips,
-                 Qt::WindowFlags kind)
-    : QWidget(Windows::instance().topLevelParent(),
-              kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+void ChildForm::placeInCascade()
 {
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    int open = 0;
+    for (const QMdiSubWindow* other : area->subWindowList()) {
+        if (other != this && other->isVisible())
+            ++open;
+    }
+    // The top margin is the title bar with the frame above it.
+    const int step = qMax(1, contentsMargins().top());
+    const QSize visible = area->viewport()->size();
+    // Slots whose title bar lies wholly inside the visible part vertically
+    // and starts in its left half.
+    const int down = qMax(0, visible.height() - step) / step + 1;
+    const int across = qMax(0, visible.width() / 2) / step + 1;
+    const int slot = open % qMax(1, qMin(down, across));
+    move(slot * step, slot * step);
+}
+
+TopForm::TopForm(const QString& caption, int clientWidthTwips, int clientHeightTwips,
+                 Qt::WindowFlags kind, Owner owner, Escape escape)
+    : QDialog(owner == Owner::MainWindow ? Windows::instance().topLevelParent() : nullptr,
+              kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_escape(escape)
+{
+    buttonkeys::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     setFixedSize(twips::size(clientWidthTwips, clientHeightTwips));
 }
 
-void TopForm::showEvent(QShowEvent* event)
+void TopForm::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!m_centred) {
+    if (visible && !m_centred) {
         m_centred = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Centred on the screen, not over the owner as a dialog would be.
+        if (QScreen* screen = mainScreen()) {
+            setScreen(screen);
             const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(width() / 2, height() / 2));
         }
     }
+    QDialog::setVisible(visible);
+}
+
+void TopForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (plain && event->key() == Qt::Key_Escape) {
+        if (m_escape == Escape::Closes)
+            close();
+        return;
+    }
+    // No default button: Enter in a box or a list presses nothing.
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TopForm::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        returnFocusToMainWindow();
 }

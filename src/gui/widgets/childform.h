@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QSize>
 #include <QWidget>
@@ -16,6 +17,9 @@ public:
     // Resizes the window so that its inner area gets this size in pixels.
     void setClientSize(const QSize& size);
     QSize clientSize() const;
+    // Gives the window the design's inner size with its frame, which is
+    // known once the window is part of the main window's area.
+    void applyDesignSize();
 
 protected:
     // Called whenever the inner area changes its size.
@@ -24,23 +28,47 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Cascades the window from the top-left corner of the area's visible
+    // part: one title bar further right and down for every child window
+    // open at that moment, starting over where the title bar would leave the
+    // visible part.
+    void placeInCascade();
+
     QWidget* m_client;
     QSize m_designSize;
-    bool m_sized = false;
+    bool m_placed = false;
 };
 
-// A separate top-level window: fixed inner size, centred on the screen when
-// shown. Parented to the main window so that it ends with it.
-class TopForm : public QWidget
+// A separate window: a dialog of fixed inner size, centred on the screen
+// that holds the main window when it is first shown. Enter presses only the
+// focused button (no button is a default button), and closing it gives the
+// keyboard back to the main window's active child.
+class TopForm : public QDialog
 {
     Q_OBJECT
 public:
+    enum class Owner
+    {
+        MainWindow, // owned by the main window: no taskbar entry of its own
+        None        // a window of its own for the window system
+    };
+    enum class Escape
+    {
+        Closes, // Esc does what the close box does
+        Ignored // Esc does nothing
+    };
+
     TopForm(const QString& caption, int clientWidthTwips, int clientHeightTwips,
-            Qt::WindowFlags kind = Qt::Dialog);
+            Qt::WindowFlags kind = Qt::Dialog, Owner owner = Owner::MainWindow,
+            Escape escape = Escape::Closes);
+
+    void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    Escape m_escape;
     bool m_centred = false;
 };
