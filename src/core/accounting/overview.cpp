@@ -107,15 +107,22 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
 
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview)
 {
-    QString text(QChar(0xFEFF)); // written as the byte order mark
-    text.reserve(100 + overview.entries.size() * 50);
+    csv::Writer out({csv::Kind::Text, csv::Kind::Text, csv::Kind::Text, csv::Kind::Number});
+    out.bytes().reserve(100 + overview.entries.size() * 50);
     for (const OverviewEntry& e : overview.entries) {
         const Kundensatz& k = records[e.record];
-        text += csv::field(k.KundenNummer) + QLatin1Char(';') + csv::field(k.Vorname) +
-                QLatin1Char(';') + csv::field(k.Nachname) + QLatin1Char(';') + e.refundText + Crlf;
+        out.field(k.KundenNummer);
+        out.field(k.Vorname);
+        out.field(k.Nachname);
+        out.field(e.refundText);
+        out.endLine();
     }
-    text += QStringLiteral("Gesamtkosten;;;") + numbertext::fromDouble(overview.sum) + Crlf;
-    return text;
+    out.field(QStringLiteral("Gesamtkosten"));
+    out.empty();
+    out.empty();
+    out.field(numbertext::fromDouble(overview.sum));
+    out.endLine();
+    return QChar(0xFEFF) + QString::fromUtf8(out.bytes()); // written as the byte order mark
 }
 
 } // namespace accounting

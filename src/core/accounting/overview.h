@@ -33,7 +33,7 @@ Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex&
 // with the sum.
 QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview);
 
-// The same as CSV for a spreadsheet (see common/csv.h): customer number,
+// The same as CSV for a spreadsheet (see core/csv/csv.h): customer number,
 // first name, last name and refund, German decimal commas, no heading, a
 // last line "Gesamtkosten;;;" with the sum.
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview);

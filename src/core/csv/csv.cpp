@@ -1,6 +1,32 @@
 #include "core/csv/csv.h"
 
 namespace csv {
+namespace {
+
+// The length of the control character that starts at i: a C0 control other
+// than tab, LF and CR, DEL, or a C1 control (U+0080 to U+009F, two bytes in
+// UTF-8); 0 for any other character.
+qsizetype controlAt(QByteArrayView s, qsizetype i)
+{
+    const auto c = uchar(s[i]);
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+    if (c == 0x7F)
+        return 1;
+    if (c == 0xC2 && i + 1 < s.size() && uchar(s[i + 1]) >= 0x80 && uchar(s[i + 1]) <= 0x9F)
+        return 2;
+    return 0;
+}
+
+bool startsFormula(QByteArrayView s)
+{
+    if (s.isEmpty())
+        return false;
+    const char c = s[0];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+} // namespace
 
 QByteArray start()
 {
@@ -12,30 +38,78 @@ QByteArray lineEnd()
     return QByteArrayLiteral("\r\n");
 }
 
-void appendField(QByteArray& line, const char* utf8, qsizetype size)
+void appendField(QByteArray& line, Kind kind, QByteArrayView utf8)
 {
     bool quote = false;
-    for (qsizetype i = 0; i < size && !quote; ++i)
-        quote = utf8[i] == ';' || utf8[i] == '"' || utf8[i] == '\n' || utf8[i] == '\r';
+    bool control = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        quote = quote || c == ';' || c == '"' || c == '\n' || c == '\r';
+        control = control || (kind == Kind::Text && controlAt(utf8, i) > 0);
+    }
+    QByteArray cleaned;
+    if (control) {
+        cleaned.reserve(utf8.size());
+        for (qsizetype i = 0; i < utf8.size();) {
+            const qsizetype skip = controlAt(utf8, i);
+            if (skip == 0)
+                cleaned.append(utf8[i++]);
+            else
+                i += skip;
+        }
+        utf8 = cleaned;
+    }
+    const bool guard = kind == Kind::Text && startsFormula(utf8);
     if (!quote) {
-        line.append(utf8, size);
+        if (guard)
+            line.append('\'');
+        line.append(utf8);
         return;
     }
     line.append('"');
-    for (qsizetype i = 0; i < size; ++i) {
-        if (utf8[i] == '"')
+    if (guard)
+        line.append('\'');
+    for (const char c : utf8) {
+        if (c == '"')
             line.append('"');
-        line.append(utf8[i]);
+        line.append(c);
     }
     line.append('"');
 }
 
-QString field(const QString& text)
+Writer::Writer(std::vector<Kind> columns) : m_columns(std::move(columns)) {}
+
+void Writer::headings(const QStringList& names)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    appendField(out, utf8.constData(), utf8.size());
-    return QString::fromUtf8(out);
+    for (const QString& name : names) {
+        separate();
+        appendField(m_bytes, Kind::Text, name.toUtf8());
+    }
+    endLine();
+}
+
+void Writer::field(QByteArrayView utf8)
+{
+    const Kind kind = m_column < m_columns.size() ? m_columns[m_column] : Kind::Text;
+    separate();
+    appendField(m_bytes, kind, utf8);
+}
+
+void Writer::empty()
+{
+    separate();
+}
+
+void Writer::endLine()
+{
+    m_bytes.append(lineEnd());
+    m_column = 0;
+}
+
+void Writer::separate()
+{
+    if (m_column++ > 0)
+        m_bytes.append(';');
 }
 
 } // namespace csv

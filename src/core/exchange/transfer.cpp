@@ -94,29 +94,41 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     }
 
-    QByteArray buffer = csv::start() + kunden::columnNames(u";").toUtf8() + csv::lineEnd();
+    // Am is written as a text: a date the program reads begins with a digit,
+    // which the text rule leaves alone, and anything else stored there is a
+    // text like any other.
+    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
+    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
+        kinds[size_t(col)] = csv::Kind::Number;
+    csv::Writer csvOut(std::move(kinds));
+    QStringList names;
+    for (int col = 0; col < kunden::FieldCount; ++col)
+        names << kunden::columnName(col);
+    QByteArray& buffer = csvOut.bytes();
     // The whole text is built before any of it is written, so that the read
     // lock ends with the reading: a slow reader of the output (a pipe into a
     // pager) must not keep the program's saves waiting.
     buffer.reserve(1 << 20);
-    QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, written once each
+    buffer.append(csv::start());
+    csvOut.headings(names);
+    QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, converted once each
     bool written = true;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int col = 0; col < kunden::FieldCount; ++col) {
-            if (col > 0)
-                buffer.append(';');
             const int type = sqlite3_column_type(stmt, col);
-            if (type == SQLITE_NULL)
+            if (type == SQLITE_NULL) {
+                csvOut.empty();
                 continue;
+            }
             switch (col) {
             case kunden::ID:
             case kunden::Active:
             case kunden::Von:
-                buffer.append(QByteArray::number(sqlite3_column_int64(stmt, col)));
+                csvOut.field(QByteArray::number(sqlite3_column_int64(stmt, col)));
                 break;
             case kunden::Preis:
-                buffer.append(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
+                csvOut.field(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
                 break;
             case kunden::Am: {
                 const QByteArray iso(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
@@ -124,24 +136,20 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
                 auto it = dates.constFind(iso);
                 if (it == dates.constEnd()) {
                     const QDate d = QDate::fromString(QString::fromUtf8(iso), Qt::ISODate);
-                    QByteArray text;
-                    if (d.isValid())
-                        text = numbertext::fromDate(d).toUtf8();
-                    else // not a date the program reads: kept as it is
-                        csv::appendField(text, iso.constData(), int(iso.size()));
-                    it = dates.insert(iso, text);
+                    // not a date the program reads: kept as it is
+                    it = dates.insert(iso, d.isValid() ? numbertext::fromDate(d).toUtf8() : iso);
                 }
-                buffer.append(it.value());
+                csvOut.field(QByteArrayView(it.value()));
                 break;
             }
             default:
-                csv::appendField(buffer,
-                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                 sqlite3_column_bytes(stmt, col));
+                csvOut.field(
+                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                   sqlite3_column_bytes(stmt, col)));
                 break;
             }
         }
-        buffer.append(csv::lineEnd());
+        csvOut.endLine();
     }
     const QString readError = c.errorText();
     sqlite3_finalize(stmt);
