@@ -81,6 +81,7 @@ private slots:
     void fontsFollowTheLastReport();
 
     void toolPrintsWhatThePreviewReceives();
+    void toolRemovesControlsThePreviewKeeps();
     void toolRatesComeFromStoreOrOption();
     void toolOverviewCsv();
     void toolErrors_data();
@@ -274,6 +275,34 @@ void TestReports::toolPrintsWhatThePreviewReceives()
         QCOMPARE(structure.exitCode, 0);
         QCOMPARE(structure.out, preview->text().toUtf8());
     }
+}
+
+// A terminal escape sequence in a name reaches the preview as it was
+// entered, but never the terminal; the tool's report is otherwise the same.
+void TestReports::toolRemovesControlsThePreviewKeeps()
+{
+    QVERIFY(env().createStore(
+        {customer(1, "Anna", "B\x1b[2J\x1b]0;x\x07"), customer(2, "Eva\x1b[31m", "Y", 1, 100.0)}));
+    const QString configHome = env().path("settings");
+    Form_Abrechnung* form = openAccounting(env());
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
+    const auto withoutControls = [](QString text) {
+        return text.remove(QChar(0x1B)).remove(QChar(0x07));
+    };
+
+    selectRow(form, rs().indexOfId(1));
+    widgets::click(form, "Cmd_StrukturDrucken");
+    QVERIFY(preview->text().contains("Eva\x1b[31m"));
+    const ToolRun structure = runTool({"structure", env().dbPath(), "1"}, configHome);
+    QCOMPARE(structure.exitCode, 0);
+    QVERIFY(!structure.out.contains('\x1b'));
+    QCOMPARE(structure.outText(), withoutControls(preview->text()));
+
+    widgets::click(form, "Cmd_Ubersicht");
+    QVERIFY(preview->text().contains("B\x1b[2J"));
+    const ToolRun overview = runTool({"overview", env().dbPath()}, configHome);
+    QCOMPARE(overview.exitCode, 0);
+    QCOMPARE(overview.outText(), withoutControls(preview->text()));
 }
 
 void TestReports::toolRatesComeFromStoreOrOption()

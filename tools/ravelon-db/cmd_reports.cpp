@@ -73,6 +73,18 @@ bool openStore(const QString& path, CommandIo& io)
     return false;
 }
 
+// The report as a terminal may receive it: control characters other than the
+// line breaks are removed, so that an escape sequence in a name cannot act on
+// the terminal. The preview gets the report as it was built.
+QString printable(QString text)
+{
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\r') &&
+               c != QLatin1Char('\n');
+    });
+    return text;
+}
+
 // Writes the report to standard output; false after a German message when
 // the output refused it (a full disk, a closed pipe).
 bool writeReport(CommandIo& io, const QString& text)
@@ -100,8 +112,10 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     const QVector<Kundensatz>& records = store::rs().records();
     const accounting::Overview overview =
         accounting::computeOverview(records, accounting::sharedRecruitIndex(), *rates);
-    const bool written = writeReport(io, call.csv ? accounting::overviewCsv(records, overview)
-                                                  : accounting::overviewReport(records, overview));
+    // The CSV's fields are made safe by the CSV writer, which keeps their tabs and line breaks.
+    const bool written =
+        writeReport(io, call.csv ? accounting::overviewCsv(records, overview)
+                                 : printable(accounting::overviewReport(records, overview)));
     store::rs().close();
     return written ? 0 : 1;
 }
@@ -129,7 +143,8 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     }
     const accounting::Structure s = accounting::buildStructure(
         store::rs().records(), accounting::sharedRecruitIndex(), record, *rates);
-    const bool written = writeReport(io, accounting::structureReport(s, QDate::currentDate()));
+    const bool written =
+        writeReport(io, printable(accounting::structureReport(s, QDate::currentDate())));
     store::rs().close();
     return written ? 0 : 1;
 }
