@@ -59,6 +59,8 @@ void TestCsv::textFieldsReachTheSpreadsheetAsText_data()
                            << "Anna";
     QTest::newRow("inner =") << "a=b"
                              << "a=b";
+    QTest::newRow("not a C1 control") << "20°C;§"
+                                      << "\"20°C;§\"";
     QTest::newRow("umlaut") << "Jürgen-Bäcker"
                             << "Jürgen-Bäcker";
 }

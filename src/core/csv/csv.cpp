@@ -1,5 +1,7 @@
 #include "core/csv/csv.h"
 
+#include <algorithm>
+
 namespace csv {
 namespace {
 
@@ -40,15 +42,21 @@ QByteArray lineEnd()
 
 void appendField(QByteArray& line, Kind kind, QByteArrayView utf8)
 {
-    bool quote = false;
-    bool control = false;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        quote = quote || c == ';' || c == '"' || c == '\n' || c == '\r';
-        control = control || (kind == Kind::Text && controlAt(utf8, i) > 0);
+    const bool text = kind == Kind::Text;
+    // Most fields hold none of the bytes that need a closer look; they are
+    // copied as they are.
+    bool plain = !(text && startsFormula(utf8));
+    for (qsizetype i = 0; i < utf8.size() && plain; ++i) {
+        const auto c = uchar(utf8[i]);
+        plain = c >= 0x20 && c != ';' && c != '"' && !(text && (c == 0x7F || c == 0xC2));
     }
+    if (plain) {
+        line.append(utf8);
+        return;
+    }
+
     QByteArray cleaned;
-    if (control) {
+    if (text) {
         cleaned.reserve(utf8.size());
         for (qsizetype i = 0; i < utf8.size();) {
             const qsizetype skip = controlAt(utf8, i);
@@ -59,7 +67,10 @@ void appendField(QByteArray& line, Kind kind, QByteArrayView utf8)
         }
         utf8 = cleaned;
     }
-    const bool guard = kind == Kind::Text && startsFormula(utf8);
+    const bool guard = text && startsFormula(utf8);
+    const bool quote = std::any_of(utf8.begin(), utf8.end(), [](char c) {
+        return c == ';' || c == '"' || c == '\n' || c == '\r';
+    });
     if (!quote) {
         if (guard)
             line.append('\'');
