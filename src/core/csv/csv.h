@@ -42,7 +42,8 @@ public:
 
     // A line of column names, each written as a text.
     void headings(const QStringList& names);
-    // The next column's field; empty() leaves it empty.
+    // The next column's field (a column past the given kinds counts as a
+    // text); empty() leaves it empty.
     void field(QByteArrayView utf8);
     void field(const QByteArray& utf8) { field(QByteArrayView(utf8)); }
     void field(const QString& text) { field(QByteArrayView(text.toUtf8())); }
