@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "core/import/conversion.h"
+#include "core/import/oldfileread.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
 #include "gui/conversion/importreport.h"
@@ -43,6 +44,7 @@ class TestTransfer : public Fixture
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
 
     void exportWritesCsvForAGermanSpreadsheet();
@@ -58,6 +60,11 @@ private slots:
     void startUpEndsWhenTheUserDeclines();
     void reportWindowShowsAndCopiesTheReport();
 };
+
+void TestTransfer::initTestCase()
+{
+    import::setHelperProgram(QStringLiteral(RAVELON_JETREAD)); // not beside the test
+}
 
 void TestTransfer::cleanup()
 {

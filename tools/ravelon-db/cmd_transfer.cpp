@@ -2,21 +2,61 @@
 
 #include "core/exchange/transfer.h"
 #include "core/import/conversion.h"
+#include "core/import/oldfileread.h"
 #include "core/messages/catalogue.h"
 
+#include <QEventLoop>
 #include <QFileDevice>
+#include <QTimer>
+
+namespace {
+
+// Tests make the reader's time limit shorter through the environment; it
+// cannot be made longer.
+void takeShorterTimeLimit()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("RAVELON_TEST_READ_SECONDS", &ok);
+    import::ReadLimits limits = import::readLimits();
+    if (ok && seconds > 0 && seconds < limits.seconds) {
+        limits.seconds = seconds;
+        import::setReadLimits(limits);
+    }
+}
+
+// Waits for the reading of the old file and, once a second, says how far it
+// has come, so that a long import shows that it is working.
+void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
+{
+    QEventLoop loop;
+    QObject::connect(&read, &import::OldFileRead::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        err << QStringLiteral("… %1 Zeilen gelesen").arg(read.rowsRead()) << '\n';
+        err.flush();
+    });
+    tick.start(1000);
+    if (!read.isFinished())
+        loop.exec();
+}
+
+} // namespace
 
 int cmdImport(const QStringList& args, CommandIo& io)
 {
-    const import::Outcome o = import::importJetFile(args[0], args[1]);
-    if (!o.ok) {
-        for (const QString& problem : o.problems)
-            io.err << problem << '\n';
-        io.err << "Es wurde nichts übernommen.\n";
-        return 1;
-    }
-    io.out << o.report;
-    return 0;
+    takeShorterTimeLimit();
+    import::installReadWaiter(
+        [&io](import::OldFileRead& read) { waitShowingProgress(read, io.err);
+});
+const import::Outcome o = import::importJetFile(args[0], args[1]);
+if (!o.ok) {
+    for (const QString& problem : o.problems)
+        io.err << problem << '\n';
+    io.err << "Es wurde nichts übernommen.\n";
+    return 1;
+}
+io.out << o.report;
+return 0;
 }
 
 int cmdExport(const QStringList& args, CommandIo& io)

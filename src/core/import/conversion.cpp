@@ -2,6 +2,7 @@
 
 #include "core/files/fileops.h"
 #include "core/import/customerimport.h"
+#include "core/import/oldfileread.h"
 #include "core/messages/catalogue.h"
 #include "core/store/database.h"
 
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -96,25 +95,19 @@ bool readKundenTable(const QString& jetPath, jet::Table& table, QStringList* pro
         *problems << QStringLiteral("Die Datei %1 ist keine Jet-Datei.").arg(shown(jetPath));
         return false;
     }
-    jet::Reader reader;
-    if (!reader.open(jetPath)) {
-        *problems << reader.error();
+    OldFileRead read(jetPath, QStringLiteral("Kunden"));
+    runRead(read);
+    if (!read.ok()) {
+        *problems << (read.isCancelled() ? cancelledText() : read.problem());
         return false;
     }
-    const QStringList tables = reader.tables();
-    const bool hasKunden = std::any_of(tables.begin(), tables.end(), [](const QString& t) {
-        return t.compare(QLatin1String("Kunden"), Qt::CaseInsensitive) == 0;
-    });
-    if (!hasKunden) {
-        *problems
-            << QStringLiteral("Die Datei %1 enthält keine Tabelle Kunden.").arg(shown(jetPath));
-        return false;
-    }
-    if (!reader.readTable(QStringLiteral("Kunden"), table)) {
-        *problems << reader.error();
-        return false;
-    }
+    table = std::move(read.table());
     return true;
+}
+
+QString cancelledText()
+{
+    return QStringLiteral("Das Lesen der alten Datei wurde abgebrochen.");
 }
 
 KundenReader installKundenReader(KundenReader reader)

@@ -17,8 +17,10 @@ namespace import {
 // case); problems get one German line each.
 using KundenReader =
     std::function<bool(const QString& jetPath, jet::Table& table, QStringList* problems)>;
-// The reader on libmdb.
+// The reader on libmdb, in a child process (core/import/oldfileread.h).
 bool readKundenTable(const QString& jetPath, jet::Table& table, QStringList* problems);
+// The problem of a reading that was cancelled while it ran.
+QString cancelledText();
 // Puts another reader in place of the file reader (tests); an empty one
 // restores it. Returns the previous one.
 KundenReader installKundenReader(KundenReader reader);

@@ -218,7 +218,7 @@ QStringList Reader::tables() const
     return names;
 }
 
-bool Reader::readTable(const QString& name, Table& table)
+bool Reader::readTable(const QString& name, Table& table, const RowSink& sink)
 {
     table = Table();
     auto* mdb = static_cast<MdbHandle*>(m_handle);
@@ -251,7 +251,9 @@ bool Reader::readTable(const QString& name, Table& table)
         table.columns.append(Column{QString::fromUtf8(col->name), typeOf(col->col_type),
                                     wide ? col->col_size / 2 : col->col_size});
     }
-    table.rows.reserve(int(def->num_rows));
+    table.declaredRows = qint64(def->num_rows);
+    if (!sink)
+        table.rows.reserve(int(qMin(def->num_rows, 100000u))); // the count may be damaged
 
     // mdb_fetch_row finds the next live row and leaves its page in pg_buf;
     // the row is then cracked once more to tell null from empty values.
@@ -272,7 +274,10 @@ bool Reader::readTable(const QString& name, Table& table)
                 continue;
             row[field.colnum] = readField(mdb, columns[field.colnum], field);
         }
-        table.rows.append(std::move(row));
+        if (!sink)
+            table.rows.append(std::move(row));
+        else if (!sink(std::move(row)))
+            break;
     }
     mdb_free_tabledef(def);
     return true;

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <variant>
 
 // Reads tables of a file in the old Jet/ACE format. The file is opened
@@ -45,6 +46,8 @@ struct Table
     QString name;
     QVector<Column> columns;
     QVector<QVector<Value>> rows; // one value per column, in column order
+    // The number of rows the file says the table holds; -1 when not known.
+    qint64 declaredRows = -1;
 
     // The position of a column, matched without regard to case; -1 if none.
     int columnOf(const QString& columnName) const;
@@ -72,8 +75,13 @@ public:
 
     // The user tables (no system tables), in the file's order.
     QStringList tables() const;
-    // Reads a whole table; the name is matched without regard to case.
-    bool readTable(const QString& name, Table& table);
+    // Takes each row as it is read; false stops the reading.
+    using RowSink = std::function<bool(QVector<Value>&& row)>;
+
+    // Reads a whole table; the name is matched without regard to case. With a
+    // sink the rows go to it (table gets the name, the columns and the
+    // declared count, before the first row) instead of into table.rows.
+    bool readTable(const QString& name, Table& table, const RowSink& sink = RowSink());
 
 private:
     void* m_handle = nullptr; // MdbHandle, kept out of the header with its glib types

@@ -1,7 +1,9 @@
 #include "gui/conversion/jetstart.h"
 
 #include "core/import/conversion.h"
+#include "core/import/oldfileread.h"
 #include "core/messages/messages.h"
+#include "gui/conversion/busywindow.h"
 #include "gui/conversion/importreport.h"
 
 namespace {
@@ -27,7 +29,16 @@ store::OpenResult offerJetConversion(const store::OpenResult& jet, const QString
         messages::Icon::Question, messages::Buttons::YesNo);
     if (answer != messages::Answer::Yes)
         return jet;
+    // The old file is read in a child process; meanwhile the busy window keeps
+    // the program answering and lets the user cancel, which ends the program
+    // with the old file untouched, as "Nein" does.
+    bool cancelled = false;
+    const import::ReadWaiter previous = import::installReadWaiter(
+        [&](import::OldFileRead& read) { cancelled = busywindow::wait(read); });
     const import::Outcome outcome = import::convertInPlace(jet.path);
+    import::installReadWaiter(previous);
+    if (cancelled)
+        return jet;
     if (!outcome.ok) {
         messages::show(refusalText(outcome.problems), messages::Icon::Warning);
         return jet;
