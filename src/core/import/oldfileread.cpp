@@ -12,8 +12,7 @@
 #endif
 
 // Under AddressSanitizer the child reserves terabytes of address space for its
-// shadow memory and cannot start under an address-space limit; such builds
-// keep the time limit only.
+// shadow memory and cannot start under an address-space limit.
 #if defined(__SANITIZE_ADDRESS__)
 #define RAVELON_NO_ADDRESS_LIMIT 1
 #elif defined(__has_feature)
@@ -82,6 +81,15 @@ ReadLimits setReadLimits(ReadLimits l)
     const ReadLimits previous = limits();
     limits() = l;
     return previous;
+}
+
+bool limitsAddressSpace()
+{
+#ifdef RAVELON_NO_ADDRESS_LIMIT
+    return false;
+#else
+    return true;
+#endif
 }
 
 QString helperProgram()

@@ -27,6 +27,10 @@ struct ReadLimits
 ReadLimits readLimits();
 ReadLimits setReadLimits(ReadLimits limits);
 
+// False in builds whose child cannot run under an address-space limit
+// (AddressSanitizer); they keep the time limit only.
+bool limitsAddressSpace();
+
 // The helper: beside the running program, unless one has been set (tests,
 // whose executables live elsewhere). An empty path restores the default.
 QString helperProgram();
