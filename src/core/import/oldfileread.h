@@ -97,7 +97,7 @@ using ReadWaiter = std::function<void(OldFileRead& read)>;
 // Returns the previous waiter; an empty one restores the default.
 ReadWaiter installReadWaiter(ReadWaiter waiter);
 
-// Runs a reading of tableName to its end with the installed waiter.
+// Starts the reading and waits for its end with the installed waiter.
 void runRead(OldFileRead& read);
 
 } // namespace import
