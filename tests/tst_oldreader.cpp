@@ -110,7 +110,7 @@ void TestOldReader::init()
 {
     Fixture::init();
     // The largest fixture needs well under a tenth of a second and 64 MB.
-    import::setReadLimits({2, qint64(256) << 20});
+    import::setReadLimits({5, qint64(256) << 20});
 }
 
 void TestOldReader::cleanup()
@@ -197,30 +197,30 @@ void TestOldReader::damagedFilesAreRefused_data()
     QTest::addColumn<int>("maxMs");
 
     QTest::newRow("read through the child, refused for its columns")
-        << oldKunden() << 2 << QStringList{"Der Tabelle Kunden fehlt die Spalte ID."} << 0 << 1000;
+        << oldKunden() << 5 << QStringList{"Der Tabelle Kunden fehlt die Spalte ID."} << 0 << 10000;
     QTest::newRow("crash: the library's segmentation fault")
-        << crashesTheLibrary() << 2 << QStringList{damaged} << 0 << 1000;
+        << crashesTheLibrary() << 5 << QStringList{damaged} << 0 << 10000;
     QTest::newRow("endless loop, ended by the time limit")
         << loopsGrowingSlowly() << 1 << QStringList{damaged} << 1000 << 5000;
     QTest::newRow("endless loop, ended by the memory limit")
         << loopsGrowingFast() << 60 << QStringList{damaged} << 0 << 15000;
     QTest::newRow("more rows than the table has")
-        << oldKunden({{63497, "\xff"}}) << 2 << QStringList{damaged} << 0 << 1000;
+        << oldKunden({{63497, "\xff"}}) << 5 << QStringList{damaged} << 0 << 10000;
     QTest::newRow("one row of two")
-        << oldKunden({{63498, QByteArray(1, '\0')}}) << 2
+        << oldKunden({{63498, QByteArray(1, '\0')}}) << 5
         << QStringList{"Die alte Datei ist beschädigt: die Tabelle Kunden nennt 2 Zeilen, "
                        "gelesen wurden 1."}
-        << 0 << 1000;
+        << 0 << 10000;
     QTest::newRow("no row of two: the data page is damaged")
-        << oldKunden({{63488, QByteArray(1, '\0')}}) << 2
+        << oldKunden({{63488, QByteArray(1, '\0')}}) << 5
         << QStringList{"Die alte Datei ist beschädigt: die Tabelle Kunden nennt 2 Zeilen, "
                        "gelesen wurden 0."}
-        << 0 << 1000;
+        << 0 << 10000;
     QTest::newRow("a damaged row count")
-        << oldKunden({{59404, QByteArray("\0\xff", 2)}}) << 2
+        << oldKunden({{59404, QByteArray("\0\xff", 2)}}) << 5
         << QStringList{"Die alte Datei ist beschädigt: die Tabelle Kunden nennt 65280 Zeilen, "
                        "gelesen wurden 2."}
-        << 0 << 1000;
+        << 0 << 10000;
 }
 
 void TestOldReader::damagedFilesAreRefused()

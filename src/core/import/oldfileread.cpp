@@ -113,6 +113,7 @@ OldFileRead::OldFileRead(const QString& jetPath, const QString& tableName, QObje
     : QObject(parent), m_jetPath(jetPath), m_tableName(tableName), m_limits(readLimits())
 {
     m_timeLimit.setSingleShot(true);
+    m_timeLimit.setTimerType(Qt::PreciseTimer);
     connect(&m_timeLimit, &QTimer::timeout, this, [this] { stopChild(damagedText()); });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &OldFileRead::takeOutput);
     connect(&m_process, &QProcess::finished, this, &OldFileRead::childFinished);
