@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -41,6 +44,98 @@ OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus st
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
     return {status, path, reason};
+}
+
+// The fields of an SQLite file's header that give its expected size; 0 where
+// the header does not say.
+struct FileHeader
+{
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+};
+
+FileHeader headerOf(const QByteArray& head)
+{
+    FileHeader h;
+    if (head.size() < 100)
+        return h;
+    const auto byte = [&head](int at) { return quint32(quint8(head[at])); };
+    const auto big32 = [&byte](int at) {
+        return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    const quint32 size = byte(16) << 8 | byte(17);
+    h.pageSize = size == 1 ? 65536 : size;
+    if (h.pageSize < 512 || (h.pageSize & (h.pageSize - 1)) != 0)
+        h.pageSize = 0;
+    // The engine trusts the page count only while the change counter matches
+    // the "version valid for" number.
+    if (big32(24) == big32(92))
+        h.pageCount = big32(28);
+    return h;
+}
+
+// One finding of the engine's check in German, or nothing for a finding about
+// a value that breaks a rule of the table (NOT NULL, CHECK): those concern the
+// values, not the file's structure.
+QString findingText(QString finding, qint64 pages)
+{
+    finding.remove(QRegularExpression(QStringLiteral("^\\*\\*\\* in database \\w+ \\*\\*\\*\\n")));
+    static const QRegularExpression valueRule(QStringLiteral(
+        "^(CHECK constraint failed|(NULL|TEXT|NUMERIC|INTEGER|REAL|BLOB) value) in "));
+    if (valueRule.match(finding).hasMatch())
+        return QString();
+    const auto page = [pages](const QString& number) {
+        return pages > 0 ? QStringLiteral("Seite %1 von %2").arg(number).arg(pages)
+                         : QStringLiteral("Seite %1").arg(number);
+    };
+    static const QRegularExpression neverUsed(QStringLiteral("^Page (\\d+) is never used"));
+    static const QRegularExpression twice(QStringLiteral("reference to page (\\d+)"));
+    static const QRegularExpression invalid(QStringLiteral("invalid page number (\\d+)"));
+    static const QRegularExpression index(QStringLiteral("index (\\S+)"));
+    static const QRegularExpression anyPage(QStringLiteral("\\bpage (\\d+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cell(QStringLiteral("\\bcell (\\d+)"));
+    QRegularExpressionMatch m;
+    if ((m = neverUsed.match(finding)).hasMatch())
+        return page(m.captured(1)) + QStringLiteral(" gehört zu keiner Tabelle");
+    if ((m = twice.match(finding)).hasMatch())
+        return page(m.captured(1)) + QStringLiteral(" wird doppelt verwendet");
+    if ((m = invalid.match(finding)).hasMatch())
+        return QStringLiteral("ein Verweis zeigt auf die Seite %1, die es nicht gibt")
+            .arg(m.captured(1));
+    if (finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive))
+        return QStringLiteral("die Liste der freien Seiten ist fehlerhaft");
+    if ((m = index.match(finding)).hasMatch())
+        return QStringLiteral("der Index %1 passt nicht zur Tabelle").arg(m.captured(1));
+    if ((m = anyPage.match(finding)).hasMatch()) {
+        const QRegularExpressionMatch c = cell.match(finding);
+        return page(m.captured(1)) +
+               (c.hasMatch() ? QStringLiteral(" ist fehlerhaft (Eintrag %1)").arg(c.captured(1))
+                             : QStringLiteral(" ist fehlerhaft"));
+    }
+    return QStringLiteral("der Aufbau der Datei ist fehlerhaft");
+}
+
+// The findings of the engine's check as German sentences: the first few, and
+// how many more there are.
+QString describeFindings(const QStringList& findings, qint64 pages)
+{
+    QStringList texts;
+    for (const QString& finding : findings) {
+        if (finding.startsWith(QLatin1String("database disk image is malformed")))
+            continue; // the engine's summary of what it listed
+        const QString text = findingText(finding, pages);
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    }
+    if (texts.isEmpty())
+        return QString();
+    constexpr int Shown = 3;
+    QString sentence = texts.mid(0, Shown).join(QStringLiteral("; "));
+    if (texts.size() > Shown)
+        sentence += QStringLiteral(" und %1 weitere Befunde").arg(texts.size() - Shown);
+    sentence[0] = sentence[0].toUpper();
+    return sentence + QLatin1Char('.');
 }
 
 } // namespace
@@ -71,6 +166,49 @@ bool isJetFile(const QString& path)
     return sig == "Standard Jet DB" || sig == "Standard ACE DB";
 }
 
+QString checkFile(const QSqlDatabase& db, const QString& path)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList findings;
+    bool failed = !q.exec(QStringLiteral("PRAGMA quick_check"));
+    if (!failed) {
+        while (q.next())
+            findings << q.value(0).toString();
+        failed = q.lastError().isValid();
+    }
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (!failed && findings == QStringList{QStringLiteral("ok")})
+        return QString();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty())
+        return engineText(error); // the check could not run: a lock, a read error
+    QByteArray head;
+    fileops::readStart(path, 100, &head);
+    const FileHeader header = headerOf(head);
+    const qint64 size = QFileInfo(path).size();
+    const QString damaged = germanEngineText(SQLITE_CORRUPT, QString());
+    if (header.pageSize > 0 && header.pageCount > 0 && size < header.pageCount * header.pageSize)
+        return damaged + QLatin1Char(' ') +
+               QStringLiteral("Die Datei ist abgeschnitten: Sie hat %1 Bytes, ihr Kopf nennt %2 "
+                              "Seiten zu %3 Bytes.")
+                   .arg(size)
+                   .arg(header.pageCount)
+                   .arg(header.pageSize);
+    qint64 pages = header.pageCount;
+    if (pages <= 0 && header.pageSize > 0)
+        pages = (size + header.pageSize - 1) / header.pageSize;
+    const QString described = describeFindings(findings, pages);
+    if (!described.isEmpty())
+        return damaged + QLatin1Char(' ') + described;
+    if (failed)
+        return damaged + QLatin1Char(' ') +
+               QStringLiteral(
+                   "Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen werden.");
+    return QString(); // only values that break a rule of the table: the loader's business
+}
+
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
 {
     const QFileInfo info(path);
@@ -78,12 +216,11 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
         return {OpenStatus::Missing, path, QStringLiteral("Die Datei fehlt.")};
     if (!info.isFile())
         return {OpenStatus::NotDatabase, path, QStringLiteral("Es ist keine Datei.")};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray head;
+    if (const int systemError = fileops::readStart(path, 100, &head))
         return {OpenStatus::Damaged, path,
-                QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(f.errorString())};
-    const QByteArray head = f.read(100);
-    f.close();
+                QStringLiteral("Die Datei kann nicht gelesen werden: %1")
+                    .arg(fileops::reasonOf(systemError))};
     if (isJetFile(path))
         return {OpenStatus::JetFormat, path,
                 QStringLiteral("Die Datei hat das alte Format (Jet).")};
@@ -100,6 +237,12 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     if (!db.open())
         return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
+
+    // The engine's own check of every page before anything else reads the
+    // file: a damaged file must not open with part of its customers.
+    const QString damage = checkFile(db, path);
+    if (!damage.isEmpty())
+        return failed(db, connectionName, OpenStatus::Damaged, path, damage);
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {

@@ -32,6 +32,12 @@ QString findDatenbank(const QString& folder);
 // True when the file carries the signature of the old Jet/ACE format.
 bool isJetFile(const QString& path);
 
+// Runs the engine's own check of every page of the file (PRAGMA quick_check)
+// on an open connection to it. Empty when the file is whole; otherwise the
+// German reason for the stop message, saying what is damaged. Values that
+// break a rule of the table are not damage and pass.
+QString checkFile(const QSqlDatabase& db, const QString& path);
+
 // Checks and opens a store file as a connection of its own, without writing
 // anything. The connection name must be unused; on failure it is removed.
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db);
