@@ -77,9 +77,8 @@ FileHeader headerOf(const QByteArray& head)
 // One finding of the engine's check in German, or nothing for a finding about
 // a value that breaks a rule of the table (NOT NULL, CHECK): those concern the
 // values, not the file's structure.
-QString findingText(QString finding, qint64 pages)
+QString findingText(const QString& finding, qint64 pages)
 {
-    finding.remove(QRegularExpression(QStringLiteral("^\\*\\*\\* in database \\w+ \\*\\*\\*\\n")));
     static const QRegularExpression valueRule(QStringLiteral(
         "^(CHECK constraint failed|(NULL|TEXT|NUMERIC|INTEGER|REAL|BLOB) value) in "));
     if (valueRule.match(finding).hasMatch())
@@ -96,6 +95,8 @@ QString findingText(QString finding, qint64 pages)
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cell(QStringLiteral("\\bcell (\\d+)"));
     QRegularExpressionMatch m;
+    if (finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive))
+        return QStringLiteral("die Liste der freien Seiten ist fehlerhaft");
     if ((m = neverUsed.match(finding)).hasMatch())
         return page(m.captured(1)) + QStringLiteral(" gehört zu keiner Tabelle");
     if ((m = twice.match(finding)).hasMatch())
@@ -103,8 +104,6 @@ QString findingText(QString finding, qint64 pages)
     if ((m = invalid.match(finding)).hasMatch())
         return QStringLiteral("ein Verweis zeigt auf die Seite %1, die es nicht gibt")
             .arg(m.captured(1));
-    if (finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive))
-        return QStringLiteral("die Liste der freien Seiten ist fehlerhaft");
     if ((m = index.match(finding)).hasMatch())
         return QStringLiteral("der Index %1 passt nicht zur Tabelle").arg(m.captured(1));
     if ((m = anyPage.match(finding)).hasMatch()) {
@@ -121,12 +120,16 @@ QString findingText(QString finding, qint64 pages)
 QString describeFindings(const QStringList& findings, qint64 pages)
 {
     QStringList texts;
-    for (const QString& finding : findings) {
-        if (finding.startsWith(QLatin1String("database disk image is malformed")))
-            continue; // the engine's summary of what it listed
-        const QString text = findingText(finding, pages);
-        if (!text.isEmpty() && !texts.contains(text))
-            texts << text;
+    for (const QString& row : findings) {
+        // A row may hold several findings, one a line, after the name of the database.
+        for (const QString& finding : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (finding.startsWith(QLatin1String("*** in database ")) ||
+                finding.startsWith(QLatin1String("database disk image is malformed")))
+                continue; // the engine's headings and summary
+            const QString text = findingText(finding, pages);
+            if (!text.isEmpty() && !texts.contains(text))
+                texts << text;
+        }
     }
     if (texts.isEmpty())
         return QString();
@@ -218,9 +221,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
         return {OpenStatus::NotDatabase, path, QStringLiteral("Es ist keine Datei.")};
     QByteArray head;
     if (const int systemError = fileops::readStart(path, 100, &head))
-        return {OpenStatus::Damaged, path,
-                QStringLiteral("Die Datei kann nicht gelesen werden: %1")
-                    .arg(fileops::reasonOf(systemError))};
+        return {OpenStatus::Damaged, path, fileops::reasonOf(systemError)};
     if (isJetFile(path))
         return {OpenStatus::JetFormat, path,
                 QStringLiteral("Die Datei hat das alte Format (Jet).")};
