@@ -127,7 +127,7 @@ QString reasonOf(int systemError)
 {
     switch (systemError) {
     case ENOENT:
-        return QStringLiteral("Die Datei oder der Ordner existiert nicht.");
+        return QStringLiteral("Die Datei oder ein Ordner ihres Pfads existiert nicht.");
     case ENOTDIR:
         return QStringLiteral("Ein Teil des Pfads ist kein Ordner.");
     case EISDIR:
