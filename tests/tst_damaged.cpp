@@ -140,6 +140,7 @@ private:
 
     QByteArray m_whole;
     QByteArray m_withFreePages; // the same after deleting the second half
+    QByteArray m_brokenRule;    // a customer whose Active the table's check forbids
 };
 
 void TestDamaged::init()
@@ -156,6 +157,14 @@ void TestDamaged::init()
     QVERIFY(middleLeaf(m_whole) > 2);
     const qsizetype leaf = qsizetype(middleLeaf(m_whole) - 1) * pageSizeOf(m_whole);
     QVERIFY(quint8(m_whole[leaf + 4]) != 0); // a cell count with a bit to lose
+    const QString rule = dir.filePath(QStringLiteral("rule.mdb"));
+    QVERIFY(QFile::copy(path, rule));
+    {
+        SqlConnection c(rule);
+        QVERIFY(c.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1")));
+        QVERIFY(c.exec(QStringLiteral("UPDATE Kunden SET Active = 5 WHERE ID = 7")));
+    }
+    m_brokenRule = contents(rule);
     {
         SqlConnection c(path);
         QVERIFY(c.exec(QStringLiteral("DELETE FROM Kunden WHERE ID > %1").arg(Customers / 2)));
@@ -167,16 +176,18 @@ void TestDamaged::init()
 void TestDamaged::damages()
 {
     QTest::addColumn<QString>("kind");
-    for (const char* kind :
-         {"cut", "flipped cell pointer", "flipped cell count", "zeroed page", "broken free list"})
+    for (const char* kind : {"cut", "flipped cell pointer", "flipped cell count", "zeroed page",
+                             "broken free list", "value against the table's rule"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
 void TestDamaged::makeDamagedStore(const QString& kind)
 {
-    const QByteArray& whole = kind == QLatin1String("broken free list") ? m_withFreePages : m_whole;
-    const QByteArray damaged = damage(whole, kind);
-    QVERIFY(damaged != whole);
+    const QByteArray damaged = kind == QLatin1String("broken free list")
+                                   ? damage(m_withFreePages, kind)
+                               : kind.startsWith(QLatin1String("value")) ? m_brokenRule
+                                                                         : damage(m_whole, kind);
+    QVERIFY(damaged != m_whole);
     QTemporaryDir probe;
     const QString probePath = probe.filePath(QStringLiteral("probe.mdb"));
     QVERIFY(writeFile(probePath, damaged));
@@ -202,6 +213,9 @@ QString TestDamaged::expectedDetail(const QString& kind) const
     if (kind == QLatin1String("broken free list"))
         return QStringLiteral("Die Datenbankdatei ist beschädigt. Die Liste der freien Seiten ist "
                               "fehlerhaft");
+    if (kind.startsWith(QLatin1String("value")))
+        return QStringLiteral("Die Datenbankdatei ist beschädigt. Ein Wert der Tabelle Kunden "
+                              "verletzt eine ihrer Regeln.");
     return QStringLiteral("Die Datenbankdatei ist beschädigt. Seite %1 von %2 ist fehlerhaft")
         .arg(middleLeaf(m_whole))
         .arg(pages);

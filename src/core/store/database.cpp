@@ -74,15 +74,14 @@ FileHeader headerOf(const QByteArray& head)
     return h;
 }
 
-// One finding of the engine's check in German, or nothing for a finding about
-// a value that breaks a rule of the table (NOT NULL, CHECK): those concern the
-// values, not the file's structure.
+// One finding of the engine's check in German. A value that breaks a rule of
+// its own table (NOT NULL, CHECK) counts as damage too: the table's checks let
+// no program write it, so a changed byte has bent it.
 QString findingText(const QString& finding, qint64 pages)
 {
-    static const QRegularExpression valueRule(QStringLiteral(
-        "^(CHECK constraint failed|(NULL|TEXT|NUMERIC|INTEGER|REAL|BLOB) value) in "));
-    if (valueRule.match(finding).hasMatch())
-        return QString();
+    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed in (\\w+)"));
+    static const QRegularExpression empty(QStringLiteral("^NULL value in (\\w+)\\.(\\w+)"));
+    static const QRegularExpression type(QStringLiteral("value in (\\w+)\\.(\\w+)"));
     const auto page = [pages](const QString& number) {
         return pages > 0 ? QStringLiteral("Seite %1 von %2").arg(number).arg(pages)
                          : QStringLiteral("Seite %1").arg(number);
@@ -95,6 +94,15 @@ QString findingText(const QString& finding, qint64 pages)
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cell(QStringLiteral("\\bcell (\\d+)"));
     QRegularExpressionMatch m;
+    if ((m = check.match(finding)).hasMatch())
+        return QStringLiteral("ein Wert der Tabelle %1 verletzt eine ihrer Regeln")
+            .arg(m.captured(1));
+    if ((m = empty.match(finding)).hasMatch())
+        return QStringLiteral("die Spalte %2 der Tabelle %1 ist leer, was ihre Regel verbietet")
+            .arg(m.captured(1), m.captured(2));
+    if ((m = type.match(finding)).hasMatch())
+        return QStringLiteral("die Spalte %2 der Tabelle %1 enthält einen Wert falscher Art")
+            .arg(m.captured(1), m.captured(2));
     if (finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive))
         return QStringLiteral("die Liste der freien Seiten ist fehlerhaft");
     if ((m = neverUsed.match(finding)).hasMatch())
@@ -205,11 +213,10 @@ QString checkFile(const QSqlDatabase& db, const QString& path)
     const QString described = describeFindings(findings, pages);
     if (!described.isEmpty())
         return damaged + QLatin1Char(' ') + described;
-    if (failed)
-        return damaged + QLatin1Char(' ') +
-               QStringLiteral(
-                   "Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen werden.");
-    return QString(); // only values that break a rule of the table: the loader's business
+    return damaged + QLatin1Char(' ') +
+           (failed ? QStringLiteral("Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen "
+                                    "werden.")
+                   : QStringLiteral("Die Prüfung meldet einen Fehler."));
 }
 
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)

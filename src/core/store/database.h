@@ -34,8 +34,7 @@ bool isJetFile(const QString& path);
 
 // Runs the engine's own check of every page of the file (PRAGMA quick_check)
 // on an open connection to it. Empty when the file is whole; otherwise the
-// German reason for the stop message, saying what is damaged. Values that
-// break a rule of the table are not damage and pass.
+// German reason for the stop message, saying what is damaged.
 QString checkFile(const QSqlDatabase& db, const QString& path);
 
 // Checks and opens a store file as a connection of its own, without writing
