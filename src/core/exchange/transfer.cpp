@@ -24,20 +24,27 @@
 namespace transfer {
 namespace {
 
+// How long the backup and the export wait for a writer's lock.
+constexpr int LockWaitMs = 30000;
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
 // Checks the file the way the program does at start-up; the connection is
-// closed again at once.
+// closed again at once. A writer that holds its lock all the time is waited
+// for as long as the copy itself would wait.
 bool checkStore(const QString& path, QString* error)
 {
     const QString name = QStringLiteral("ravelon-transfer-check");
+    const QDeadlineTimer deadline(LockWaitMs);
     bool ok = false;
     {
         QSqlDatabase db;
-        const store::OpenResult r = store::openStoreFile(path, name, db);
+        store::OpenResult r = store::openStoreFile(path, name, db);
+        while (r.status == store::OpenStatus::Locked && !deadline.hasExpired())
+            r = store::openStoreFile(path, name, db);
         ok = r.status == store::OpenStatus::Ok;
         if (r.status == store::OpenStatus::Missing)
             *error = messages::text::fileMissing(shown(path));
@@ -242,7 +249,7 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
             // All pages in one step: one read transaction on the source, so the
             // copy is one committed state. A writer that holds its lock makes the
             // step busy; it is tried again for a while.
-            const QDeadlineTimer deadline(30000);
+            const QDeadlineTimer deadline(LockWaitMs);
             int rc;
             while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                 if (deadline.hasExpired())

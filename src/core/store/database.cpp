@@ -37,6 +37,13 @@ QString engineText(const QSqlError& e)
     return sentence(germanEngineText(e));
 }
 
+// Damaged, or Locked when another program's lock kept the engine from reading.
+OpenStatus unreadable(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? OpenStatus::Locked : OpenStatus::Damaged;
+}
+
 OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus status,
                   const QString& path, const QString& reason)
 {
@@ -177,8 +184,10 @@ bool isJetFile(const QString& path)
     return sig == "Standard Jet DB" || sig == "Standard ACE DB";
 }
 
-QString checkFile(const QSqlDatabase& db, const QString& path)
+QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
 {
+    if (locked)
+        *locked = false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QStringList findings;
@@ -193,8 +202,12 @@ QString checkFile(const QSqlDatabase& db, const QString& path)
     if (!failed && findings == QStringList{QStringLiteral("ok")})
         return QString();
     const int code = error.nativeErrorCode().toInt() & 0xff;
-    if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty())
-        return engineText(error); // the check could not run: a lock, a read error
+    if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty()) {
+        // The check could not run: a lock, a read error.
+        if (locked)
+            *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return engineText(error);
+    }
     QByteArray head;
     fileops::readStart(path, 100, &head);
     const FileHeader header = headerOf(head);
@@ -246,21 +259,29 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     if (!db.open())
         return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
 
+    // One read transaction for the check and the table's columns: the lock is
+    // taken once, so that a program writing all the time cannot shut this
+    // reader out between the two, and both see the same state.
+    const bool reading = db.transaction();
     // The engine's own check of every page before anything else reads the
     // file: a damaged file must not open with part of its customers.
-    const QString damage = checkFile(db, path);
+    bool locked = false;
+    const QString damage = checkFile(db, path, &locked);
     if (!damage.isEmpty())
-        return failed(db, connectionName, OpenStatus::Damaged, path, damage);
+        return failed(db, connectionName, locked ? OpenStatus::Locked : OpenStatus::Damaged, path,
+                      damage);
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(q.lastError()));
+        return failed(db, connectionName, unreadable(q.lastError()), path,
+                      engineText(q.lastError()));
     }
     QStringList names;
     while (q.next())
         names << q.value(1).toString();
     if (q.lastError().isValid())
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(q.lastError()));
+        return failed(db, connectionName, unreadable(q.lastError()), path,
+                      engineText(q.lastError()));
     if (names.isEmpty())
         return failed(db, connectionName, OpenStatus::NoKundenTable, path,
                       QStringLiteral("Es gibt keine Tabelle Kunden."));
@@ -277,6 +298,8 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
                               .arg(names[i], kunden::columnName(i)));
     }
     q.finish();
+    if (reading)
+        db.commit();
     // A file left in WAL mode would put -wal files beside it; the rollback
     // journal is switched on only when the file is usable.
     if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
@@ -425,6 +448,7 @@ QString openFailureText(const store::OpenResult& result)
         return QStringLiteral("Die Datei %1 ist keine Datenbank: %2 Programm wird beendet !")
             .arg(file, result.reason);
     case OpenStatus::Damaged:
+    case OpenStatus::Locked:
         return QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden: %2 "
                               "Programm wird beendet !")
             .arg(file, result.reason);
