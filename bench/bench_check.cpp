@@ -1,18 +1,18 @@
 // The engine's check at open (PRAGMA quick_check) against the load of the
-// table, on 100,000 and 1,000,000 customers. The stores are generated in a
-// temporary folder; each count is measured in a fresh process, every figure
-// the best of three runs with the file in the system's cache.
+// table, on 100,000 and 1,000,000 customers. The stores are generated in the
+// run's own folder, which goes at the end; each count is measured in a fresh
+// process, every figure the best of three runs with the file in the system's
+// cache.
 #include "benchsupport.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,26 +86,27 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--measure"))
+    if (args.size() == 3 && args[1] == QLatin1String("--measure")) {
+        const benchsupport::RunFolder settings; // the child's settings are its own too
         return measure(args[2]);
+    }
 
+    const benchsupport::RunFolder dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
     for (int count : {100000, 1000000}) {
-        QTemporaryDir dir;
-        if (!dir.isValid()) {
-            std::fprintf(stderr, "no temporary folder\n");
+        const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
+        QDir().mkpath(folder);
+        if (!benchsupport::writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
             return 1;
-        }
-        QString error;
-        if (!sampledata::createGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count,
-                                              &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
         std::fflush(stdout);
         const int code =
-            QProcess::execute(app.applicationFilePath(), {QStringLiteral("--measure"), dir.path()});
+            QProcess::execute(app.applicationFilePath(), {QStringLiteral("--measure"), folder});
         if (code != 0)
             return code;
+        QDir(folder).removeRecursively(); // room for the next store
     }
     return 0;
 }

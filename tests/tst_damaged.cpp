@@ -1,6 +1,8 @@
 // Damaged stores and failed file operations: every way in refuses with a
 // German reason and leaves the file as it was, byte for byte.
+#include "support/files.h"
 #include "support/fixture.h"
+#include "support/oldtable.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -10,7 +12,7 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
-#include "core/store/sampledata.h"
+#include "testkit/generatedstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,18 +27,6 @@ using store::rs;
 namespace {
 
 constexpr int Customers = 400; // enough for a table of several pages
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList filesIn(const QString& folder)
 {
@@ -151,8 +141,8 @@ void TestDamaged::init()
     QTemporaryDir dir;
     QString error;
     const QString path = dir.filePath(QStringLiteral("whole.mdb"));
-    QVERIFY2(sampledata::createGeneratedStore(path, Customers, &error), qPrintable(error));
-    m_whole = contents(path);
+    QVERIFY2(testkit::createGeneratedStore(path, Customers, &error), qPrintable(error));
+    m_whole = fileContents(path);
     QVERIFY(m_whole.size() / pageSizeOf(m_whole) >= 6);
     QVERIFY(middleLeaf(m_whole) > 2);
     const qsizetype leaf = qsizetype(middleLeaf(m_whole) - 1) * pageSizeOf(m_whole);
@@ -164,12 +154,12 @@ void TestDamaged::init()
         QVERIFY(c.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1")));
         QVERIFY(c.exec(QStringLiteral("UPDATE Kunden SET Active = 5 WHERE ID = 7")));
     }
-    m_brokenRule = contents(rule);
+    m_brokenRule = fileContents(rule);
     {
         SqlConnection c(path);
         QVERIFY(c.exec(QStringLiteral("DELETE FROM Kunden WHERE ID > %1").arg(Customers / 2)));
     }
-    m_withFreePages = contents(path);
+    m_withFreePages = fileContents(path);
     QVERIFY(big32(m_withFreePages, 36) >= 2); // free pages
 }
 
@@ -225,7 +215,7 @@ void TestDamaged::startUpRefuses()
 {
     QFETCH(QString, kind);
     makeDamagedStore(kind);
-    const QByteArray before = contents(env().dbPath());
+    const QByteArray before = fileContents(env().dbPath());
     const QStringList filesBefore = filesIn(env().folder());
 
     const QString file = QDir::toNativeSeparators(env().dbPath());
@@ -239,14 +229,14 @@ void TestDamaged::startUpRefuses()
     QVERIFY(shown.text.endsWith(QLatin1String(". Programm wird beendet !")));
     QCOMPARE(shown.icon, messages::Icon::Critical);
     QVERIFY(!rs().isOpen());
-    QVERIFY(contents(env().dbPath()) == before);
+    QVERIFY(fileContents(env().dbPath()) == before);
     QCOMPARE(filesIn(env().folder()), filesBefore);
 
     // Directly, as the start-up calls it: the same refusal.
     const store::OpenResult r = OpenDatenbank(env().folder());
     QCOMPARE(r.status, store::OpenStatus::Damaged);
     QVERIFY(openFailureText(r) == shown.text);
-    QVERIFY(contents(env().dbPath()) == before);
+    QVERIFY(fileContents(env().dbPath()) == before);
 }
 
 void TestDamaged::everyToolCommandRefuses()
@@ -255,7 +245,7 @@ void TestDamaged::everyToolCommandRefuses()
     makeDamagedStore(kind);
     const QString store = env().dbPath();
     const QString copy = env().path(QStringLiteral("kopie.mdb"));
-    const QByteArray before = contents(store);
+    const QByteArray before = fileContents(store);
     const QStringList filesBefore = filesIn(env().folder());
 
     struct Call
@@ -287,7 +277,7 @@ void TestDamaged::everyToolCommandRefuses()
         if (QByteArray(call.reason).startsWith("ist beschädigt"))
             QVERIFY2(err.contains(expectedDetail(kind)), qPrintable(command + ": " + err));
         QVERIFY2(!looksEnglish(err), qPrintable(command + QStringLiteral(": ") + err));
-        QVERIFY2(contents(store) == before, qPrintable(command));
+        QVERIFY2(fileContents(store) == before, qPrintable(command));
         QVERIFY2(!QFile::exists(copy), qPrintable(command));
         QCOMPARE(filesIn(env().folder()), filesBefore);
     }
@@ -319,7 +309,7 @@ void TestDamaged::exportRefusesAnIdThatIsNoWholeNumber()
         QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (1, 1, 0)"));
         QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"));
     }
-    const QByteArray before = contents(env().dbPath());
+    const QByteArray before = fileContents(env().dbPath());
     const ToolRun run = runTool({"export", env().dbPath()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
@@ -328,7 +318,7 @@ void TestDamaged::exportRefusesAnIdThatIsNoWholeNumber()
         QStringLiteral("Die Kunden der Datei %1 werden nicht ausgegeben: Die Spalte ID enthält "
                        "keine ganze Zahl. Der Wert ist %2.")
             .arg(QDir::toNativeSeparators(env().dbPath()), shown));
-    QVERIFY(contents(env().dbPath()) == before);
+    QVERIFY(fileContents(env().dbPath()) == before);
 
     // The program refuses the same file at start-up.
     rec().expectStartingWith("Die Datei " + QDir::toNativeSeparators(env().dbPath()));
@@ -424,37 +414,30 @@ void TestDamaged::importFailsWhenItsReportCannotBeWritten_data()
 void TestDamaged::importFailsWhenItsReportCannotBeWritten()
 {
     QFETCH(bool, delivered);
-    import::installKundenReader([](const QString&, jet::Table& table, QStringList*) {
-        table.name = QStringLiteral("Kunden");
-    for (int c = 0; c < kunden::FieldCount; ++c)
-        table.columns.append(jet::Column{kunden::columnName(c), jet::ColumnType::Text, 50});
-    table.rows.append({jet::Value(qint64(1)), jet::Value(true), jet::Value(QStringLiteral("Herr")),
-                       jet::Value(QStringLiteral("Anna")), jet::Value(QStringLiteral("Bäcker")),
-                       jet::Value(QStringLiteral("K1")), jet::Value(jet::Currency{100000}),
-                       jet::Value(std::monostate()),
-                       jet::Value(QDateTime(QDate(2003, 5, 1), QTime(), Qt::UTC)),
-                       jet::Value(qint64(0))});
-    return true;
-});
-const QString target = env().path(QStringLiteral("neu.mdb"));
-const QStringList filesBefore = filesIn(env().folder());
-QString report;
-const import::Outcome o = import::importJetFile(
-    env().path(QStringLiteral("alt.mdb")), target, [&](const QString& text, QString* why) {
-        report = text;
-        if (!delivered)
-            *why = QStringLiteral("Der Datenträger ist voll.");
-        return delivered;
-    });
-import::installKundenReader(nullptr);
-QVERIFY(!report.isEmpty());
-QCOMPARE(o.ok, delivered);
-QCOMPARE(QFile::exists(target), delivered);
-if (!delivered) {
-    QCOMPARE(o.problems, QStringList{QStringLiteral("Der Prüfbericht kann nicht ausgegeben "
-                                                    "werden: Der Datenträger ist voll.")});
-    QCOMPARE(filesIn(env().folder()), filesBefore);
-}
+    const import::KundenReader oneCustomer = [](const QString&, jet::Table& table, QStringList*) {
+        table = oldTable({oldRow(1, "Anna", "Bäcker")});
+        return true;
+    };
+    import::installKundenReader(oneCustomer);
+    const QString target = env().path(QStringLiteral("neu.mdb"));
+    const QStringList filesBefore = filesIn(env().folder());
+    QString report;
+    const import::Outcome o = import::importJetFile(
+        env().path(QStringLiteral("alt.mdb")), target, [&](const QString& text, QString* why) {
+            report = text;
+            if (!delivered)
+                *why = QStringLiteral("Der Datenträger ist voll.");
+            return delivered;
+        });
+    import::installKundenReader(nullptr);
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(o.ok, delivered);
+    QCOMPARE(QFile::exists(target), delivered);
+    if (!delivered) {
+        QCOMPARE(o.problems, QStringList{QStringLiteral("Der Prüfbericht kann nicht ausgegeben "
+                                                        "werden: Der Datenträger ist voll.")});
+        QCOMPARE(filesIn(env().folder()), filesBefore);
+    }
 }
 
 QTEST_MAIN(TestDamaged)
