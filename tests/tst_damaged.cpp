@@ -338,6 +338,9 @@ void TestDamaged::exportWritesOddValuesAsStored()
                        "'31.12.2024', '1abc')"));
         QVERIFY(c.exec("INSERT INTO Kunden VALUES (2, 1, NULL, 'C', 'D', 'K2', 3, NULL, "
                        "'2024-01-02', 1)"));
+        // A text in a number column is a text to the spreadsheet too: no formula.
+        QVERIFY(c.exec("INSERT INTO Kunden VALUES (3, 1, NULL, 'E', 'F', 'K3', '-2;x', NULL, "
+                       "NULL, '=1+1')"));
     }
     const ToolRun run = runTool({"export", env().dbPath()});
     QCOMPARE(run.err, QString());
@@ -345,6 +348,7 @@ void TestDamaged::exportWritesOddValuesAsStored()
     const QStringList lines = QString::fromUtf8(run.out.mid(3)).split("\r\n");
     QCOMPARE(lines.value(1), QStringLiteral("1;ja;Herr;A;B;K1;12,5;;31.12.2024;1abc"));
     QCOMPARE(lines.value(2), QStringLiteral("2;1;;C;D;K2;3;;02.01.2024;1"));
+    QCOMPARE(lines.value(3), QStringLiteral("3;1;;E;F;K3;\"'-2;x\";;;'=1+1"));
 }
 
 // The reasons of failed file operations are German, never the system's text.
