@@ -86,7 +86,8 @@ void TestStartup::unusableFileStops_data()
     QTest::newRow("damaged") << damagedStore(100) << QStringList() << "ist beschädigt";
     QTest::newRow("damaged rows") << damagedStore(4096) << QStringList()
                                   << "ist beschädigt oder kann nicht gelesen werden: "
-                                     "Die Datenbankdatei ist beschädigt. Programm";
+                                     "Die Datenbankdatei ist beschädigt. Seite 2 von 2 ist "
+                                     "fehlerhaft. Programm";
     QTest::newRow("no table Kunden")
         << QByteArray() << QStringList{"CREATE TABLE Kunde (ID INTEGER)"}
         << "keine brauchbare Tabelle Kunden";

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/exchange/transfer.h"
+#include "core/files/fileops.h"
 #include "core/import/conversion.h"
 #include "core/import/oldfileread.h"
 #include "core/messages/catalogue.h"
@@ -48,14 +49,24 @@ int cmdImport(const QStringList& args, CommandIo& io)
     import::installReadWaiter(
         [&io](import::OldFileRead& read) { waitShowingProgress(read, io.err);
 });
-const import::Outcome o = import::importJetFile(args[0], args[1]);
+// The report goes out before the new store takes its name: when it
+// cannot be written, nothing is taken over.
+const auto deliver = [&io](const QString& report, QString* why) {
+    io.out << report;
+    io.out.flush();
+    if (io.out.status() == QTextStream::Ok)
+        return true;
+    const auto* file = qobject_cast<const QFileDevice*>(io.out.device());
+    *why = file ? fileops::reasonOf(*file) : messages::text::outputNotWritable();
+    return false;
+};
+const import::Outcome o = import::importJetFile(args[0], args[1], deliver);
 if (!o.ok) {
     for (const QString& problem : o.problems)
         io.err << problem << '\n';
     io.err << "Es wurde nichts übernommen.\n";
     return 1;
 }
-io.out << o.report;
 return 0;
 }
 

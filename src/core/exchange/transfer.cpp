@@ -6,6 +6,7 @@
 #include "core/numbers/numbertext.h"
 #include "core/store/busytimeout.h"
 #include "core/store/database.h"
+#include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
 #include "core/store/sqlrow.h"
 
@@ -13,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 #include <QSqlDatabase>
@@ -22,20 +24,27 @@
 namespace transfer {
 namespace {
 
+// How long the backup and the export wait for a writer's lock.
+constexpr int LockWaitMs = 30000;
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
 // Checks the file the way the program does at start-up; the connection is
-// closed again at once.
+// closed again at once. A writer that holds its lock all the time is waited
+// for as long as the copy itself would wait.
 bool checkStore(const QString& path, QString* error)
 {
     const QString name = QStringLiteral("ravelon-transfer-check");
+    const QDeadlineTimer deadline(LockWaitMs);
     bool ok = false;
     {
         QSqlDatabase db;
-        const store::OpenResult r = store::openStoreFile(path, name, db);
+        store::OpenResult r = store::openStoreFile(path, name, db);
+        while (r.status == store::OpenStatus::Locked && !deadline.hasExpired())
+            r = store::openStoreFile(path, name, db);
         ok = r.status == store::OpenStatus::Ok;
         if (r.status == store::OpenStatus::Missing)
             *error = messages::text::fileMissing(shown(path));
@@ -68,16 +77,47 @@ public:
 
     bool isOpen() const { return m_rc == SQLITE_OK; }
     sqlite3* handle() const { return m_db; }
+    // The last error in German.
     QString errorText() const
     {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                    : QString::fromUtf8(sqlite3_errstr(m_rc));
+        return m_db ? store::germanEngineText(sqlite3_extended_errcode(m_db),
+                                              QString::fromUtf8(sqlite3_errmsg(m_db)))
+                    : store::germanEngineText(m_rc, QString::fromUtf8(sqlite3_errstr(m_rc)));
     }
 
 private:
     sqlite3* m_db = nullptr;
     int m_rc = SQLITE_ERROR;
 };
+
+// The stored value as the engine gives it as text.
+QByteArrayView storedText(sqlite3_stmt* stmt, int col)
+{
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                          sqlite3_column_bytes(stmt, col));
+}
+
+// A value of a number column that is no number, kept as it is stored rather
+// than bent into one, and written as a text, guarded like every text.
+void storedAsText(csv::Writer& csvOut, sqlite3_stmt* stmt, int col)
+{
+    csvOut.empty(); // the separator; the field follows
+    csv::appendField(csvOut.bytes(), csv::Kind::Text, storedText(stmt, col));
+}
+
+// Why the export refuses a row whose ID is not a whole number, as the
+// program's loader refuses the file: written as 0 it would name another
+// customer, or none.
+QString idRefusal(const QString& path, sqlite3_stmt* stmt)
+{
+    const QString value =
+        sqlite3_column_type(stmt, kunden::ID) == SQLITE_NULL
+            ? QStringLiteral("leer (NULL)")
+            : QStringLiteral("\"%1\"").arg(
+                  QString::fromUtf8(storedText(stmt, kunden::ID).toByteArray()).left(40));
+    return QStringLiteral("Die Kunden der Datei %1 werden nicht ausgegeben: %2 Der Wert ist %3.")
+        .arg(shown(path), messages::text::idNotInteger(), value);
+}
 
 } // namespace
 
@@ -117,6 +157,11 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int col = 0; col < kunden::FieldCount; ++col) {
             const int type = sqlite3_column_type(stmt, col);
+            if (col == kunden::ID && type != SQLITE_INTEGER) {
+                *error = idRefusal(storePath, stmt);
+                sqlite3_finalize(stmt);
+                return false;
+            }
             if (type == SQLITE_NULL) {
                 csvOut.empty();
                 continue;
@@ -125,10 +170,16 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
             case kunden::ID:
             case kunden::Active:
             case kunden::Von:
-                csvOut.field(QByteArray::number(sqlite3_column_int64(stmt, col)));
+                if (type == SQLITE_INTEGER)
+                    csvOut.field(QByteArray::number(sqlite3_column_int64(stmt, col)));
+                else
+                    storedAsText(csvOut, stmt, col);
                 break;
             case kunden::Preis:
-                csvOut.field(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
+                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                    csvOut.field(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
+                else
+                    storedAsText(csvOut, stmt, col);
                 break;
             case kunden::Am: {
                 const QByteArray iso(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
@@ -143,9 +194,7 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
                 break;
             }
             default:
-                csvOut.field(
-                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                   sqlite3_column_bytes(stmt, col)));
+                csvOut.field(storedText(stmt, col));
                 break;
             }
         }
@@ -160,8 +209,11 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     }
     if (!written) {
-        *error =
-            QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1").arg(out.errorString());
+        const auto* file = qobject_cast<const QFileDevice*>(&out);
+        *error = file && file->error() != QFileDevice::NoError
+                     ? QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1")
+                           .arg(fileops::reasonOf(*file))
+                     : messages::text::outputNotWritable();
         return false;
     }
     return true;
@@ -180,10 +232,8 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
         return false;
     // Created here, exclusively, so that nothing that appears meanwhile is overwritten;
     // SQLite takes an empty file as an empty database.
-    QFile reserved(copyPath);
-    if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return refuse(reserved.errorString());
-    reserved.close();
+    if (const int systemError = fileops::createEmpty(copyPath))
+        return refuse(fileops::reasonOf(systemError));
 
     bool ok = false;
     QString why;
@@ -199,7 +249,7 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
             // All pages in one step: one read transaction on the source, so the
             // copy is one committed state. A writer that holds its lock makes the
             // step busy; it is tried again for a while.
-            const QDeadlineTimer deadline(30000);
+            const QDeadlineTimer deadline(LockWaitMs);
             int rc;
             while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                 if (deadline.hasExpired())

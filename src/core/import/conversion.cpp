@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,7 +32,7 @@ QString shown(const QString& path)
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return fileops::reasonOf(errno);
 }
 
 // A name in the folder that neither exists nor has an SQLite journal beside it.
@@ -137,7 +136,7 @@ Outcome prepare(const QString& jetPath)
     return o;
 }
 
-Outcome importJetFile(const QString& jetPath, const QString& newPath)
+Outcome importJetFile(const QString& jetPath, const QString& newPath, const ReportDelivery& deliver)
 {
     QString error;
     if (fileops::refuseExisting(newPath, &error))
@@ -151,8 +150,13 @@ Outcome importJetFile(const QString& jetPath, const QString& newPath)
     const QString temporary = freshName(folder, QFileInfo(newPath).fileName());
     if (!store::createStoreFile(temporary, o.customers, &error))
         return refused(error);
+    QString why;
+    if (deliver && !deliver(o.report, &why)) {
+        fileops::removeStore(temporary);
+        return refused(QStringLiteral("Der Prüfbericht kann nicht ausgegeben werden: %1").arg(why));
+    }
     if (!fileops::syncFile(temporary) || !fileops::renameNoReplace(temporary, newPath)) {
-        const QString why = systemError();
+        why = systemError();
         fileops::removeStore(temporary);
         return refused(messages::text::cannotCreate(shown(newPath), why));
     }

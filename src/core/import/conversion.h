@@ -38,9 +38,16 @@ struct Outcome
 // Reads and checks the old file; writes nothing.
 Outcome prepare(const QString& jetPath);
 
+// Hands the check report on (to standard output, say); false, with the German
+// reason in *why, when it could not be written.
+using ReportDelivery = std::function<bool(const QString& report, QString* why)>;
+
 // Writes the customers of the Jet file into the new store newPath. Refuses an
-// existing newPath; on any problem no file is left behind.
-Outcome importJetFile(const QString& jetPath, const QString& newPath);
+// existing newPath; on any problem no file is left behind. With deliver, the
+// report is handed on before the new store takes its name, and a report that
+// cannot be written is such a problem.
+Outcome importJetFile(const QString& jetPath, const QString& newPath,
+                      const ReportDelivery& deliver = ReportDelivery());
 
 // The steps of the in-place conversion, each one complete when reported.
 enum class Step

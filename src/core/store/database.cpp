@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -34,6 +37,13 @@ QString engineText(const QSqlError& e)
     return sentence(germanEngineText(e));
 }
 
+// Damaged, or Locked when another program's lock kept the engine from reading.
+OpenStatus unreadable(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? OpenStatus::Locked : OpenStatus::Damaged;
+}
+
 OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus status,
                   const QString& path, const QString& reason)
 {
@@ -41,6 +51,109 @@ OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus st
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
     return {status, path, reason};
+}
+
+// The fields of an SQLite file's header that give its expected size; 0 where
+// the header does not say.
+struct FileHeader
+{
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+};
+
+FileHeader headerOf(const QByteArray& head)
+{
+    FileHeader h;
+    if (head.size() < 100)
+        return h;
+    const auto byte = [&head](int at) { return quint32(quint8(head[at])); };
+    const auto big32 = [&byte](int at) {
+        return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    const quint32 size = byte(16) << 8 | byte(17);
+    h.pageSize = size == 1 ? 65536 : size;
+    if (h.pageSize < 512 || (h.pageSize & (h.pageSize - 1)) != 0)
+        h.pageSize = 0;
+    // The engine trusts the page count only while the change counter matches
+    // the "version valid for" number.
+    if (big32(24) == big32(92))
+        h.pageCount = big32(28);
+    return h;
+}
+
+// One finding of the engine's check in German. A value that breaks a rule of
+// its own table (NOT NULL, CHECK) counts as damage too: the table's checks let
+// no program write it, so a changed byte has bent it.
+QString findingText(const QString& finding, qint64 pages)
+{
+    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed in (\\w+)"));
+    static const QRegularExpression empty(QStringLiteral("^NULL value in (\\w+)\\.(\\w+)"));
+    static const QRegularExpression type(QStringLiteral("value in (\\w+)\\.(\\w+)"));
+    const auto page = [pages](const QString& number) {
+        return pages > 0 ? QStringLiteral("Seite %1 von %2").arg(number).arg(pages)
+                         : QStringLiteral("Seite %1").arg(number);
+    };
+    static const QRegularExpression neverUsed(QStringLiteral("^Page (\\d+) is never used"));
+    static const QRegularExpression twice(QStringLiteral("reference to page (\\d+)"));
+    static const QRegularExpression invalid(QStringLiteral("invalid page number (\\d+)"));
+    static const QRegularExpression index(QStringLiteral("index (\\S+)"));
+    static const QRegularExpression anyPage(QStringLiteral("\\bpage (\\d+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cell(QStringLiteral("\\bcell (\\d+)"));
+    QRegularExpressionMatch m;
+    if ((m = check.match(finding)).hasMatch())
+        return QStringLiteral("ein Wert der Tabelle %1 verletzt eine ihrer Regeln")
+            .arg(m.captured(1));
+    if ((m = empty.match(finding)).hasMatch())
+        return QStringLiteral("die Spalte %2 der Tabelle %1 ist leer, was ihre Regel verbietet")
+            .arg(m.captured(1), m.captured(2));
+    if ((m = type.match(finding)).hasMatch())
+        return QStringLiteral("die Spalte %2 der Tabelle %1 enthält einen Wert falscher Art")
+            .arg(m.captured(1), m.captured(2));
+    if (finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive))
+        return QStringLiteral("die Liste der freien Seiten ist fehlerhaft");
+    if ((m = neverUsed.match(finding)).hasMatch())
+        return page(m.captured(1)) + QStringLiteral(" gehört zu keiner Tabelle");
+    if ((m = twice.match(finding)).hasMatch())
+        return page(m.captured(1)) + QStringLiteral(" wird doppelt verwendet");
+    if ((m = invalid.match(finding)).hasMatch())
+        return QStringLiteral("ein Verweis zeigt auf die Seite %1, die es nicht gibt")
+            .arg(m.captured(1));
+    if ((m = index.match(finding)).hasMatch())
+        return QStringLiteral("der Index %1 passt nicht zur Tabelle").arg(m.captured(1));
+    if ((m = anyPage.match(finding)).hasMatch()) {
+        const QRegularExpressionMatch c = cell.match(finding);
+        return page(m.captured(1)) +
+               (c.hasMatch() ? QStringLiteral(" ist fehlerhaft (Eintrag %1)").arg(c.captured(1))
+                             : QStringLiteral(" ist fehlerhaft"));
+    }
+    return QStringLiteral("der Aufbau der Datei ist fehlerhaft");
+}
+
+// The findings of the engine's check as German sentences: the first few, and
+// how many more there are.
+QString describeFindings(const QStringList& findings, qint64 pages)
+{
+    QStringList texts;
+    for (const QString& row : findings) {
+        // A row may hold several findings, one a line, after the name of the database.
+        for (const QString& finding : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (finding.startsWith(QLatin1String("*** in database ")) ||
+                finding.startsWith(QLatin1String("database disk image is malformed")))
+                continue; // the engine's headings and summary
+            const QString text = findingText(finding, pages);
+            if (!text.isEmpty() && !texts.contains(text))
+                texts << text;
+        }
+    }
+    if (texts.isEmpty())
+        return QString();
+    constexpr int Shown = 3;
+    QString sentence = texts.mid(0, Shown).join(QStringLiteral("; "));
+    if (texts.size() > Shown)
+        sentence += QStringLiteral(" und %1 weitere Befunde").arg(texts.size() - Shown);
+    sentence[0] = sentence[0].toUpper();
+    return sentence + QLatin1Char('.');
 }
 
 } // namespace
@@ -71,6 +184,54 @@ bool isJetFile(const QString& path)
     return sig == "Standard Jet DB" || sig == "Standard ACE DB";
 }
 
+QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
+{
+    if (locked)
+        *locked = false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList findings;
+    bool failed = !q.exec(QStringLiteral("PRAGMA quick_check"));
+    if (!failed) {
+        while (q.next())
+            findings << q.value(0).toString();
+        failed = q.lastError().isValid();
+    }
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (!failed && findings == QStringList{QStringLiteral("ok")})
+        return QString();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty()) {
+        // The check could not run: a lock, a read error.
+        if (locked)
+            *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return engineText(error);
+    }
+    QByteArray head;
+    fileops::readStart(path, 100, &head);
+    const FileHeader header = headerOf(head);
+    const qint64 size = QFileInfo(path).size();
+    const QString damaged = germanEngineText(SQLITE_CORRUPT, QString());
+    if (header.pageSize > 0 && header.pageCount > 0 && size < header.pageCount * header.pageSize)
+        return damaged + QLatin1Char(' ') +
+               QStringLiteral("Die Datei ist abgeschnitten: Sie hat %1 Bytes, ihr Kopf nennt %2 "
+                              "Seiten zu %3 Bytes.")
+                   .arg(size)
+                   .arg(header.pageCount)
+                   .arg(header.pageSize);
+    qint64 pages = header.pageCount;
+    if (pages <= 0 && header.pageSize > 0)
+        pages = (size + header.pageSize - 1) / header.pageSize;
+    const QString described = describeFindings(findings, pages);
+    if (!described.isEmpty())
+        return damaged + QLatin1Char(' ') + described;
+    return damaged + QLatin1Char(' ') +
+           (failed ? QStringLiteral("Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen "
+                                    "werden.")
+                   : QStringLiteral("Die Prüfung meldet einen Fehler."));
+}
+
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
 {
     const QFileInfo info(path);
@@ -78,12 +239,9 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
         return {OpenStatus::Missing, path, QStringLiteral("Die Datei fehlt.")};
     if (!info.isFile())
         return {OpenStatus::NotDatabase, path, QStringLiteral("Es ist keine Datei.")};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {OpenStatus::Damaged, path,
-                QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(f.errorString())};
-    const QByteArray head = f.read(100);
-    f.close();
+    QByteArray head;
+    if (const int systemError = fileops::readStart(path, 100, &head))
+        return {OpenStatus::Damaged, path, fileops::reasonOf(systemError)};
     if (isJetFile(path))
         return {OpenStatus::JetFormat, path,
                 QStringLiteral("Die Datei hat das alte Format (Jet).")};
@@ -101,15 +259,29 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     if (!db.open())
         return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
 
+    // One read transaction for the check and the table's columns: the lock is
+    // taken once, so that a program writing all the time cannot shut this
+    // reader out between the two, and both see the same state.
+    const bool reading = db.transaction();
+    // The engine's own check of every page before anything else reads the
+    // file: a damaged file must not open with part of its customers.
+    bool locked = false;
+    const QString damage = checkFile(db, path, &locked);
+    if (!damage.isEmpty())
+        return failed(db, connectionName, locked ? OpenStatus::Locked : OpenStatus::Damaged, path,
+                      damage);
+
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(q.lastError()));
+        return failed(db, connectionName, unreadable(q.lastError()), path,
+                      engineText(q.lastError()));
     }
     QStringList names;
     while (q.next())
         names << q.value(1).toString();
     if (q.lastError().isValid())
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(q.lastError()));
+        return failed(db, connectionName, unreadable(q.lastError()), path,
+                      engineText(q.lastError()));
     if (names.isEmpty())
         return failed(db, connectionName, OpenStatus::NoKundenTable, path,
                       QStringLiteral("Es gibt keine Tabelle Kunden."));
@@ -126,6 +298,8 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
                               .arg(names[i], kunden::columnName(i)));
     }
     q.finish();
+    if (reading)
+        db.commit();
     // A file left in WAL mode would put -wal files beside it; the rollback
     // journal is switched on only when the file is usable.
     if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
@@ -274,6 +448,7 @@ QString openFailureText(const store::OpenResult& result)
         return QStringLiteral("Die Datei %1 ist keine Datenbank: %2 Programm wird beendet !")
             .arg(file, result.reason);
     case OpenStatus::Damaged:
+    case OpenStatus::Locked:
         return QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden: %2 "
                               "Programm wird beendet !")
             .arg(file, result.reason);

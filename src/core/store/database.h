@@ -14,6 +14,7 @@ enum class OpenStatus
     Missing,
     NotDatabase,
     Damaged,
+    Locked, // another program held its lock longer than the busy timeout
     NoKundenTable,
     JetFormat
 };
@@ -31,6 +32,12 @@ QString findDatenbank(const QString& folder);
 
 // True when the file carries the signature of the old Jet/ACE format.
 bool isJetFile(const QString& path);
+
+// Runs the engine's own check of every page of the file (PRAGMA quick_check)
+// on an open connection to it. Empty when the file is whole; otherwise the
+// German reason for the stop message, saying what is damaged. *locked tells
+// whether another program's lock kept the check from running.
+QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked = nullptr);
 
 // Checks and opens a store file as a connection of its own, without writing
 // anything. The connection name must be unused; on failure it is removed.

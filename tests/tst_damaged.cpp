@@ -1,0 +1,448 @@
+// Damaged stores and failed file operations: every way in refuses with a
+// German reason and leaves the file as it was, byte for byte.
+#include "support/files.h"
+#include "support/fixture.h"
+#include "support/oldtable.h"
+#include "support/sqlconnection.h"
+#include "support/testenv.h"
+#include "support/toolrun.h"
+
+#include "app/startup.h"
+#include "core/import/conversion.h"
+#include "core/store/database.h"
+#include "core/store/fieldaccess.h"
+#include "core/store/recordset.h"
+#include "testkit/generatedstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <unistd.h>
+
+using store::rs;
+
+namespace {
+
+constexpr int Customers = 400; // enough for a table of several pages
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Words of the engine's or the system's English messages.
+bool looksEnglish(const QString& text)
+{
+    static const QRegularExpression words(
+        QStringLiteral("\\b(the|is|not|no|such|file|database|disk|image|malformed|error|unable|"
+                       "denied|space|left|device|readonly|attempt|write|read)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(text).hasMatch();
+}
+
+int pageSizeOf(const QByteArray& file)
+{
+    const int size = quint8(file[16]) << 8 | quint8(file[17]);
+    return size == 1 ? 65536 : size;
+}
+
+// The page's b-tree type byte (the header of page 1 comes first on it).
+char pageType(const QByteArray& file, int page)
+{
+    return file[qsizetype(page - 1) * pageSizeOf(file) + (page == 1 ? 100 : 0)];
+}
+
+// A leaf page of the table in the middle of the file.
+int middleLeaf(const QByteArray& file)
+{
+    const int pages = int(file.size() / pageSizeOf(file));
+    for (int page = pages / 2; page < pages; ++page) {
+        if (pageType(file, page) == 0x0D)
+            return page;
+    }
+    return 0;
+}
+
+quint32 big32(const QByteArray& file, qsizetype at)
+{
+    return quint32(quint8(file[at])) << 24 | quint32(quint8(file[at + 1])) << 16 |
+           quint32(quint8(file[at + 2])) << 8 | quint32(quint8(file[at + 3]));
+}
+
+// The store with one kind of damage. The cell count and the free list are
+// damage that reading the table does not notice: without the engine's check
+// such a store opens with customers missing, or takes damaged pages for new
+// rows.
+QByteArray damage(QByteArray file, const QString& kind)
+{
+    const int pageSize = pageSizeOf(file);
+    if (kind == QLatin1String("cut"))
+        return file.left(pageSize + 1);
+    const qsizetype leaf = qsizetype(middleLeaf(file) - 1) * pageSize;
+    if (kind == QLatin1String("flipped cell pointer")) {
+        // The high byte of the first cell's offset: the cell lies outside the page.
+        file[leaf + 8] = char(file[leaf + 8] ^ 0xFF);
+    } else if (kind == QLatin1String("flipped cell count")) {
+        // One bit less in the page's number of cells: its last rows vanish.
+        const quint8 low = quint8(file[leaf + 4]);
+        file[leaf + 4] = char(low & (low - 1));
+    } else if (kind == QLatin1String("zeroed page")) {
+        file.replace(leaf, pageSize, QByteArray(pageSize, '\0'));
+    } else if (kind == QLatin1String("broken free list")) {
+        const qsizetype trunk = qsizetype(big32(file, 32) - 1) * pageSize;
+        file.replace(trunk, pageSize, QByteArray(pageSize, '\0'));
+    }
+    return file;
+}
+
+} // namespace
+
+class TestDamaged : public Fixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void startUpRefuses_data() { damages(); }
+    void startUpRefuses();
+    void everyToolCommandRefuses_data() { damages(); }
+    void everyToolCommandRefuses();
+
+    void exportRefusesAnIdThatIsNoWholeNumber_data();
+    void exportRefusesAnIdThatIsNoWholeNumber();
+    void exportWritesOddValuesAsStored();
+
+    void fileFailuresGiveGermanReasons();
+    void storeDeletedWhileOpenIsNotCalledReadOnly();
+    void importFailsWhenItsReportCannotBeWritten_data();
+    void importFailsWhenItsReportCannotBeWritten();
+
+private:
+    void damages();
+    // Puts the damaged store in place as Daten.mdb, after making sure that
+    // the engine's own full check sees the damage.
+    void makeDamagedStore(const QString& kind);
+    QString expectedDetail(const QString& kind) const;
+
+    QByteArray m_whole;
+    QByteArray m_withFreePages; // the same after deleting the second half
+    QByteArray m_brokenRule;    // a customer whose Active the table's check forbids
+};
+
+void TestDamaged::init()
+{
+    Fixture::init();
+    if (!m_whole.isEmpty())
+        return;
+    QTemporaryDir dir;
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("whole.mdb"));
+    QVERIFY2(testkit::createGeneratedStore(path, Customers, &error), qPrintable(error));
+    m_whole = fileContents(path);
+    QVERIFY(m_whole.size() / pageSizeOf(m_whole) >= 6);
+    QVERIFY(middleLeaf(m_whole) > 2);
+    const qsizetype leaf = qsizetype(middleLeaf(m_whole) - 1) * pageSizeOf(m_whole);
+    QVERIFY(quint8(m_whole[leaf + 4]) != 0); // a cell count with a bit to lose
+    const QString rule = dir.filePath(QStringLiteral("rule.mdb"));
+    QVERIFY(QFile::copy(path, rule));
+    {
+        SqlConnection c(rule);
+        QVERIFY(c.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1")));
+        QVERIFY(c.exec(QStringLiteral("UPDATE Kunden SET Active = 5 WHERE ID = 7")));
+    }
+    m_brokenRule = fileContents(rule);
+    {
+        SqlConnection c(path);
+        QVERIFY(c.exec(QStringLiteral("DELETE FROM Kunden WHERE ID > %1").arg(Customers / 2)));
+    }
+    m_withFreePages = fileContents(path);
+    QVERIFY(big32(m_withFreePages, 36) >= 2); // free pages
+}
+
+void TestDamaged::damages()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"cut", "flipped cell pointer", "flipped cell count", "zeroed page",
+                             "broken free list", "value against the table's rule"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestDamaged::makeDamagedStore(const QString& kind)
+{
+    const QByteArray damaged = kind == QLatin1String("broken free list")
+                                   ? damage(m_withFreePages, kind)
+                               : kind.startsWith(QLatin1String("value")) ? m_brokenRule
+                                                                         : damage(m_whole, kind);
+    QVERIFY(damaged != m_whole);
+    QTemporaryDir probe;
+    const QString probePath = probe.filePath(QStringLiteral("probe.mdb"));
+    QVERIFY(writeFile(probePath, damaged));
+    {
+        SqlConnection c(probePath);
+        const QVariant verdict = c.value(QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY2(verdict.toString() != QLatin1String("ok"),
+                 "the engine cannot see this damage; the case would pass without checking");
+    }
+    QVERIFY(writeFile(env().dbPath(), damaged));
+}
+
+QString TestDamaged::expectedDetail(const QString& kind) const
+{
+    const int pageSize = pageSizeOf(m_whole);
+    const qsizetype pages = m_whole.size() / pageSize;
+    if (kind == QLatin1String("cut"))
+        return QStringLiteral("Die Datenbankdatei ist beschädigt. Die Datei ist abgeschnitten: Sie "
+                              "hat %1 Bytes, ihr Kopf nennt %2 Seiten zu %3 Bytes.")
+            .arg(pageSize + 1)
+            .arg(pages)
+            .arg(pageSize);
+    if (kind == QLatin1String("broken free list"))
+        return QStringLiteral("Die Datenbankdatei ist beschädigt. Die Liste der freien Seiten ist "
+                              "fehlerhaft");
+    if (kind.startsWith(QLatin1String("value")))
+        return QStringLiteral("Die Datenbankdatei ist beschädigt. Ein Wert der Tabelle Kunden "
+                              "verletzt eine ihrer Regeln.");
+    return QStringLiteral("Die Datenbankdatei ist beschädigt. Seite %1 von %2 ist fehlerhaft")
+        .arg(middleLeaf(m_whole))
+        .arg(pages);
+}
+
+void TestDamaged::startUpRefuses()
+{
+    QFETCH(QString, kind);
+    makeDamagedStore(kind);
+    const QByteArray before = fileContents(env().dbPath());
+    const QStringList filesBefore = filesIn(env().folder());
+
+    const QString file = QDir::toNativeSeparators(env().dbPath());
+    rec().expectStartingWith(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen "
+                                            "werden: ")
+                                 .arg(file));
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message shown = rec().shown().first();
+    QVERIFY2(shown.text.contains(expectedDetail(kind)), qPrintable(shown.text));
+    QVERIFY(shown.text.endsWith(QLatin1String(". Programm wird beendet !")));
+    QCOMPARE(shown.icon, messages::Icon::Critical);
+    QVERIFY(!rs().isOpen());
+    QVERIFY(fileContents(env().dbPath()) == before);
+    QCOMPARE(filesIn(env().folder()), filesBefore);
+
+    // Directly, as the start-up calls it: the same refusal.
+    const store::OpenResult r = OpenDatenbank(env().folder());
+    QCOMPARE(r.status, store::OpenStatus::Damaged);
+    QVERIFY(openFailureText(r) == shown.text);
+    QVERIFY(fileContents(env().dbPath()) == before);
+}
+
+void TestDamaged::everyToolCommandRefuses()
+{
+    QFETCH(QString, kind);
+    makeDamagedStore(kind);
+    const QString store = env().dbPath();
+    const QString copy = env().path(QStringLiteral("kopie.mdb"));
+    const QByteArray before = fileContents(store);
+    const QStringList filesBefore = filesIn(env().folder());
+
+    struct Call
+    {
+        QStringList args;
+        const char* reason; // what stderr says besides the file's name
+    };
+    const Call calls[] = {
+        {{"overview", store}, "ist beschädigt."},
+        {{"overview", store, "--csv", "--rates", "7;4;3;2"}, "ist beschädigt."},
+        {{"structure", store, "1"}, "ist beschädigt."},
+        {{"export", store}, "ist beschädigt."},
+        {{"backup", store, copy}, "ist beschädigt."},
+        // The commands that do not read a store refuse to touch it.
+        {{"import", store, copy}, "ist keine Jet-Datei."},
+        {{"create", store}, "gibt es schon; sie wird nicht überschrieben."},
+        {{"demo", store}, "gibt es schon; sie wird nicht überschrieben."},
+    };
+    for (const Call& call : calls) {
+        const QString command = call.args.join(QLatin1Char(' '));
+        const ToolRun run = runTool(call.args, env().path(QStringLiteral("config")));
+        QVERIFY2(run.exitCode == 1, qPrintable(command + QStringLiteral(": ") + run.err));
+        QVERIFY2(run.out.isEmpty(), qPrintable(command));
+        const QString err = run.err.trimmed();
+        QVERIFY2(err.startsWith(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(store)),
+                 qPrintable(command + QStringLiteral(": ") + err));
+        QVERIFY2(err.contains(QString::fromUtf8(call.reason)),
+                 qPrintable(command + QStringLiteral(": ") + err));
+        if (QByteArray(call.reason).startsWith("ist beschädigt"))
+            QVERIFY2(err.contains(expectedDetail(kind)), qPrintable(command + ": " + err));
+        QVERIFY2(!looksEnglish(err), qPrintable(command + QStringLiteral(": ") + err));
+        QVERIFY2(fileContents(store) == before, qPrintable(command));
+        QVERIFY2(!QFile::exists(copy), qPrintable(command));
+        QCOMPARE(filesIn(env().folder()), filesBefore);
+    }
+}
+
+void TestDamaged::exportRefusesAnIdThatIsNoWholeNumber_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("text") << "'abc'"
+                          << "\"abc\"";
+    QTest::newRow("decimal") << "2.5"
+                             << "\"2.5\"";
+    QTest::newRow("empty") << "NULL"
+                           << "leer (NULL)";
+}
+
+// A table made without the checks can hold any ID; written as 0 it would
+// name another customer, or none.
+void TestDamaged::exportRefusesAnIdThatIsNoWholeNumber()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, shown);
+    {
+        SqlConnection c(env().dbPath());
+        QVERIFY(c.exec("CREATE TABLE Kunden (ID INTEGER, Active INTEGER, Anrede TEXT, Vorname "
+                       "TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am "
+                       "TEXT, Von INTEGER)"));
+        QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (1, 1, 0)"));
+        QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"));
+    }
+    const QByteArray before = fileContents(env().dbPath());
+    const ToolRun run = runTool({"export", env().dbPath()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(
+        run.err.trimmed(),
+        QStringLiteral("Die Kunden der Datei %1 werden nicht ausgegeben: Die Spalte ID enthält "
+                       "keine ganze Zahl. Der Wert ist %2.")
+            .arg(QDir::toNativeSeparators(env().dbPath()), shown));
+    QVERIFY(fileContents(env().dbPath()) == before);
+
+    // The program refuses the same file at start-up.
+    rec().expectStartingWith("Die Datei " + QDir::toNativeSeparators(env().dbPath()));
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().shown().first().text.contains("Die Spalte ID enthält keine ganze Zahl."),
+             qPrintable(rec().shown().first().text));
+}
+
+void TestDamaged::exportWritesOddValuesAsStored()
+{
+    {
+        SqlConnection c(env().dbPath());
+        QVERIFY(c.exec("CREATE TABLE Kunden (ID INTEGER, Active INTEGER, Anrede TEXT, Vorname "
+                       "TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am "
+                       "TEXT, Von INTEGER)"));
+        QVERIFY(c.exec("INSERT INTO Kunden VALUES (1, 'ja', 'Herr', 'A', 'B', 'K1', '12,5', NULL, "
+                       "'31.12.2024', '1abc')"));
+        QVERIFY(c.exec("INSERT INTO Kunden VALUES (2, 1, NULL, 'C', 'D', 'K2', 3, NULL, "
+                       "'2024-01-02', 1)"));
+        // A text in a number column is a text to the spreadsheet too: no formula.
+        QVERIFY(c.exec("INSERT INTO Kunden VALUES (3, 1, NULL, 'E', 'F', 'K3', '-2;x', NULL, "
+                       "NULL, '=1+1')"));
+    }
+    const ToolRun run = runTool({"export", env().dbPath()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(run.out.mid(3)).split("\r\n");
+    QCOMPARE(lines.value(1), QStringLiteral("1;ja;Herr;A;B;K1;12,5;;31.12.2024;1abc"));
+    QCOMPARE(lines.value(2), QStringLiteral("2;1;;C;D;K2;3;;02.01.2024;1"));
+    QCOMPARE(lines.value(3), QStringLiteral("3;1;;E;F;K3;\"'-2;x\";;;'=1+1"));
+}
+
+// The reasons of failed file operations are German, never the system's text.
+void TestDamaged::fileFailuresGiveGermanReasons()
+{
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
+    rs().close();
+    const QString store = env().dbPath();
+
+    const QString lost = QDir(env().folder()).filePath(QStringLiteral("fehlt/kopie.mdb"));
+    ToolRun run = runTool({"backup", store, lost});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.trimmed(),
+             QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: Die Datei oder "
+                            "ein Ordner ihres Pfads existiert nicht.")
+                 .arg(QDir::toNativeSeparators(lost)));
+
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(RAVELON_DB_TOOL), {"export", store});
+    QVERIFY(full.waitForFinished(60000));
+    QCOMPARE(full.exitCode(), 1);
+    const QString err = QString::fromUtf8(full.readAllStandardError()).trimmed();
+    QVERIFY2(err.startsWith("Die Ausgabe kann nicht geschrieben werden"), qPrintable(err));
+    QVERIFY2(!looksEnglish(err), qPrintable(err));
+
+    if (geteuid() == 0)
+        return; // root reads every file
+    QVERIFY(QFile::setPermissions(store, QFileDevice::WriteOwner));
+    rec().expect(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden: Der "
+                                "Zugriff ist nicht erlaubt. Programm wird beendet !")
+                     .arg(QDir::toNativeSeparators(store)));
+    const bool started = startup::start(env().folder());
+    run = runTool({"export", store});
+    QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(!started);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.trimmed().endsWith(": Der Zugriff ist nicht erlaubt."), qPrintable(run.err));
+}
+
+// The write error box keeps its form: the engine's number, its description
+// as the caption; the description says what happened.
+void TestDamaged::storeDeletedWhileOpenIsNotCalledReadOnly()
+{
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
+    QVERIFY(QFile::remove(env().dbPath()));
+    GetAnzahl();
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField("Vorname", "Berta"));
+    rec().expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1032");
+    QVERIFY(!rs().Update());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().caption,
+             QStringLiteral("Die Datenbankdatei wurde gelöscht, umbenannt oder verschoben."));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(GetFeld("Vorname", 0).toString(), QStringLiteral("Anna"));
+    QVERIFY(!QFile::exists(env().dbPath()));
+}
+
+void TestDamaged::importFailsWhenItsReportCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("report written") << true;
+    QTest::newRow("report refused") << false;
+}
+
+void TestDamaged::importFailsWhenItsReportCannotBeWritten()
+{
+    QFETCH(bool, delivered);
+    const import::KundenReader oneCustomer = [](const QString&, jet::Table& table, QStringList*) {
+        table = oldTable({oldRow(1, "Anna", "Bäcker")});
+        return true;
+    };
+    import::installKundenReader(oneCustomer);
+    const QString target = env().path(QStringLiteral("neu.mdb"));
+    const QStringList filesBefore = filesIn(env().folder());
+    QString report;
+    const import::Outcome o = import::importJetFile(
+        env().path(QStringLiteral("alt.mdb")), target, [&](const QString& text, QString* why) {
+            report = text;
+            if (!delivered)
+                *why = QStringLiteral("Der Datenträger ist voll.");
+            return delivered;
+        });
+    import::installKundenReader(nullptr);
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(o.ok, delivered);
+    QCOMPARE(QFile::exists(target), delivered);
+    if (!delivered) {
+        QCOMPARE(o.problems, QStringList{QStringLiteral("Der Prüfbericht kann nicht ausgegeben "
+                                                        "werden: Der Datenträger ist voll.")});
+        QCOMPARE(filesIn(env().folder()), filesBefore);
+    }
+}
+
+QTEST_MAIN(TestDamaged)
+#include "tst_damaged.moc"
