@@ -252,7 +252,7 @@ void TestOldReader::toolReportsProgressAndRefuses_data()
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("progressLines"); // at least
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("an endless loop for three seconds") << loopsGrowingSlowly() << 2 << damaged;
+    QTest::newRow("an endless loop for a second") << loopsGrowingSlowly() << 2 << damaged;
     QTest::newRow("a crash, at once") << crashesTheLibrary() << 0 << damaged;
     QTest::newRow("a shortfall, at once")
         << oldKunden({{63498, QByteArray(1, '\0')}}) << 0
@@ -268,7 +268,8 @@ void TestOldReader::toolReportsProgressAndRefuses()
     QVERIFY(writeFile(oldPath, old));
     QProcess tool;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("RAVELON_TEST_READ_SECONDS"), QStringLiteral("3"));
+    e.insert(QStringLiteral("RAVELON_TEST_READ_SECONDS"), QStringLiteral("1"));
+    e.insert(QStringLiteral("RAVELON_TEST_PROGRESS_MS"), QStringLiteral("200"));
     tool.setProcessEnvironment(e);
     tool.start(QStringLiteral(RAVELON_DB_TOOL),
                {QStringLiteral("import"), oldPath, env().path(QStringLiteral("neu.mdb"))});
@@ -280,7 +281,9 @@ void TestOldReader::toolReportsProgressAndRefuses()
     const QStringList tail = {refusal, QStringLiteral("Es wurde nichts übernommen.")};
     QCOMPARE(lines.mid(lines.size() - 2), tail);
     lines.resize(lines.size() - 2);
-    QVERIFY2(lines.size() >= progressLines && lines.size() <= progressLines + 1,
+    // A line every 200 ms while the child hangs for its one second; none
+    // when the refusal comes at once.
+    QVERIFY2(progressLines == 0 ? lines.isEmpty() : lines.size() >= progressLines,
              qPrintable(lines.join('\n')));
     for (const QString& line : lines)
         QCOMPARE(line, QStringLiteral("… 0 Zeilen gelesen"));

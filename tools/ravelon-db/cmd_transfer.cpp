@@ -25,6 +25,15 @@ void takeShorterTimeLimit()
     }
 }
 
+// How often a long import says how far it has come: once a second, more
+// often only for tests.
+int progressIntervalMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("RAVELON_TEST_PROGRESS_MS", &ok);
+    return ok && ms > 0 && ms < 1000 ? ms : 1000;
+}
+
 // Waits for the reading of the old file and, once a second, says how far it
 // has come, so that a long import shows that it is working.
 void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
@@ -36,7 +45,7 @@ void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
         err << QStringLiteral("… %1 Zeilen gelesen").arg(read.rowsRead()) << '\n';
         err.flush();
     });
-    tick.start(1000);
+    tick.start(progressIntervalMs());
     if (!read.isFinished())
         loop.exec();
 }
