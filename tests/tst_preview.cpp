@@ -2,6 +2,8 @@
 #include "support/fixture.h"
 #include "support/widgets.h"
 
+#include "core/clock/clock.h"
+#include "gui/accounting/Form_Abrechnung.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/twips.h"
@@ -10,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +60,21 @@ double linesAboveText(const QList<pdf::Word>& words, int page, double topMargin)
     return (tops[0] - topMargin) / pitch;
 }
 
+// Christmas Eve 2026 for as long as it lives.
+class FixedDay : public calendar::Clock
+{
+public:
+    FixedDay() : m_previous(calendar::install(this)) {}
+    ~FixedDay() override { calendar::install(m_previous); }
+    QDate today() const override { return QDate(2026, 12, 24); }
+
+private:
+    calendar::Clock* m_previous;
+};
+
+const QString Replace = QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.\n"
+                                       "Soll sie ersetzt werden ?");
+
 } // namespace
 
 class TestPreview : public Fixture
@@ -80,6 +99,11 @@ private slots:
 
     void savePdf_data();
     void savePdf();
+    void pdfNameAndSuffix_data();
+    void pdfNameAndSuffix();
+    void pdfFolderIsRememberedForTheRun();
+    void pdfAsksBeforeReplacing_data();
+    void pdfAsksBeforeReplacing();
 
     void clipboardGetsTextAsShown_data();
     void clipboardGetsTextAsShown();
@@ -308,6 +332,132 @@ void TestPreview::savePdf()
         QVERIFY(pdf::fonts(path).contains("LiberationMono"));
         const double above = linesAboveText(pdf::words(path), 0, printer.topMarginPoints());
         QVERIFY2(qAbs(above - 6.0) < 0.3, qPrintable(QString::number(above)));
+    }
+}
+
+void TestPreview::pdfNameAndSuffix_data()
+{
+    QTest::addColumn<QString>("source"); // what fills the preview
+    QTest::addColumn<QString>("number"); // the customer number of a structure
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("overview") << "Cmd_Ubersicht"
+                              << "K1"
+                              << "Rückvergütung 24.12.2026.pdf"
+                              << "Bericht.pdf"
+                              << "Bericht.pdf";
+    QTest::newRow("structure, typed without suffix") << "Cmd_StrukturDrucken"
+                                                     << "K-1001"
+                                                     << "Struktur K-1001 24.12.2026.pdf"
+                                                     << "Bericht"
+                                                     << "Bericht.pdf";
+    QTest::newRow("structure without number") << "Cmd_StrukturDrucken"
+                                              << ""
+                                              << "Struktur 24.12.2026.pdf"
+                                              << "Bericht.PDF"
+                                              << "Bericht.PDF";
+    QTest::newRow("characters no file name may hold") << "Cmd_StrukturDrucken"
+                                                      << "A/B\\C:D*E?\"<>|\tK"
+                                                      << "Struktur A-B-C-D-E------K 24.12.2026.pdf"
+                                                      << "Bericht.v2"
+                                                      << "Bericht.v2.pdf";
+    QTest::newRow("text shown from the menu") << "menu_Drucken"
+                                              << "K1"
+                                              << "Druck Vorschau 24.12.2026.pdf"
+                                              << "Bericht"
+                                              << "Bericht.pdf";
+}
+
+void TestPreview::pdfNameAndSuffix()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, number);
+    QFETCH(QString, proposed);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    const FixedDay day;
+    FakePrinter printer(false);
+    QVERIFY(env().createStore({numbered(customer(1, "Anna", "Berg", 0, 100.0), number)}));
+    if (source == "menu_Drucken") {
+        env().mainWindow()->findChild<QAction*>("menu_Drucken")->trigger();
+    } else {
+        Form_Abrechnung* accounting = openAccounting(env());
+        widgets::click(accounting, source.toLatin1().constData());
+    }
+    Form_Drucken* form = Windows::instance().loaded<Form_Drucken>();
+    QVERIFY(form && form->isVisible());
+
+    rec().expectSaveFile(env().path(typed));
+    rec().expect("PDF wurde gespeichert...");
+    widgets::click(form, "Cmd_Pdf");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(QFileInfo(rec().saveProposals().value(0)).fileName(), proposed);
+    QVERIFY(QFile::exists(env().path(saved)));
+    QCOMPARE(QDir(env().folder()).entryList({"Bericht*"}, QDir::Files), QStringList{saved});
+}
+
+void TestPreview::pdfFolderIsRememberedForTheRun()
+{
+    const FixedDay day;
+    FakePrinter printer(false);
+    QVERIFY(QDir(env().folder()).mkpath("Berichte"));
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
+    rec().expectSaveFile(env().path("Berichte/Erster.pdf"));
+    rec().expect("PDF wurde gespeichert...");
+    widgets::click(form, "Cmd_Pdf");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+
+    // Closing the preview does not forget the folder; a new text gets the
+    // default name in it.
+    widgets::click(form, "Cmd_close");
+    widgets::deleteClosed();
+    form = showWindow<Form_Drucken>(env());
+    rec().expectSaveFile(QString());
+    widgets::click(form, "Cmd_Pdf");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().saveProposals().value(1), env().path("Berichte/Druck Vorschau 24.12.2026.pdf"));
+}
+
+void TestPreview::pdfAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replaced") << "Alt.pdf" << true;
+    QTest::newRow("kept, the dialog again") << "Alt.pdf" << false;
+    QTest::newRow("typed without suffix, replaced") << "Alt" << true;
+}
+
+void TestPreview::pdfAsksBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, replace);
+    FakePrinter printer(false);
+    const QString existing = env().path("Alt.pdf");
+    QFile old(existing);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+    old.close();
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
+    form->setText("Neu");
+
+    rec().expectSaveFile(env().path(typed));
+    rec().expect(Replace.arg(QDir::toNativeSeparators(existing)),
+                 replace ? Answer::Yes : Answer::No);
+    if (replace)
+        rec().expect("PDF wurde gespeichert...");
+    else
+        rec().expectSaveFile(QString());
+    widgets::click(form, "Cmd_Pdf");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().value(0).icon, messages::Icon::Question);
+    if (replace) {
+        QCOMPARE(printedLines(pdf::text(existing)), QStringList{"Neu"});
+    } else {
+        // The second dialog opens at the name that was refused.
+        QCOMPARE(rec().saveProposals().value(1), existing);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
     }
 }
 

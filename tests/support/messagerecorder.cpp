@@ -39,6 +39,7 @@ void MessageRecorder::reset()
 {
     m_expected.clear();
     m_shown.clear();
+    m_saveProposals.clear();
     m_problems.clear();
 }
 
@@ -61,9 +62,10 @@ messages::Answer MessageRecorder::show(const messages::Message& message)
     return e.answer;
 }
 
-QString MessageRecorder::saveFileName(QWidget*, const QString& caption, const QString&,
+QString MessageRecorder::saveFileName(QWidget*, const QString& caption, const QString& proposal,
                                       const QString&)
 {
+    m_saveProposals.append(proposal);
     if (m_expected.isEmpty() || m_expected.first().kind != Expected::SaveFile) {
         m_problems << QStringLiteral("unexpected file dialog: \"%1\"").arg(caption);
         return QString();

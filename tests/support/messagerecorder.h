@@ -26,6 +26,8 @@ public:
 
     // Every message shown, in order.
     const QList<messages::Message>& shown() const { return m_shown; }
+    // The path every save-file dialog proposed, in order.
+    const QStringList& saveProposals() const { return m_saveProposals; }
     // Empty when every prompt came as expected; otherwise what went wrong.
     QString problems() const;
     // For QVERIFY2: no unexpected prompt and none still pending.
@@ -33,7 +35,7 @@ public:
     void reset();
 
     messages::Answer show(const messages::Message& message) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposal,
                          const QString& filter) override;
 
 private:
@@ -50,6 +52,7 @@ private:
     };
     QList<Expected> m_expected;
     QList<messages::Message> m_shown;
+    QStringList m_saveProposals;
     QStringList m_problems;
     messages::Service* m_previous;
 };

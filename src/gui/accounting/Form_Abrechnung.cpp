@@ -4,6 +4,7 @@
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
 #include "core/accounting/structurecolours.h"
+#include "core/clock/clock.h"
 #include "core/rates/rates.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
@@ -166,10 +167,12 @@ void Form_Abrechnung::List1_Click()
 void Form_Abrechnung::StrukturZeichnen(int druck)
 {
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
-    const QDate today = QDate::currentDate();
+    const QDate today = calendar::today();
     if (GetAnzahl() == 0) {
-        if (druck == 1)
+        if (druck == 1) {
             preview->setText(accounting::structureReportOpening(today));
+            preview->setReportName(QStringLiteral("Struktur"), today);
+        }
         return;
     }
     store::Recordset& r = store::rs();
@@ -178,8 +181,13 @@ void Form_Abrechnung::StrukturZeichnen(int druck)
     const accounting::Structure s = accounting::buildStructure(
         r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
     fillTree(s);
-    if (druck == 1)
+    if (druck == 1) {
         preview->setText(accounting::structureReport(s, today));
+        const QString number = record >= 0 ? r.records()[record].KundenNummer.trimmed() : QString();
+        preview->setReportName(number.isEmpty() ? QStringLiteral("Struktur")
+                                                : QStringLiteral("Struktur ") + number,
+                               today);
+    }
     setPreis(s.totalText());
     // The drawing leaves the cursor after the last record, as a full walk would.
     r.MoveLast();
@@ -245,6 +253,7 @@ void Form_Abrechnung::Cmd_Ubersicht_Click()
     const accounting::Overview overview = accounting::computeOverview(
         records, accounting::sharedRecruitIndex(), accounting::currentRates());
     preview->setText(accounting::overviewReport(records, overview));
+    preview->setReportName(QStringLiteral("Rückvergütung"), calendar::today());
     // The window ends on the last customer, as if every row had been drawn in turn.
     if (GetAnzahl() > 0 && m_model->rowCount() > 0)
         selectRow(m_model->rowCount() - 1);

@@ -1,6 +1,8 @@
 #include "gui/output/Form_Drucken.h"
 
+#include "core/clock/clock.h"
 #include "core/messages/messages.h"
+#include "gui/output/pdffile.h"
 #include "gui/output/printlayout.h"
 #include "gui/widgets/guiservices.h"
 #include "gui/widgets/twips.h"
@@ -8,11 +10,11 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -70,6 +72,7 @@ QString Form_Drucken::text() const
 
 void Form_Drucken::setText(const QString& text)
 {
+    m_pdfName.clear();
     Text1->setPlainText(text);
     m_pendingCrRevision = text.endsWith(QLatin1Char('\r')) ? Text1->document()->revision() : -1;
 }
@@ -87,6 +90,11 @@ void Form_Drucken::appendText(const QString& text)
     cursor.insertText(piece);
     document->setUndoRedoEnabled(true);
     m_pendingCrRevision = text.endsWith(QLatin1Char('\r')) ? document->revision() : -1;
+}
+
+void Form_Drucken::setReportName(const QString& report, const QDate& day)
+{
+    m_pdfName = pdffile::proposedName(report, day);
 }
 
 QString Form_Drucken::fontName() const
@@ -140,11 +148,7 @@ void Form_Drucken::Cmd_close_Click()
 
 void Form_Drucken::Cmd_Pdf_Click()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString fileName = guiservices::fileDialogs().saveFileName(
-        this, QStringLiteral("Als PDF speichern"),
-        QDir(folder).filePath(QStringLiteral("Druck Vorschau.pdf")),
-        QStringLiteral("PDF-Dateien (*.pdf)"));
+    const QString fileName = askPdfFileName();
     if (fileName.isEmpty())
         return;
 
@@ -162,7 +166,35 @@ void Form_Drucken::Cmd_Pdf_Click()
                        messages::Icon::Warning);
         return;
     }
+    pdffile::rememberFolder(QFileInfo(fileName).absolutePath());
     messages::show(QStringLiteral("PDF wurde gespeichert..."), messages::Icon::Information);
+}
+
+QString Form_Drucken::askPdfFileName()
+{
+    const QString name =
+        m_pdfName.isEmpty()
+            ? pdffile::proposedName(QStringLiteral("Druck Vorschau"), calendar::today())
+            : m_pdfName;
+    QString proposal = QDir(pdffile::folder()).filePath(name);
+    for (;;) {
+        const QString chosen = guiservices::fileDialogs().saveFileName(
+            this, QStringLiteral("Als PDF speichern"), proposal,
+            QStringLiteral("PDF-Dateien (*.pdf)"));
+        if (chosen.isEmpty())
+            return QString();
+        const QString fileName = pdffile::withSuffix(chosen);
+        if (!QFileInfo::exists(fileName))
+            return fileName;
+        if (messages::show(QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.\n"
+                                          "Soll sie ersetzt werden ?")
+                               .arg(QDir::toNativeSeparators(fileName)),
+                           messages::Icon::Question,
+                           messages::Buttons::YesNo) == messages::Answer::Yes)
+            return fileName;
+        // No: the dialog again, at the name just chosen.
+        proposal = fileName;
+    }
 }
 
 void Form_Drucken::Form_Resize()

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/childform.h"
 
+class QDate;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -20,6 +21,10 @@ public:
     QString text() const;
     void setText(const QString& text);
     void appendText(const QString& text);
+    // The name the PDF file of the text is proposed under: a report writer
+    // gives its report's name and day after setting the text; any other
+    // text is proposed as "Druck Vorschau" of the day it is saved.
+    void setReportName(const QString& report, const QDate& day);
     // The font name of Text1; its size and weight stay as designed.
     QString fontName() const;
     void setFontName(const QString& name);
@@ -34,6 +39,10 @@ protected:
     void Form_Resize() override;
 
 private:
+    // The PDF file to write, with ".pdf", asked of the user; an existing
+    // file only when the user agreed to replace it. Empty when cancelled.
+    QString askPdfFileName();
+
     QPlainTextEdit* Text1 = nullptr;
     QPushButton* Cmd_Drucken = nullptr;
     QPushButton* Cmd_DruckerEinstellungen = nullptr;
@@ -43,4 +52,6 @@ private:
     // The document's revision right after an appended piece that ended with
     // CR; a next piece that starts with LF completes that line break.
     int m_pendingCrRevision = -1;
+    // The report's PDF name; empty for a text that no report writer named.
+    QString m_pdfName;
 };

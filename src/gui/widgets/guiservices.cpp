@@ -33,10 +33,11 @@ QMessageBox::Icon boxIcon(messages::Icon icon)
 class RealFileDialogs : public FileDialogService
 {
 public:
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposal,
                          const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        return QFileDialog::getSaveFileName(parent, caption, proposal, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 };
 

@@ -21,8 +21,10 @@ class FileDialogService
 {
 public:
     virtual ~FileDialogService() = default;
-    // The chosen file, or the empty text when the user cancelled.
-    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+    // The chosen file, or the empty text when the user cancelled; the dialog
+    // opens at the proposed path. It asks nothing about an existing file:
+    // the caller, who may still add a suffix, does.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposal,
                                  const QString& filter) = 0;
 };
 
