@@ -6,17 +6,20 @@
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/printersetup.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 using messages::Answer;
@@ -72,6 +75,18 @@ private:
     calendar::Clock* m_previous;
 };
 
+const QPageSize A4(QPageSize::A4);
+const QPageSize A5(QPageSize::A5);
+const QPageSize Letter(QPageSize::Letter);
+
+// "Lager A5 Querformat"
+QString described(const guiservices::PrinterSetup& setup)
+{
+    return QStringList{setup.printer, setup.paper.key(),
+                       setup.orientation == QPageLayout::Landscape ? "Querformat" : "Hochformat"}
+        .join(' ');
+}
+
 const QString Replace = QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.\n"
                                        "Soll sie ersetzt werden ?");
 
@@ -96,6 +111,8 @@ private slots:
     void answerNoPrintsNothing();
     void printerSetupIsSilent_data();
     void printerSetupIsSilent();
+    void printerChoiceGoesToTheNextPrint();
+    void setupDialogOffersPrinterPaperAndOrientationOnly();
 
     void savePdf_data();
     void savePdf();
@@ -273,20 +290,90 @@ void TestPreview::answerNoPrintsNothing()
 
 void TestPreview::printerSetupIsSilent_data()
 {
+    QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("accepts");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<int>("calls");
+    QTest::newRow("accepted") << true << true << 1;
+    QTest::newRow("cancelled") << true << false << 1;
+    QTest::newRow("no printer: nothing shown") << false << true << 0;
 }
 
 void TestPreview::printerSetupIsSilent()
 {
+    QFETCH(bool, present);
     QFETCH(bool, accepts);
-    FakePrinter printer;
+    QFETCH(int, calls);
+    FakePrinter printer(present);
     printer.setSetupAccepts(accepts);
     Form_Drucken* form = showWindow<Form_Drucken>(env());
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_DruckerEinstellungen"),
                       Qt::LeftButton);
-    QCOMPARE(printer.setupCalls(), 1);
+    QCOMPARE(printer.setupCalls(), calls);
+    QVERIFY(!printer.printed());
+}
+
+void TestPreview::printerChoiceGoesToTheNextPrint()
+{
+    FakePrinter printer;
+    printer.setPrinters({{"Büro", {A4, A5}, A4}, {"Lager", {A4, A5, Letter}, Letter}});
+    printer.setSetupChoice({"Lager", A5, QPageLayout::Landscape});
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
+    form->setText("Bericht");
+    widgets::click(form, "Cmd_DruckerEinstellungen");
+    QCOMPARE(printer.shownPrinters().size(), 2);
+    QCOMPARE(described(printer.shownSetup()), QString("Büro A4 Hochformat"));
+    QVERIFY(!printer.printed()); // confirming prints nothing
+    QCOMPARE(printer.printerName(), QString("Lager"));
+
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec().expect("Seite wurde an Drucker gesendet...");
+    widgets::click(form, "Cmd_Drucken");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const QSizeF sheet = pdf::pageSize(printer.pdfPath());
+    QCOMPARE(QSize(qRound(sheet.width()), qRound(sheet.height())), QSize(595, 420));
+
+    // The next set-up begins at the choice; cancelling it keeps the choice.
+    printer.setSetupAccepts(false);
+    widgets::click(form, "Cmd_DruckerEinstellungen");
+    QCOMPARE(described(printer.shownSetup()), QString("Lager A5 Querformat"));
+    QCOMPARE(printer.printerName(), QString("Lager"));
+    QCOMPARE(printer.printer().pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+void TestPreview::setupDialogOffersPrinterPaperAndOrientationOnly()
+{
+    const QPageSize legal(QPageSize::Legal);
+    PrinterSetupDialog dialog({{"Büro", {A4, A5}, A4},
+                               {"Lager", {A4, Letter}, Letter},
+                               {"Ohne Angaben", {}, QPageSize()}},
+                              {"Lager", A4, QPageLayout::Landscape});
+    auto* printerBox = widgets::child<QComboBox>(&dialog, "printer");
+    auto* paperBox = widgets::child<QComboBox>(&dialog, "paper");
+    QCOMPARE(described(dialog.setup()), QString("Lager A4 Querformat"));
+    QCOMPARE(paperBox->count(), 2);
+    QCOMPARE(widgets::child<QComboBox>(&dialog, "orientation")->currentText(),
+             QString("Querformat"));
+    // Nothing of a print dialog: no copies, pages or selection.
+    QCOMPARE(dialog.findChildren<QComboBox*>().size(), 3);
+    QVERIFY(dialog.findChildren<QSpinBox*>().isEmpty());
+    QVERIFY(dialog.findChildren<QAbstractButton*>().size() == 2);
+    QVERIFY(dialog.findChildren<QLineEdit*>().isEmpty());
+
+    // The paper stays when the next printer has it, else that printer's own.
+    printerBox->setCurrentIndex(0);
+    QCOMPARE(described(dialog.setup()), QString("Büro A4 Querformat"));
+    paperBox->setCurrentIndex(1);
+    QCOMPARE(described(dialog.setup()), QString("Büro A5 Querformat"));
+    printerBox->setCurrentIndex(1);
+    QCOMPARE(described(dialog.setup()), QString("Lager Letter Querformat"));
+    // A printer that names no papers gets the common ones.
+    printerBox->setCurrentIndex(2);
+    QVERIFY(paperBox->findText(legal.name()) >= 0);
+    QCOMPARE(described(dialog.setup()), QString("Ohne Angaben Letter Querformat"));
+
+    // An unknown printer starts at the first, the default one.
+    PrinterSetupDialog other({{"Büro", {A4, A5}, A4}}, {"weg", A5, QPageLayout::Portrait});
+    QCOMPARE(described(other.setup()), QString("Büro A5 Hochformat"));
 }
 
 void TestPreview::savePdf_data()

@@ -8,7 +8,21 @@
 
 FakePrinter::FakePrinter(bool present) : m_present(present)
 {
+    setPrinters({{QStringLiteral("Testdrucker"),
+                  {QPageSize(QPageSize::A4), QPageSize(QPageSize::A5)},
+                  QPageSize(QPageSize::A4)}});
     guiservices::installPrinters(this);
+}
+
+void FakePrinter::setPrinters(const QList<guiservices::PrinterOffer>& printers)
+{
+    m_printers = printers;
+    m_printerName = printers.isEmpty() ? QString() : printers.first().name;
+}
+
+QList<guiservices::PrinterOffer> FakePrinter::printerOffers()
+{
+    return m_present ? m_printers : QList<guiservices::PrinterOffer>();
 }
 
 FakePrinter::~FakePrinter()
@@ -43,10 +57,16 @@ QPrinter& FakePrinter::printer()
     return *m_printer;
 }
 
-bool FakePrinter::setupDialog(QWidget*)
+std::optional<guiservices::PrinterSetup>
+FakePrinter::askSetup(QWidget*, const QList<guiservices::PrinterOffer>& printers,
+                      const guiservices::PrinterSetup& current)
 {
     ++m_setupCalls;
-    return m_setupAccepts;
+    m_shownPrinters = printers;
+    m_shownSetup = current;
+    if (!m_setupAccepts)
+        return std::nullopt;
+    return m_choice ? *m_choice : current;
 }
 
 namespace pdf {
@@ -79,6 +99,14 @@ int pageCount(const QString& path)
                                           QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = pages.match(run(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QSizeF pageSize(const QString& path)
+{
+    static const QRegularExpression size(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = size.match(run(QStringLiteral("pdfinfo"), {path}));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 QList<Word> words(const QString& path)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPrinter>
+#include <QSizeF>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -11,7 +12,8 @@
 
 // Stands in for the installed printers of a test: reports printers present
 // or absent, and hands out a printer that writes a PDF file into a temporary
-// folder, so that what was printed can be read back.
+// folder, so that what was printed can be read back. Its set-up dialog
+// answers as the test says and keeps what it was shown.
 class FakePrinter : public guiservices::PrinterService
 {
 public:
@@ -19,9 +21,16 @@ public:
     ~FakePrinter() override;
 
     void setPresent(bool present) { m_present = present; }
-    // What the set-up dialog answers: accepted or cancelled.
+    // What the set-up dialog answers: accepted or cancelled. Accepted, it
+    // chooses what setSetupChoice gave, else what it was shown.
     void setSetupAccepts(bool accepts) { m_setupAccepts = accepts; }
+    void setSetupChoice(const guiservices::PrinterSetup& choice) { m_choice = choice; }
     int setupCalls() const { return m_setupCalls; }
+    // What the last set-up dialog showed: the printers and the set-up.
+    const QList<guiservices::PrinterOffer>& shownPrinters() const { return m_shownPrinters; }
+    const guiservices::PrinterSetup& shownSetup() const { return m_shownSetup; }
+    // The installed printers; "Testdrucker" with A4 and A5 unless set.
+    void setPrinters(const QList<guiservices::PrinterOffer>& printers);
 
     // The file the printer writes.
     QString pdfPath() const;
@@ -30,8 +39,13 @@ public:
     double topMarginPoints();
 
     bool hasPrinters() override { return m_present; }
+    QList<guiservices::PrinterOffer> printerOffers() override;
     QPrinter& printer() override;
-    bool setupDialog(QWidget* parent) override;
+    QString printerName() override { return m_printerName; }
+    void setPrinterName(const QString& name) override { m_printerName = name; }
+    std::optional<guiservices::PrinterSetup>
+    askSetup(QWidget* parent, const QList<guiservices::PrinterOffer>& printers,
+             const guiservices::PrinterSetup& current) override;
 
 private:
     QTemporaryDir m_dir;
@@ -39,6 +53,11 @@ private:
     bool m_present;
     bool m_setupAccepts = true;
     int m_setupCalls = 0;
+    QList<guiservices::PrinterOffer> m_printers;
+    QString m_printerName;
+    std::optional<guiservices::PrinterSetup> m_choice;
+    QList<guiservices::PrinterOffer> m_shownPrinters;
+    guiservices::PrinterSetup m_shownSetup;
 };
 
 // Reading a PDF file back with poppler's tools.
@@ -49,6 +68,8 @@ QString text(const QString& path);
 // The output of `pdffonts`.
 QString fonts(const QString& path);
 int pageCount(const QString& path);
+// The size of the first page in points, as `pdfinfo` gives it.
+QSizeF pageSize(const QString& path);
 
 struct Word
 {

@@ -131,7 +131,7 @@ void Form_Drucken::Cmd_Drucken_Click()
 void Form_Drucken::Cmd_DruckerEinstellungen_Click()
 {
     // Cancelling keeps the printer as it was; there is nothing to report.
-    guiservices::printers().setupDialog(this);
+    guiservices::setUpPrinter(this);
 }
 
 void Form_Drucken::Cmd_Clibbord_Click()

@@ -1,9 +1,10 @@
 #include "gui/widgets/guiservices.h"
 
+#include "gui/widgets/printersetup.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -44,17 +45,34 @@ public:
 class RealPrinters : public PrinterService
 {
 public:
-    bool hasPrinters() override { return !QPrinterInfo::availablePrinters().isEmpty(); }
+    bool hasPrinters() override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+    QList<PrinterOffer> printerOffers() override
+    {
+        QList<PrinterOffer> offers;
+        const QString defaultName = QPrinterInfo::defaultPrinterName();
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+            const PrinterOffer offer{info.printerName(), info.supportedPageSizes(),
+                                     info.defaultPageSize()};
+            if (offer.name == defaultName)
+                offers.prepend(offer);
+            else
+                offers.append(offer);
+        }
+        return offers;
+    }
     QPrinter& printer() override
     {
         if (!m_printer)
             m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         return *m_printer;
     }
-    bool setupDialog(QWidget* parent) override
+    std::optional<PrinterSetup> askSetup(QWidget* parent, const QList<PrinterOffer>& printers,
+                                         const PrinterSetup& current) override
     {
-        QPageSetupDialog dialog(&printer(), parent);
-        return dialog.exec() == QDialog::Accepted;
+        PrinterSetupDialog dialog(printers, current, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.setup();
     }
 
 private:
@@ -87,6 +105,36 @@ messages::Answer MessageBoxService::show(const messages::Message& message)
     if (message.buttons == messages::Buttons::YesNo)
         return result == QMessageBox::Yes ? messages::Answer::Yes : messages::Answer::No;
     return messages::Answer::Ok;
+}
+
+QString PrinterService::printerName()
+{
+    return printer().printerName();
+}
+
+void PrinterService::setPrinterName(const QString& name)
+{
+    printer().setPrinterName(name);
+}
+
+bool setUpPrinter(QWidget* parent)
+{
+    PrinterService& service = printers();
+    const QList<PrinterOffer> offers =
+        service.hasPrinters() ? service.printerOffers() : QList<PrinterOffer>();
+    if (offers.isEmpty())
+        return false;
+    QPrinter& printer = service.printer();
+    const QPageLayout layout = printer.pageLayout();
+    const std::optional<PrinterSetup> choice = service.askSetup(
+        parent, offers, {service.printerName(), layout.pageSize(), layout.orientation()});
+    if (!choice)
+        return false;
+    // A new printer may bring its own paper, so the paper comes after it.
+    service.setPrinterName(choice->printer);
+    printer.setPageSize(choice->paper);
+    printer.setPageOrientation(choice->orientation);
+    return true;
 }
 
 FileDialogService& fileDialogs()

@@ -2,7 +2,12 @@
 
 #include "core/messages/messages.h"
 
+#include <QList>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QString>
+
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -28,19 +33,47 @@ public:
                                  const QString& filter) = 0;
 };
 
+// What the printer set-up chooses.
+struct PrinterSetup
+{
+    QString printer;
+    QPageSize paper;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+// An installed printer as the set-up offers it.
+struct PrinterOffer
+{
+    QString name;
+    QList<QPageSize> papers; // none known: the common sizes are offered
+    QPageSize defaultPaper;
+};
+
 class PrinterService
 {
 public:
     virtual ~PrinterService() = default;
     virtual bool hasPrinters() = 0;
-    // The printer that printing uses, set up by setupDialog.
+    // The installed printers, the default one first.
+    virtual QList<PrinterOffer> printerOffers() = 0;
+    // The printer that printing uses, as the last set-up left it.
     virtual QPrinter& printer() = 0;
-    // The printer set-up (printer, paper, orientation); false when cancelled.
-    virtual bool setupDialog(QWidget* parent) = 0;
+    // The name of the printer that printer() prints on.
+    virtual QString printerName();
+    virtual void setPrinterName(const QString& name);
+    // Asks for printer, paper and orientation among these printers, and
+    // nothing else, beginning at current; nothing when cancelled.
+    virtual std::optional<PrinterSetup>
+    askSetup(QWidget* parent, const QList<PrinterOffer>& printers, const PrinterSetup& current) = 0;
 };
 
 FileDialogService& fileDialogs();
 PrinterService& printers();
+
+// The printer set-up: asks for printer, paper and orientation and makes the
+// choice the printer of the next print in this run. Without a printer it
+// shows nothing. False when nothing changed.
+bool setUpPrinter(QWidget* parent);
 // Install replacements (not owned); nullptr restores the real ones.
 void installFileDialogs(FileDialogService* service);
 void installPrinters(PrinterService* service);
