@@ -19,14 +19,19 @@
 #include "testkit/fullpass.h"
 #include "testkit/recruitindexbuilds.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <random>
 
@@ -87,6 +92,9 @@ private slots:
     void emptyTable();
     void clickBesideRowsKeepsDrawing();
     void noRowOrNodeLimits();
+    void treeShowsEveryEntryWhole_data();
+    void treeShowsEveryEntryWhole();
+    void treeDrawsOnLightBaseUnderDarkTheme();
 };
 
 void TestAccounting::initTestCase()
@@ -307,6 +315,10 @@ void TestAccounting::openingDrawsFirstRow()
 
     auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("56,49"));
+    // A screen reader names the amount.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(preis);
+    QCOMPARE(spoken->text(QAccessible::Name), QString("Rückvergütung"));
+    QCOMPARE(spoken->text(QAccessible::Description), QString("56,49 €"));
     QCOMPARE(preis->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     auto* euro = widgets::child<QLabel>(form, "Label_Euro");
     QCOMPARE(euro->text(), QString("€"));
@@ -561,6 +573,79 @@ void TestAccounting::noRowOrNodeLimits()
     widgets::child<QPushButton>(form, "Cmd_Suche")->click();
     QCOMPARE(widgets::selectedRow(list), recruits + 1);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Letzter Kunde"));
+}
+
+void TestAccounting::treeShowsEveryEntryWhole_data()
+{
+    const QString longFirst = "Maximiliane-Annett";    // 18 of 20
+    const QString longLast = "Wunderlich-Schönberg";   // 20 of 20
+    const QString longNumber = "K-2026-0000000000001"; // 20 of 20
+    QTest::addColumn<QList<Kundensatz>>("rows");
+    QTest::addColumn<bool>("sideways"); // wider than the tree
+    QTest::newRow("long entry on line 1")
+        << QList<Kundensatz>{customer(1, "Otto", "Oben"),
+                             numbered(customer(2, longFirst, longLast, 1, 1234567.5), longNumber),
+                             customer(3, "B", "Y", 1, 10.0)}
+        << true;
+    QTest::newRow("the top node is the widest")
+        << QList<Kundensatz>{customer(1, longFirst, longLast), customer(2, "B", "Y", 1, 1.0)}
+        << false;
+    QTest::newRow("a shorter text four lines deep is the widest")
+        << QList<Kundensatz>{customer(1, "Otto", "Oben"),
+                             customer(2, "B", "Y", 1, 1.0),
+                             customer(3, "C", "Z", 2, 1.0),
+                             customer(4, "D", "W", 3, 1.0),
+                             numbered(customer(5, longFirst, "Wunderlich", 4, 99999.0), longNumber),
+                             numbered(customer(6, longFirst, "Wunderlich-Sch", 1, 9.0), longNumber)}
+        << true;
+}
+
+void TestAccounting::treeShowsEveryEntryWhole()
+{
+    QFETCH(QList<Kundensatz>, rows);
+    QFETCH(bool, sideways);
+    QVERIFY(env().createStore(rows));
+    Form_Abrechnung* form = openAccounting(env());
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
+    QCOMPARE(tree->textElideMode(), Qt::ElideNone);
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QRect cell = tree->visualItemRect(*it);
+        const int text = metrics.horizontalAdvance((*it)->text(0));
+        QVERIFY2(text <= cell.width(), qPrintable((*it)->text(0)));
+        widest = qMax(widest, cell.x() + text);
+    }
+    const int column = tree->header()->sectionSize(0);
+    QVERIFY(column >= widest);
+    QVERIFY(column <= widest + 2 * tree->indentation()); // no wider than its entries
+    const int beyond = column - tree->viewport()->width();
+    QCOMPARE(beyond > 0, sideways);
+    QCOMPARE(tree->horizontalScrollBar()->maximum(), qMax(0, beyond));
+}
+
+void TestAccounting::treeDrawsOnLightBaseUnderDarkTheme()
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(53, 53, 53), QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "X", 1, 1.0)}));
+    Form_Abrechnung* form = openAccounting(env());
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    QCOMPARE(tree->palette().color(QPalette::Base), white);
+    QCOMPARE(tree->palette().color(QPalette::Text), black);
+    QCOMPARE(tree->topLevelItem(0)->foreground(0).color(), black);
+    const QImage shown = tree->viewport()->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), white);
+    // The rest of the window follows the theme.
+    QCOMPARE(widgets::child<QListView>(form, "List1")->palette().color(QPalette::Base),
+             QColor(30, 30, 30));
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(TestAccounting)

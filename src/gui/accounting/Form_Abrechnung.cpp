@@ -15,11 +15,16 @@
 #include "gui/windows/windows.h"
 
 #include <QDate>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -89,6 +94,21 @@ void Form_Abrechnung::buildControls()
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->setUniformRowHeights(true);
+    // A long entry scrolls sideways rather than being cut: fillTree makes
+    // the column as wide as the widest entry.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    TreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TreeView1->setTextElideMode(Qt::ElideNone);
+    // The line colours are made for a light base, whatever the theme.
+    QPalette light = TreeView1->palette();
+    light.setColor(QPalette::Base, QColor(255, 255, 255));
+    light.setColor(QPalette::AlternateBase, QColor(255, 255, 255));
+    light.setColor(QPalette::Text, QColor(0, 0, 0));
+    TreeView1->setPalette(light);
+    // The amount alone would be read as a bare number.
+    Label_Preis->setAccessibleName(QStringLiteral("Rückvergütung"));
     QPalette red = Label_Preis->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label_Preis->setPalette(red);
@@ -217,12 +237,70 @@ void Form_Abrechnung::fillTree(const accounting::Structure& s)
         TreeView1->expandAll();
         top->setExpanded(true);
     }
+    fitTreeColumn(s, items);
+}
+
+void Form_Abrechnung::fitTreeColumn(const accounting::Structure& s,
+                                    const QVector<QTreeWidgetItem*>& items)
+{
+    // Asking the view for the size of every row, or shaping every text, is
+    // slow with a hundred thousand recruits. The texts are first summed
+    // from the widths of their characters; only those near the widest sum
+    // are measured, and the row of the widest then gives the exact width
+    // with the style's margins.
+    const QFontMetrics metrics(TreeView1->font());
+    const int indentation = TreeView1->indentation();
+    int latin1[256];
+    std::fill(std::begin(latin1), std::end(latin1), -1);
+    const auto estimate = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            if (c.unicode() < 256) {
+                int& w = latin1[c.unicode()];
+                if (w < 0)
+                    w = metrics.horizontalAdvance(c);
+                width += w;
+            } else {
+                width += metrics.horizontalAdvance(c);
+            }
+        }
+        return width;
+    };
+    // Entry -1 is the top node.
+    const auto depthOf = [&](qsizetype i) { return i < 0 ? 0 : s.entries[i].line; };
+    const auto textOf = [&](qsizetype i) { return i < 0 ? s.name : s.entries[i].text; };
+    QVector<int> estimates;
+    estimates.reserve(s.entries.size() + 1);
+    int widestEstimate = 0;
+    for (qsizetype i = -1; i < s.entries.size(); ++i) {
+        estimates.append(depthOf(i) * indentation + estimate(textOf(i)));
+        widestEstimate = qMax(widestEstimate, estimates.last());
+    }
+    // Kerning and shaping move a text by a few pixels at most.
+    const int slack = qMax(metrics.averageCharWidth() * 2, widestEstimate / 20);
+    qsizetype widest = -1;
+    int widestWidth = -1;
+    for (qsizetype i = -1; i < s.entries.size(); ++i) {
+        if (estimates[i + 1] < widestEstimate - slack)
+            continue;
+        const int width = depthOf(i) * indentation + metrics.horizontalAdvance(textOf(i));
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = i;
+        }
+    }
+    QTreeWidgetItem* item = widest < 0 ? TreeView1->topLevelItem(0) : items[widest];
+    const int decoration = TreeView1->rootIsDecorated() ? 1 : 0;
+    const int cell = TreeView1->sizeHintForIndex(TreeView1->indexFromItem(item)).width();
+    TreeView1->header()->resizeSection(0, (depthOf(widest) + decoration) * indentation + cell);
 }
 
 void Form_Abrechnung::setPreis(const QString& text)
 {
     Label_Preis->setText(text);
     Label_Preis->adjustSize();
+    Label_Preis->setAccessibleDescription(
+        text == QLatin1String("Preis") ? QString() : text + QStringLiteral(" €"));
 }
 
 void Form_Abrechnung::Cmd_Suche_Click()

@@ -2,12 +2,15 @@
 
 #include "gui/widgets/childform.h"
 
+#include <QVector>
+
 class CustomerListModel;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 namespace accounting {
 struct Structure;
 }
@@ -42,6 +45,9 @@ private:
     void selectRow(int row);
     int selectedRow() const;
     void fillTree(const accounting::Structure& structure);
+    // Makes the tree's column as wide as its widest entry.
+    void fitTreeColumn(const accounting::Structure& structure,
+                       const QVector<QTreeWidgetItem*>& items);
     void setPreis(const QString& text);
 
     CustomerListModel* m_model = nullptr;
