@@ -50,6 +50,8 @@ ChildForm::ChildForm(const QString& caption, int clientWidthTwips, int clientHei
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     m_client->setObjectName(QStringLiteral("client"));
+    // The design's font, not the theme's: the layout is fixed in twips.
+    m_client->setFont(fonts::sansSerif(8.25));
     m_client->resize(m_designSize);
     m_client->installEventFilter(this);
     setWidget(m_client);
@@ -124,6 +126,8 @@ TopForm::TopForm(const QString& caption, int clientWidthTwips, int clientHeightT
     buttonkeys::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
+    // The design's font, not the theme's: the layout is fixed in twips.
+    setFont(fonts::sansSerif(8.25));
     setFixedSize(twips::size(clientWidthTwips, clientHeightTwips));
 }
 
