@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
@@ -38,6 +39,8 @@ private slots:
     void cleanup();
 
     void windowHasItsPictureAndIcon();
+    void pictureIsSharpAtEveryScale_data();
+    void pictureIsSharpAtEveryScale();
     void clicks_data();
     void clicks();
     void startSysInfo_data();
@@ -71,6 +74,31 @@ void TestAbout::windowHasItsPictureAndIcon()
     QCOMPARE(env().mainWindow()->windowIcon().availableSizes(), sizes);
     QCOMPARE(QPixmap(":/maintenance/about.png").size(), QSize(500, 300));
     QCOMPARE(widgets::child<QLabel>(form, "lblVersion")->text(), QString("Version 1.01"));
+}
+
+void TestAbout::pictureIsSharpAtEveryScale_data()
+{
+    QTest::addColumn<int>("ratio"); // device pixels a pixel
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("96 dpi") << 1 << ":/maintenance/about.png";
+    QTest::newRow("scale 2") << 2 << ":/maintenance/about@2x.png";
+}
+
+void TestAbout::pictureIsSharpAtEveryScale()
+{
+    QFETCH(int, ratio);
+    QFETCH(QString, picture);
+    // The same drawing at twice the size.
+    QCOMPARE(QPixmap(":/maintenance/about@2x.png").size(), QSize(1000, 600));
+    Form_Info* form = Windows::instance().get<Form_Info>();
+    QImage shown(form->size() * ratio, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(ratio);
+    form->render(&shown);
+    // Pixel for pixel the picture of that size, not one scaled up, away
+    // from the version label.
+    const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
+    const QRect area(0, 40 * ratio, 480 * ratio, 250 * ratio);
+    QCOMPARE(shown.copy(area), expected.copy(area));
 }
 
 void TestAbout::clicks_data()

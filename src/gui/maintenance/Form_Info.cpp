@@ -39,6 +39,7 @@ Form_Info::Form_Info() : TopForm(QStringLiteral("About"), 7485, 4440)
     setObjectName(QStringLiteral("Form_Info"));
     setWindowIcon(programIcon());
     m_picture = QPixmap(QStringLiteral(":/maintenance/about.png"));
+    m_sharpPicture = QPixmap(QStringLiteral(":/maintenance/about@2x.png"));
 
     lblVersion = twips::label(this, "lblVersion", "Version 1.01", {5880, 120, 1530, 300},
                               {.font = fonts::sansSerif(12, true)});
@@ -75,10 +76,14 @@ void Form_Info::Image1_Click()
 void Form_Info::paintEvent(QPaintEvent*)
 {
     // The picture keeps its 500 x 300 pixels at 96 dpi and scales with the
-    // screen like the window does.
+    // screen like the window does. Where that needs more pixels than the
+    // picture has (a high-dpi screen), the one drawn at twice the size is
+    // scaled instead, so that it stays sharp.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRect(QPoint(0, 0), twips::size(7500, 4500)), m_picture);
+    const QRect target(QPoint(0, 0), twips::size(7500, 4500));
+    const qreal devicePixels = painter.deviceTransform().mapRect(QRectF(target)).width();
+    painter.drawPixmap(target, devicePixels > m_picture.width() ? m_sharpPicture : m_picture);
 }
 
 void Form_Info::mousePressEvent(QMouseEvent* event)

@@ -32,5 +32,6 @@ private:
     QLabel* lblVersion = nullptr;
     QWidget* Image1 = nullptr;
     QPixmap m_picture;
+    QPixmap m_sharpPicture; // the same at twice the size
     bool m_pressed = false;
 };
