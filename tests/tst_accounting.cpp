@@ -642,10 +642,16 @@ void TestAccounting::treeDrawsOnLightBaseUnderDarkTheme()
     QCOMPARE(tree->topLevelItem(0)->foreground(0).color(), black);
     const QImage shown = tree->viewport()->grab().toImage();
     QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), white);
-    // The rest of the window follows the theme.
+    // The rest of the window follows the theme, the tree's scroll bars too,
+    // also when the theme changes while the window is open.
     QCOMPARE(widgets::child<QListView>(form, "List1")->palette().color(QPalette::Base),
              QColor(30, 30, 30));
+    QCOMPARE(tree->verticalScrollBar()->palette().color(QPalette::WindowText),
+             QColor(230, 230, 230));
     QApplication::setPalette(before);
+    QTRY_COMPARE(tree->verticalScrollBar()->palette().color(QPalette::WindowText),
+                 before.color(QPalette::WindowText));
+    QCOMPARE(tree->palette().color(QPalette::Base), white);
 }
 
 QTEST_MAIN(TestAccounting)

@@ -15,12 +15,14 @@
 #include "gui/windows/windows.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -101,12 +103,7 @@ void Form_Abrechnung::buildControls()
     TreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     TreeView1->setTextElideMode(Qt::ElideNone);
-    // The line colours are made for a light base, whatever the theme.
-    QPalette light = TreeView1->palette();
-    light.setColor(QPalette::Base, QColor(255, 255, 255));
-    light.setColor(QPalette::AlternateBase, QColor(255, 255, 255));
-    light.setColor(QPalette::Text, QColor(0, 0, 0));
-    TreeView1->setPalette(light);
+    setTreePalette();
     // The amount alone would be read as a bare number.
     Label_Preis->setAccessibleName(QStringLiteral("Rückvergütung"));
     QPalette red = Label_Preis->palette();
@@ -134,6 +131,30 @@ void Form_Abrechnung::buildControls()
     connect(Cmd_Ubersicht, &QPushButton::clicked, this, &Form_Abrechnung::Cmd_Ubersicht_Click);
     connect(Cmd_StrukturDrucken, &QPushButton::clicked, this,
             &Form_Abrechnung::Cmd_StrukturDrucken_Click);
+}
+
+void Form_Abrechnung::setTreePalette()
+{
+    // The line colours are made for a light base, whatever the theme; the
+    // tree's scroll bars stay as the theme draws them.
+    QPalette light = TreeView1->palette();
+    light.setColor(QPalette::Base, QColor(255, 255, 255));
+    light.setColor(QPalette::AlternateBase, QColor(255, 255, 255));
+    light.setColor(QPalette::Text, QColor(0, 0, 0));
+    light.setColor(QPalette::WindowText, QColor(0, 0, 0)); // the branch arrows
+    TreeView1->setPalette(light);
+    for (QScrollBar* bar : {TreeView1->horizontalScrollBar(), TreeView1->verticalScrollBar()}) {
+        QPalette themed = bar->palette();
+        themed.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        bar->setPalette(themed);
+    }
+}
+
+void Form_Abrechnung::changeEvent(QEvent* event)
+{
+    ChildForm::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && TreeView1)
+        setTreePalette();
 }
 
 void Form_Abrechnung::Form_Load()

@@ -37,10 +37,13 @@ public:
 
 protected:
     void Form_Resize() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Form_Load();
     void buildControls();
+    // A light base for the tree under any theme.
+    void setTreePalette();
     // Selects the row as a click would, which draws it.
     void selectRow(int row);
     int selectedRow() const;
