@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QTest>
 
 #include <memory>
@@ -68,6 +69,7 @@ private slots:
 
     void windowsKeepTheirDesignFont_data();
     void windowsKeepTheirDesignFont();
+    void aboutVersionStaysDarkOnItsPicture();
 };
 
 void TestThemes::initTestCase()
@@ -120,6 +122,20 @@ void TestThemes::windowsKeepTheirDesignFont()
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(where));
     }
     QApplication::setFont(before);
+}
+
+void TestThemes::aboutVersionStaysDarkOnItsPicture()
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(53, 53, 53), QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    env().mainWindow();
+    QWidget* form = openWindow("Form_Info");
+    // The picture is light under every theme.
+    QCOMPARE(form->findChild<QLabel*>("lblVersion")->palette().color(QPalette::WindowText),
+             QColor(0, 0, 0));
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(TestThemes)

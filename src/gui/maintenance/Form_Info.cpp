@@ -45,6 +45,10 @@ Form_Info::Form_Info() : TopForm(QStringLiteral("About"), 7485, 4440)
                               {.font = fonts::sansSerif(12, true)});
     // An image control without a picture: draws nothing, only takes clicks.
     Image1 = twips::control<QWidget>(this, "Image1", "Bildecke", {7200, 4080, 255, 375});
+    // The label stands on the light picture, whatever the theme.
+    QPalette onPicture = lblVersion->palette();
+    onPicture.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    lblVersion->setPalette(onPicture);
     lblVersion->installEventFilter(this);
     Image1->installEventFilter(this);
 }
