@@ -1,5 +1,8 @@
 // Grabs every window of the program into PNG files, as a user would see them
-// on a 96 dpi screen: ravelon-screenshots FOLDER_WITH_DATEN_MDB OUTPUT_FOLDER
+// on a 96 dpi screen:
+//   ravelon-screenshots [--dark] [--font-size N] FOLDER_WITH_DATEN_MDB OUTPUT_FOLDER
+// --dark draws them under a dark palette, --font-size N under a theme whose
+// font is N points, to see that neither breaks a window.
 #include "app/guiinit.h"
 #include "app/startup.h"
 #include "app/windowregistry.h"
@@ -14,11 +17,14 @@
 #include "gui/output/Form_Drucken.h"
 #include "gui/settings/Form_Einstellungen.h"
 #include "gui/shell/MDIForm_Main.h"
+#include "gui/widgets/printersetup.h"
 #include "gui/windows/windows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -33,6 +39,31 @@ void save(QWidget* w, const QString& folder, const QString& name)
     std::printf("%s\n", qPrintable(file));
 }
 
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(45, 45, 48);
+    const QColor base(30, 30, 32);
+    const QColor text(225, 225, 225);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(255, 80, 80));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
+    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -44,10 +75,35 @@ int main(int argc, char* argv[])
     messages::install(nullptr);
     QTemporaryDir settings;
     appsettings::setLocation(settings.path());
-    const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "Aufruf: ravelon-screenshots ORDNER AUSGABEORDNER\n");
+    QStringList args = app.arguments();
+    args.removeFirst();
+    bool dark = false;
+    int fontSize = 0;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--dark"))
+            dark = true;
+        else if (option == QLatin1String("--font-size") && !args.isEmpty())
+            fontSize = args.takeFirst().toInt();
+        else
+            args = QStringList(); // shows the usage
+    }
+    if (args.size() != 2 || fontSize < 0) {
+        std::fprintf(stderr, "Aufruf: ravelon-screenshots [--dark] [--font-size N] ORDNER "
+                             "AUSGABEORDNER\n");
         return 2;
+    }
+    args.prepend(QString());
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
+    if (fontSize > 0) {
+        // A theme's own font, for every widget and for some kinds alone.
+        QFont themed(QStringLiteral("DejaVu Sans"), fontSize);
+        QApplication::setFont(themed);
+        for (const char* kind : {"QLabel", "QPushButton", "QGroupBox", "QRadioButton"})
+            QApplication::setFont(themed, kind);
     }
     if (!startup::start(args[1]))
         return 1;
@@ -74,5 +130,11 @@ int main(int argc, char* argv[])
         w.show(top, false);
         save(top, args[2], top->objectName());
     }
+    PrinterSetupDialog setup(
+        {{QStringLiteral("Büro"), {}, QPageSize(QPageSize::A4)},
+         {QStringLiteral("Lager"), {}, QPageSize(QPageSize::A4)}},
+        {QStringLiteral("Büro"), QPageSize(QPageSize::A4), QPageLayout::Portrait});
+    setup.show();
+    save(&setup, args[2], setup.objectName());
     return 0;
 }
