@@ -10,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelon"));
     QApplication::setOrganizationName(QStringLiteral("Ravelon"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.ravelon.Ravelon"));
     guiinit::initialise(app);
     WindowRegistry windows;
     if (!startup::start(QApplication::applicationDirPath()))
