@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs every Debian package Ravelon needs to build, run and test.
+# Installs every Debian package Ravelon needs to build, run and test, and
+# to check and build its Debian package (cpack -G DEB, lintian).
 # Safe to run again; uses sudo when not run as root.
 set -eu
 
@@ -9,6 +10,8 @@ PACKAGES="
   fonts-dejavu-core fonts-liberation
   poppler-utils
   mdbtools-dev
+  desktop-file-utils appstream man-db
+  dpkg-dev file lintian
 "
 
 if [ "$(id -u)" -eq 0 ]; then
