@@ -91,11 +91,13 @@ private slots:
         QStringList expected{
             QStringLiteral("bin/ravelon"),
             QStringLiteral("bin/ravelon-db"),
+            QStringLiteral("bin/ravelon-jetread"),
             QStringLiteral("share/applications/") + appId + QStringLiteral(".desktop"),
             QStringLiteral("share/metainfo/") + appId + QStringLiteral(".metainfo.xml"),
             QStringLiteral("share/icons/hicolor/scalable/apps/ravelon.svg"),
             QStringLiteral("share/man/man1/ravelon.1.gz"),
             QStringLiteral("share/man/man1/ravelon-db.1.gz"),
+            QStringLiteral("share/man/man1/ravelon-jetread.1.gz"),
             QStringLiteral("share/doc/ravelon/copyright"),
             QStringLiteral("share/doc/ravelon/changelog.Debian.gz"),
         };
@@ -107,7 +109,7 @@ private slots:
                 missing.append(relative);
         }
         QCOMPARE(missing, QStringList());
-        for (const char* program : {"bin/ravelon", "bin/ravelon-db"})
+        for (const char* program : {"bin/ravelon", "bin/ravelon-db", "bin/ravelon-jetread"})
             QVERIFY2(QFileInfo(installed(QString::fromLatin1(program))).isExecutable(), program);
     }
 
@@ -171,6 +173,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("ravelon") << QStringLiteral("ravelon.1.gz");
         QTest::newRow("ravelon-db") << QStringLiteral("ravelon-db.1.gz");
+        QTest::newRow("ravelon-jetread") << QStringLiteral("ravelon-jetread.1.gz");
     }
 
     // man reads the compressed page and formats it without a warning.
