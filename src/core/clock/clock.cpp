@@ -19,4 +19,10 @@ QDate today()
     return g_clock ? g_clock->today() : QDate::currentDate();
 }
 
+QDateTime now()
+{
+    return g_clock ? QDateTime(g_clock->today(), g_clock->now().time())
+                   : QDateTime::currentDateTime();
+}
+
 } // namespace calendar

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 
-// Today's date for everything that stamps or names something with the day.
-// The system clock unless a test installs a clock of its own.
+// The local date and time for everything that stamps or names something with
+// the day or the moment. The system clock unless a test installs a clock of
+// its own.
 namespace calendar {
 
+// A clock overrides either or both: one that gives only the day keeps the
+// system's time of day.
 class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDate today() const = 0;
+    // The local date.
+    virtual QDate today() const { return now().date(); }
+    // The local date and time.
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
 };
 
 // Installs the clock (not owned); nullptr brings back the system clock.
@@ -18,5 +25,7 @@ public:
 Clock* install(Clock* clock);
 
 QDate today();
+// The moment: the clock's date with its time of day.
+QDateTime now();
 
 } // namespace calendar
