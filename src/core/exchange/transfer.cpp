@@ -15,9 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSqlDatabase>
+
+#include <cerrno>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -219,7 +223,98 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
     return true;
 }
 
-bool backupStore(const QString& storePath, const QString& copyPath, QString* error)
+namespace {
+
+std::function<void(const QString&)>& copyWrittenHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A name beside the copy that nothing has yet, created empty and exclusively
+// so that nothing that appears meanwhile is overwritten; SQLite takes an empty
+// file as an empty database.
+QString reserveTemporary(const QString& copyPath, QString* why)
+{
+    for (int n = 0; n < 100; ++n) {
+        const QString name = n == 0 ? copyPath + QStringLiteral(".tmp")
+                                    : QStringLiteral("%1.%2.tmp").arg(copyPath).arg(n);
+        if (fileops::existsAny(name) || fileops::existsAny(fileops::journalOf(name)))
+            continue;
+        if (const int systemError = fileops::createEmpty(name)) {
+            *why = fileops::reasonOf(systemError);
+            return QString();
+        }
+        return name;
+    }
+    *why = QStringLiteral("Es gibt keinen freien Namen für die vorläufige Kopie.");
+    return QString();
+}
+
+// Copies every page of the source into the empty copy in one step: one read
+// transaction on the source, so the copy is one committed state. A writer
+// that holds its lock makes the step busy; it is tried again until waitMs
+// have passed.
+bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why)
+{
+    Connection source(storePath, SQLITE_OPEN_READONLY);
+    Connection copy(copyPath, SQLITE_OPEN_READWRITE);
+    if (!source.isOpen()) {
+        *why = source.errorText();
+        return false;
+    }
+    if (!copy.isOpen()) {
+        *why = copy.errorText();
+        return false;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+    if (!b) {
+        *why = copy.errorText();
+        return false;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    int rc;
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (deadline.hasExpired())
+            break;
+        sqlite3_sleep(20);
+    }
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE && sqlite3_errcode(copy.handle()) == SQLITE_OK)
+        return true;
+    *why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+               ? QStringLiteral("Die Datei ist zu lange gesperrt.")
+               : copy.errorText();
+    return false;
+}
+
+// The check the program makes when it opens a store: SQLite's quick check of
+// every page and the table's columns.
+bool checkCopy(const QString& copyPath, QString* why)
+{
+    const QString name = QStringLiteral("ravelon-transfer-copycheck");
+    bool ok = false;
+    {
+        QSqlDatabase db;
+        const store::OpenResult r = store::openStoreFile(copyPath, name, db);
+        ok = r.status == store::OpenStatus::Ok;
+        if (!ok)
+            *why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(r.reason);
+        db.close();
+    }
+    if (ok)
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+void setCopyWrittenHook(std::function<void(const QString&)> hook)
+{
+    copyWrittenHook() = std::move(hook);
+}
+
+bool backupStore(const QString& storePath, const QString& copyPath, QString* error, int waitMs)
 {
     if (!checkStore(storePath, error))
         return false;
@@ -230,51 +325,31 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
     };
     if (fileops::refuseExisting(copyPath, error))
         return false;
-    // Created here, exclusively, so that nothing that appears meanwhile is overwritten;
-    // SQLite takes an empty file as an empty database.
-    if (const int systemError = fileops::createEmpty(copyPath))
-        return refuse(fileops::reasonOf(systemError));
-
-    bool ok = false;
     QString why;
-    {
-        Connection source(storePath, SQLITE_OPEN_READONLY);
-        Connection copy(copyPath, SQLITE_OPEN_READWRITE);
-        if (!source.isOpen()) {
-            why = source.errorText();
-        } else if (!copy.isOpen()) {
-            why = copy.errorText();
-        } else if (sqlite3_backup* b =
-                       sqlite3_backup_init(copy.handle(), "main", source.handle(), "main")) {
-            // All pages in one step: one read transaction on the source, so the
-            // copy is one committed state. A writer that holds its lock makes the
-            // step busy; it is tried again for a while.
-            const QDeadlineTimer deadline(LockWaitMs);
-            int rc;
-            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                if (deadline.hasExpired())
-                    break;
-                sqlite3_sleep(20);
-            }
-            sqlite3_backup_finish(b);
-            ok = rc == SQLITE_DONE && sqlite3_errcode(copy.handle()) == SQLITE_OK;
-            if (!ok)
-                why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                          ? QStringLiteral("Die Datei ist zu lange gesperrt.")
-                          : copy.errorText();
-        } else {
-            why = copy.errorText();
-        }
+    const QString temporary = reserveTemporary(copyPath, &why);
+    if (temporary.isEmpty())
+        return refuse(why);
+
+    bool ok = copyPages(storePath, temporary, waitMs, &why);
+    if (ok && copyWrittenHook())
+        copyWrittenHook()(temporary);
+    ok = ok && checkCopy(temporary, &why);
+    if (ok && !fileops::syncFile(temporary)) {
+        ok = false;
+        why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");
     }
-    if (ok) {
-        ok = fileops::makeDurable(copyPath);
-        if (!ok)
-            why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");
+    if (ok && !fileops::renameNoReplace(temporary, copyPath)) {
+        const int renameError = errno;
+        fileops::removeStore(temporary);
+        if (renameError == EEXIST && fileops::refuseExisting(copyPath, error))
+            return false; // the name was taken meanwhile
+        return refuse(fileops::reasonOf(renameError));
     }
     if (!ok) {
-        fileops::removeStore(copyPath);
+        fileops::removeStore(temporary);
         return refuse(why);
     }
+    fileops::syncFolder(QFileInfo(copyPath).absolutePath());
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 // Getting customers out of a store: the CSV export and the online backup.
@@ -14,8 +16,16 @@ namespace transfer {
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error);
 
 // Copies the store to copyPath through SQLite's online backup: a consistent
-// copy even while the program or another connection writes to it. Refuses an
-// existing copyPath; a failed copy leaves no file behind.
-bool backupStore(const QString& storePath, const QString& copyPath, QString* error);
+// copy even while the program or another connection writes to it. The pages
+// go into a temporary file beside copyPath, which takes the name only once
+// SQLite's quick check and the table's columns have passed and it is on the
+// disk. Refuses an existing copyPath; a failed copy leaves no file behind. A
+// writer's lock is waited for up to waitMs.
+bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
+                 int waitMs = 30000);
+
+// For tests: runs on the temporary file once the pages are in it, before it
+// is checked; an empty function removes the hook.
+void setCopyWrittenHook(std::function<void(const QString& temporaryCopy)> hook);
 
 } // namespace transfer
