@@ -267,6 +267,11 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
         *why = copy.errorText();
         return false;
     }
+    // The copy is a file of its own until it is renamed: without a journal
+    // and without flushes while it is written; it goes to the disk as a whole
+    // before it takes its name.
+    sqlite3_exec(copy.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                 nullptr);
     sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!b) {
         *why = copy.errorText();
