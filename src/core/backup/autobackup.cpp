@@ -1,0 +1,150 @@
+#include "core/backup/autobackup.h"
+
+#include "core/clock/clock.h"
+#include "core/exchange/transfer.h"
+#include "core/files/fileops.h"
+#include "core/store/busytimeout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace autobackup {
+namespace {
+
+QString occasionText(Occasion occasion)
+{
+    switch (occasion) {
+    case Occasion::Daily:
+        return QStringLiteral("taeglich");
+    case Occasion::DeleteAll:
+        return QStringLiteral("vor-Datenbank-loeschen");
+    case Occasion::ClearLinks:
+        return QStringLiteral("vor-Verknuepfungen-loeschen");
+    }
+    return QString();
+}
+
+const QString& timeFormat()
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd-HHmmss");
+    return format;
+}
+
+bool before(const Entry& a, const Entry& b)
+{
+    return a.made != b.made ? a.made < b.made : a.sequence < b.sequence;
+}
+
+// Removes what the keeping rules no longer hold: all daily backups but the
+// newest DailyKept, and the others older than BulkKeptDays.
+void prune(const QString& folder, const QDate& today)
+{
+    QList<Entry> daily;
+    const QDir dir(folder);
+    for (const Entry& e : list(folder)) {
+        if (e.occasion == Occasion::Daily)
+            daily.append(e);
+        else if (e.made.date().daysTo(today) >= BulkKeptDays)
+            QFile::remove(dir.filePath(e.fileName));
+    }
+    for (qsizetype i = 0; i + DailyKept < daily.size(); ++i)
+        QFile::remove(dir.filePath(daily[i].fileName));
+}
+
+} // namespace
+
+QString folderOf(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("Sicherungen"));
+}
+
+QString fileName(const QDateTime& when, Occasion occasion, int sequence)
+{
+    const QString stamp = when.toString(timeFormat());
+    const QString sequenceText = sequence > 1 ? QStringLiteral("-%1").arg(sequence) : QString();
+    return QStringLiteral("Daten-%1%2-%3.mdb").arg(stamp, sequenceText, occasionText(occasion));
+}
+
+bool parse(const QString& name, Entry* entry)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^Daten-(\\d{4}-\\d{2}-\\d{2}-\\d{6})(?:-(\\d+))?-"
+                       "(taeglich|vor-Datenbank-loeschen|vor-Verknuepfungen-loeschen)\\.mdb$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch())
+        return false;
+    const QDateTime made = QDateTime::fromString(m.captured(1), timeFormat());
+    if (!made.isValid())
+        return false;
+    entry->fileName = name;
+    entry->made = made;
+    entry->sequence = m.capturedLength(2) > 0 ? m.captured(2).toInt() : 1;
+    const QString occasion = m.captured(3);
+    entry->occasion = occasion == occasionText(Occasion::DeleteAll)    ? Occasion::DeleteAll
+                      : occasion == occasionText(Occasion::ClearLinks) ? Occasion::ClearLinks
+                                                                       : Occasion::Daily;
+    return true;
+}
+
+QList<Entry> list(const QString& folder)
+{
+    QList<Entry> entries;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("Daten-*.mdb")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        Entry e;
+        if (parse(name, &e))
+            entries.append(e);
+    }
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+}
+
+bool make(const QString& storePath, Occasion occasion, QString* error, QString* made)
+{
+    if (storePath.isEmpty())
+        return true;
+    const QString folder = folderOf(storePath);
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            *error = QStringLiteral("Der Ordner %1 für die Sicherungskopien kann nicht angelegt "
+                                    "werden.")
+                         .arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+        fileops::syncFolder(QFileInfo(folder).absolutePath());
+    }
+    const QDateTime now = calendar::now();
+    QString path;
+    for (int sequence = 1; path.isEmpty() || fileops::existsAny(path); ++sequence)
+        path = QDir(folder).filePath(fileName(now, occasion, sequence));
+    // The program waits for another desk's lock as long as for its own writes.
+    if (!transfer::backupStore(storePath, path, error, store::busyTimeoutMs()))
+        return false;
+    prune(folder, now.date());
+    if (made)
+        *made = path;
+    return true;
+}
+
+bool madeToday(const QString& storePath)
+{
+    const QDate today = calendar::today();
+    const QList<Entry> entries = list(folderOf(storePath));
+    return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+        return e.occasion == Occasion::Daily && e.made.date() == today;
+    });
+}
+
+bool makeDailyIfDue(const QString& storePath, QString* error)
+{
+    if (storePath.isEmpty() || madeToday(storePath))
+        return true;
+    return make(storePath, Occasion::Daily, error);
+}
+
+} // namespace autobackup

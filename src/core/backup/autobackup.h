@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The backups the program makes on its own, in the folder "Sicherungen"
+// beside the store file: one at the first start of each day and one before
+// each bulk operation of the maintenance window. Each is an online copy of
+// the store, named after the moment and the occasion, for example
+// "Daten-2026-12-24-211530-taeglich.mdb". Only file stores have them.
+namespace autobackup {
+
+enum class Occasion
+{
+    Daily,
+    DeleteAll, // before "Datenbank löschen"
+    ClearLinks // before "Kundenverknüpfungen löschen"
+};
+
+// How many daily backups are kept, and for how many days those made before a
+// bulk operation are kept.
+constexpr int DailyKept = 14;
+constexpr int BulkKeptDays = 90;
+
+// The folder of the backups of the store.
+QString folderOf(const QString& storePath);
+
+// The name of a backup made at that moment; sequence > 1 tells apart
+// backups made in the same second.
+QString fileName(const QDateTime& when, Occasion occasion, int sequence = 1);
+
+// A backup as its name describes it.
+struct Entry
+{
+    QString fileName;
+    QDateTime made;
+    int sequence = 1;
+    Occasion occasion = Occasion::Daily;
+};
+// Parses a name that fileName() made; false for any other name.
+bool parse(const QString& name, Entry* entry);
+// The backups in the folder, oldest first; other files are left out.
+QList<Entry> list(const QString& folder);
+
+// Backs the store up now and, once the copy is in place, removes the backups
+// the keeping rules no longer hold. False with the German reason in *error
+// when no backup could be made; nothing is removed then. A store without a
+// file path (a server) has no file backups: true at once.
+bool make(const QString& storePath, Occasion occasion, QString* error, QString* made = nullptr);
+
+// Whether a daily backup with today's date lies in the store's folder.
+bool madeToday(const QString& storePath);
+
+// The first start of the day makes the daily backup. False, with the German
+// reason, only when it was due and failed.
+bool makeDailyIfDue(const QString& storePath, QString* error);
+
+} // namespace autobackup
