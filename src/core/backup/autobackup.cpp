@@ -122,8 +122,12 @@ bool make(const QString& storePath, Occasion occasion, QString* error, QString* 
     QString path;
     for (int sequence = 1; path.isEmpty() || fileops::existsAny(path); ++sequence)
         path = QDir(folder).filePath(fileName(now, occasion, sequence));
-    // The program waits for another desk's lock as long as for its own writes.
-    if (!transfer::backupStore(storePath, path, error, store::busyTimeoutMs()))
+    // The program's store was checked when it was opened; another desk's
+    // lock is waited for as long as for the program's own writes.
+    transfer::BackupOptions options;
+    options.waitMs = store::busyTimeoutMs();
+    options.checkStore = false;
+    if (!transfer::backupStore(storePath, path, error, options))
         return false;
     prune(folder, now.date());
     if (made)

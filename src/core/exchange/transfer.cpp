@@ -319,9 +319,10 @@ void setCopyWrittenHook(std::function<void(const QString&)> hook)
     copyWrittenHook() = std::move(hook);
 }
 
-bool backupStore(const QString& storePath, const QString& copyPath, QString* error, int waitMs)
+bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
+                 const BackupOptions& options)
 {
-    if (!checkStore(storePath, error))
+    if (options.checkStore && !checkStore(storePath, error))
         return false;
     const auto refuse = [&](const QString& why) {
         *error = QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: %2")
@@ -335,7 +336,7 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
     if (temporary.isEmpty())
         return refuse(why);
 
-    bool ok = copyPages(storePath, temporary, waitMs, &why);
+    bool ok = copyPages(storePath, temporary, options.waitMs, &why);
     if (ok && copyWrittenHook())
         copyWrittenHook()(temporary);
     ok = ok && checkCopy(temporary, &why);

@@ -15,14 +15,22 @@ namespace transfer {
 // The store is read through a read-only connection in one read transaction.
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error);
 
+struct BackupOptions
+{
+    // How long a writer's lock on the store is waited for, in milliseconds.
+    int waitMs = 30000;
+    // Whether the store is checked first as the program checks it at start-up;
+    // the program's own open store has been.
+    bool checkStore = true;
+};
+
 // Copies the store to copyPath through SQLite's online backup: a consistent
 // copy even while the program or another connection writes to it. The pages
 // go into a temporary file beside copyPath, which takes the name only once
 // SQLite's quick check and the table's columns have passed and it is on the
-// disk. Refuses an existing copyPath; a failed copy leaves no file behind. A
-// writer's lock is waited for up to waitMs.
+// disk. Refuses an existing copyPath; a failed copy leaves no file behind.
 bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
-                 int waitMs = 30000);
+                 const BackupOptions& options = {});
 
 // For tests: runs on the temporary file once the pages are in it, before it
 // is checked; an empty function removes the hook.
