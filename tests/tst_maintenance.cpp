@@ -337,10 +337,12 @@ void TestMaintenance::refusedOperationChangesNothing_data()
         "CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
     QTest::newRow("deleting refused by the file") << "Cmd_Kill" << KillQuestion << refuseDelete;
     QTest::newRow("unlinking refused by the file") << "Cmd_Kvl" << LinksQuestion << refuseUpdate;
-    // Another program holds the file locked: the busy timeout runs out. It is
-    // short here; the program waits the same way, only longer.
+    // Another program holds the file's write lock: the busy timeout runs out.
+    // It is short here; the program waits the same way, only longer. (The
+    // backup before the operation still reads the file; a lock that keeps
+    // readers out stops the operation at the backup.)
     QTest::newRow("deleting while another program locks the file")
-        << "Cmd_Kill" << KillQuestion << QStringLiteral("BEGIN EXCLUSIVE");
+        << "Cmd_Kill" << KillQuestion << QStringLiteral("BEGIN IMMEDIATE");
 }
 
 void TestMaintenance::refusedOperationChangesNothing()

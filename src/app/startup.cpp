@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "core/backup/autobackup.h"
 #include "core/messages/messages.h"
 #include "core/rates/rates.h"
 #include "core/store/database.h"
@@ -20,6 +21,12 @@ bool start(const QString& folder)
     if (const QString misfits = store::misfitReport(result.path, store::rs().misfits());
         !misfits.isEmpty())
         messages::show(misfits, messages::Icon::Warning);
+    // A failed daily backup is tried again at the next start.
+    if (QString error; !autobackup::makeDailyIfDue(result.path, &error))
+        messages::show(QStringLiteral("Die tägliche Sicherungskopie konnte nicht angelegt werden; "
+                                      "beim nächsten Start wird es erneut versucht.\n\n%1")
+                           .arg(error),
+                       messages::Icon::Warning);
     LoadSettings();
     return true;
 }

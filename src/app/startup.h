@@ -4,9 +4,10 @@
 
 namespace startup {
 
-// Opens Daten.mdb of the folder as the shared store and loads the rates. On
-// any failure the stop message has been shown and false is returned: the
-// program must end before a window shows.
+// Opens Daten.mdb of the folder as the shared store, makes the first backup
+// of the day and loads the rates. On any failure to open the stop message has
+// been shown and false is returned: the program must end before a window
+// shows. A failed backup is only a warning.
 bool start(const QString& folder);
 
 } // namespace startup

@@ -1,5 +1,6 @@
 #include "gui/maintenance/Form_Spezial.h"
 
+#include "core/backup/autobackup.h"
 #include "core/messages/messages.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
@@ -39,21 +40,32 @@ Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
 
 void Form_Spezial::Cmd_Kill_Click()
 {
-    runBulk(QStringLiteral("Wollen sie wirklich die Datenbank löschen ?"), &deleteAllCustomers);
+    runBulk(QStringLiteral("Wollen sie wirklich die Datenbank löschen ?"),
+            autobackup::Occasion::DeleteAll, &deleteAllCustomers);
 }
 
 void Form_Spezial::Cmd_Kvl_Click()
 {
-    runBulk(QStringLiteral("Wollen sie wirklich die Verknüpfungen löschen ?"), &clearAllLinks);
+    runBulk(QStringLiteral("Wollen sie wirklich die Verknüpfungen löschen ?"),
+            autobackup::Occasion::ClearLinks, &clearAllLinks);
 }
 
-void Form_Spezial::runBulk(const QString& question, bool (*operation)())
+void Form_Spezial::runBulk(const QString& question, autobackup::Occasion occasion,
+                           bool (*operation)())
 {
     if (messages::show(question, messages::Icon::Question, messages::Buttons::YesNo) !=
         messages::Answer::Yes)
         return;
     if (GetAnzahl() == 0)
         return;
+    // Nothing is changed without a copy of what was there before.
+    if (QString error; !autobackup::make(store::rs().fileName(), occasion, &error)) {
+        messages::show(QStringLiteral("Vor dieser Änderung konnte keine Sicherungskopie angelegt "
+                                      "werden. Es wurde nichts geändert.\n\n%1")
+                           .arg(error),
+                       messages::Icon::Warning);
+        return;
+    }
     // One transaction: a refusal has shown the write-error message and left
     // file and copy unchanged; the lists then show the unchanged data.
     const bool done = operation();
