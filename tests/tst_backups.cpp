@@ -329,7 +329,9 @@ void TestBackups::bulkOperationRefusedWithoutBackup_data()
         << "Cmd_Kill" << KillQuestion << Failure::CopyDamaged << "Die Kopie ist fehlerhaft: ";
     QTest::newRow("unlinking, the copy lacks a column")
         << "Cmd_Kvl" << LinksQuestion << Failure::ColumnRenamed
-        << "Spalte 9 der Tabelle Kunden heißt \"Werber\" statt \"Von\".";
+        << "Die Tabelle Kunden hat die Spalten ID, Active, Anrede, Vorname, Nachname, "
+           "KundenNummer, Preis, Bemerkung, Am, Werber statt ID, Active, Anrede, Vorname, "
+           "Nachname, KundenNummer, Preis, Bemerkung, Am, Von.";
     QTest::newRow("deleting, another program keeps readers out")
         << "Cmd_Kill" << KillQuestion << Failure::LockedForReads
         << "Die Datei ist zu lange gesperrt.";

@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QIODevice>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <functional>
@@ -293,22 +295,41 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     return false;
 }
 
-// The check the program makes when it opens a store: SQLite's quick check of
-// every page and the table's columns.
+// SQLite's quick check of every page and the table's columns. The copy holds
+// the source's pages as they are, whose values the store's own check vouched
+// for; what can go wrong is a page that did not arrive whole. Read-only, the
+// check leaves out the table's CHECK rules, which would take three times as
+// long.
 bool checkCopy(const QString& copyPath, QString* why)
 {
     const QString name = QStringLiteral("ravelon-transfer-copycheck");
     bool ok = false;
     {
-        QSqlDatabase db;
-        const store::OpenResult r = store::openStoreFile(copyPath, name, db);
-        ok = r.status == store::OpenStatus::Ok;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(copyPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QString damage;
+        if (!db.open()) {
+            damage = store::germanEngineText(db.lastError());
+        } else if (damage = store::checkFile(db, copyPath); damage.isEmpty()) {
+            QSqlQuery q(db);
+            QStringList names;
+            if (q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
+                while (q.next())
+                    names << q.value(1).toString();
+            }
+            if (q.lastError().isValid())
+                damage = store::germanEngineText(q.lastError());
+            else if (names.join(u',').compare(kunden::columnNames(u","), Qt::CaseInsensitive) != 0)
+                damage = QStringLiteral("Die Tabelle Kunden hat die Spalten %1 statt %2.")
+                             .arg(names.join(u", "), kunden::columnNames(u", "));
+        }
+        ok = damage.isEmpty();
         if (!ok)
-            *why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(r.reason);
+            *why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
         db.close();
     }
-    if (ok)
-        QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
