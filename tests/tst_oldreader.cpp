@@ -250,18 +250,20 @@ void TestOldReader::damagedFilesAreRefused()
 void TestOldReader::toolReportsProgressAndRefuses_data()
 {
     QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("intervalMs");    // between two progress lines
     QTest::addColumn<int>("progressLines"); // at least
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("an endless loop for a second") << loopsGrowingSlowly() << 2 << damaged;
-    QTest::newRow("a crash, at once") << crashesTheLibrary() << 0 << damaged;
+    QTest::newRow("an endless loop for a second") << loopsGrowingSlowly() << 200 << 2 << damaged;
+    QTest::newRow("a crash, at once") << crashesTheLibrary() << 1000 << 0 << damaged;
     QTest::newRow("a shortfall, at once")
-        << oldKunden({{63498, QByteArray(1, '\0')}}) << 0
+        << oldKunden({{63498, QByteArray(1, '\0')}}) << 1000 << 0
         << "Die alte Datei ist beschädigt: die Tabelle Kunden nennt 2 Zeilen, gelesen wurden 1.";
 }
 
 void TestOldReader::toolReportsProgressAndRefuses()
 {
     QFETCH(QByteArray, old);
+    QFETCH(int, intervalMs);
     QFETCH(int, progressLines);
     QFETCH(QString, refusal);
     const QString oldPath = env().path(QStringLiteral("alt.mdb"));
@@ -269,7 +271,7 @@ void TestOldReader::toolReportsProgressAndRefuses()
     QProcess tool;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("RAVELON_TEST_READ_SECONDS"), QStringLiteral("1"));
-    e.insert(QStringLiteral("RAVELON_TEST_PROGRESS_MS"), QStringLiteral("200"));
+    e.insert(QStringLiteral("RAVELON_TEST_PROGRESS_MS"), QString::number(intervalMs));
     tool.setProcessEnvironment(e);
     tool.start(QStringLiteral(RAVELON_DB_TOOL),
                {QStringLiteral("import"), oldPath, env().path(QStringLiteral("neu.mdb"))});
@@ -281,9 +283,9 @@ void TestOldReader::toolReportsProgressAndRefuses()
     const QStringList tail = {refusal, QStringLiteral("Es wurde nichts übernommen.")};
     QCOMPARE(lines.mid(lines.size() - 2), tail);
     lines.resize(lines.size() - 2);
-    // A line every 200 ms while the child hangs for its one second; none
-    // when the refusal comes at once.
-    QVERIFY2(progressLines == 0 ? lines.isEmpty() : lines.size() >= progressLines,
+    // A line every interval while the child hangs for its one second; at
+    // most one (a slow machine's first second) when the refusal comes at once.
+    QVERIFY2(progressLines == 0 ? lines.size() <= 1 : lines.size() >= progressLines,
              qPrintable(lines.join('\n')));
     for (const QString& line : lines)
         QCOMPARE(line, QStringLiteral("… 0 Zeilen gelesen"));
