@@ -4,13 +4,26 @@
 #include "core/messages/messages.h"
 #include "core/rates/rates.h"
 #include "core/store/database.h"
+#include "core/store/inusemark.h"
 #include "core/store/recordset.h"
 #include "gui/conversion/jetstart.h"
 
 namespace startup {
+namespace {
+
+// This program's mark of its use of the store, held for the whole run; the
+// end of the process removes it.
+store::UseMark& useMark()
+{
+    static store::UseMark mark;
+    return mark;
+}
+
+} // namespace
 
 bool start(const QString& folder)
 {
+    useMark().release();
     store::OpenResult result = OpenDatenbank(folder);
     if (result.status == store::OpenStatus::JetFormat)
         result = offerJetConversion(result, folder);
@@ -18,6 +31,11 @@ bool start(const QString& folder)
         messages::show(openFailureText(result), messages::Icon::Critical);
         return false;
     }
+    // Other programs on the same file are named; this one works on, each
+    // save checked against what the file holds.
+    useMark().take(result.path);
+    if (const std::optional<QString> holders = store::inUseBy(result.path, &useMark()))
+        messages::show(store::inUseNotice(result.path, *holders), messages::Icon::Information);
     if (const QString misfits = store::misfitReport(result.path, store::rs().misfits());
         !misfits.isEmpty())
         messages::show(misfits, messages::Icon::Warning);
@@ -29,6 +47,16 @@ bool start(const QString& folder)
                        messages::Icon::Warning);
     LoadSettings();
     return true;
+}
+
+void finish()
+{
+    useMark().release();
+}
+
+QString useMarkPath()
+{
+    return useMark().path();
 }
 
 } // namespace startup

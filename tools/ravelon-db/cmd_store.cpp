@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/store/database.h"
+#include "core/store/inusemark.h"
 #include "core/store/sampledata.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@ namespace {
 
 int createWith(const QStringList& args, CommandIo& io, bool withDemo)
 {
+    if (refuseInUse(args[0], io))
+        return 1;
     QString error;
     const bool ok = withDemo ? sampledata::createDemoStore(args[0], &error)
                              : store::createStoreFile(args[0], &error);
@@ -20,6 +23,15 @@ int createWith(const QStringList& args, CommandIo& io, bool withDemo)
 }
 
 } // namespace
+
+bool refuseInUse(const QString& storePath, CommandIo& io)
+{
+    const std::optional<QString> holders = store::inUseBy(storePath);
+    if (!holders)
+        return false;
+    io.err << store::inUseRefusal(storePath, *holders) << '\n';
+    return true;
+}
 
 int cmdCreate(const QStringList& args, CommandIo& io)
 {

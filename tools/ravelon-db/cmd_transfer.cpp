@@ -54,6 +54,8 @@ void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
 
 int cmdImport(const QStringList& args, CommandIo& io)
 {
+    if (refuseInUse(args[1], io))
+        return 1;
     takeShorterTimeLimit();
     import::installReadWaiter(
         [&io](import::OldFileRead& read) { waitShowingProgress(read, io.err);
@@ -96,6 +98,8 @@ int cmdExport(const QStringList& args, CommandIo& io)
 
 int cmdBackup(const QStringList& args, CommandIo& io)
 {
+    if (refuseInUse(args[1], io))
+        return 1;
     QString error;
     if (!transfer::backupStore(args[0], args[1], &error)) {
         io.err << error << '\n';

@@ -20,6 +20,10 @@ int cmdImport(const QStringList& args, CommandIo& io);
 int cmdExport(const QStringList& args, CommandIo& io);
 int cmdBackup(const QStringList& args, CommandIo& io);
 
+// True, with the refusal written to the error output, when a program has
+// the store file open: commands that write it refuse then.
+bool refuseInUse(const QString& storePath, CommandIo& io);
+
 // The usage text of the whole tool.
 QString usageText();
 // Writes why (when given) and the usage text to the error output; returns
