@@ -1,19 +1,73 @@
 #include "app/guiinit.h"
 #include "app/startup.h"
 #include "app/windowregistry.h"
+#include "core/store/location.h"
+#include "core/version/version.h"
 #include "gui/shell/MDIForm_Main.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// The program's folder without an application object (none exists yet when
+// --help is answered).
+QString programFolder(const char* argv0)
+{
+    QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (!self.exists())
+        self = QFileInfo(QString::fromLocal8Bit(argv0));
+    return QFileInfo(self.canonicalFilePath()).absolutePath();
+}
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // --help and --version are answered before the window system starts, so
+    // that they work without a display.
+    const QString folder = programFolder(argv[0]);
+    const bool installed = store::isInstalledBinFolder(folder);
+    switch (startup::earlyRequest(argumentsOf(argc, argv))) {
+    case startup::Request::Help:
+        print(stdout, startup::helpText(store::storeFolders(folder, installed)));
+        return 0;
+    case startup::Request::Version:
+        print(stdout, version::text() + QLatin1Char('\n'));
+        return 0;
+    case startup::Request::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelon"));
     QApplication::setOrganizationName(QStringLiteral("Ravelon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("de.ravelon.Ravelon"));
+    QApplication::setApplicationVersion(version::number());
+    if (const QString why = startup::wrongCall(QApplication::arguments()); !why.isEmpty()) {
+        print(stderr, QStringLiteral("ravelon: ") + why + QLatin1Char('\n') + startup::usageLine());
+        return 2;
+    }
     guiinit::initialise(app);
     WindowRegistry windows;
-    if (!startup::start(QApplication::applicationDirPath()))
+    if (!startup::start(store::storeFolder(folder, installed)))
         return 1;
     MDIForm_Main main;
     main.show();

@@ -5,8 +5,12 @@
 #include "core/rates/rates.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
+#include "core/store/location.h"
 #include "core/store/recordset.h"
 #include "gui/conversion/jetstart.h"
+
+#include <QCommandLineParser>
+#include <QDir>
 
 namespace startup {
 namespace {
@@ -19,7 +23,85 @@ store::UseMark& useMark()
     return mark;
 }
 
+const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+const QCommandLineOption VersionOption(QStringLiteral("version"));
+
+// Single-dash words are taken whole, so that Qt's own options such as
+// -stylesheet are never read as a row of letters holding "h".
+bool parse(QCommandLineParser& parser, const QStringList& arguments)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(HelpOption);
+    parser.addOption(VersionOption);
+    return parser.parse(arguments);
+}
+
 } // namespace
+
+Request earlyRequest(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parse(parser, arguments); // Qt's options are unknown here and left alone
+    if (parser.isSet(HelpOption))
+        return Request::Help;
+    if (parser.isSet(VersionOption))
+        return Request::Version;
+    return Request::Run;
+}
+
+QString wrongCall(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    if (!parse(parser, arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            return parser.errorText();
+        const QString name = unknown.first();
+        return QStringLiteral("Unbekannte Option: %1%2")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty())
+        return QStringLiteral("Ravelon nimmt keine Dateien oder Argumente an: %1")
+            .arg(extra.first());
+    return QString();
+}
+
+QString usageLine()
+{
+    return QStringLiteral("Aufruf: ravelon [--help] [--version]\n");
+}
+
+QString helpText(const QStringList& storeFolders)
+{
+    QString folders;
+    for (const QString& folder : storeFolders)
+        folders += QStringLiteral("  ") + QDir::toNativeSeparators(folder) + QLatin1Char('\n');
+    return usageLine() +
+           QStringLiteral(
+               "Kundendatei, Werbestruktur und Rückvergütung.\n"
+               "\n"
+               "  -h, --help     zeigt diese Hilfe an\n"
+               "  --version      zeigt die Version an\n"
+               "Daneben gelten die Optionen von Qt, etwa -platform und -style.\n"
+               "\n"
+               "Die Kundendatei Daten.mdb wird in diesen Ordnern gesucht, der erste Fund gilt:\n") +
+           folders +
+           QStringLiteral(
+               "Ein Programm im installierten bin-Ordner sucht nur im Datenordner\n"
+               "(~/.local/share/Ravelon). Ravelon legt die Datei nie selbst an: einen leeren\n"
+               "Kundenbestand legt \"ravelon-db create\" im Datenordner an, einen mit\n"
+               "Beispieldaten \"ravelon-db demo\".\n");
+}
+
+QString readOnlyWarning(const QString& path)
+{
+    const QString problem = store::writeProblem(path);
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2 Die Kunden können "
+                          "angesehen, aber nicht geändert werden.")
+        .arg(QDir::toNativeSeparators(path), problem);
+}
 
 bool start(const QString& folder)
 {
@@ -31,6 +113,9 @@ bool start(const QString& folder)
         messages::show(openFailureText(result), messages::Icon::Critical);
         return false;
     }
+    const QString readOnly = readOnlyWarning(result.path);
+    if (!readOnly.isEmpty())
+        messages::show(readOnly, messages::Icon::Warning);
     // Other programs on the same file are named; this one works on, each
     // save checked against what the file holds.
     useMark().take(result.path);
@@ -39,8 +124,10 @@ bool start(const QString& folder)
     if (const QString misfits = store::misfitReport(result.path, store::rs().misfits());
         !misfits.isEmpty())
         messages::show(misfits, messages::Icon::Warning);
-    // A failed daily backup is tried again at the next start.
-    if (QString error; !autobackup::makeDailyIfDue(result.path, &error))
+    // A failed daily backup is tried again at the next start. A store that
+    // cannot be written cannot change either: it gets no backup, and no
+    // second warning.
+    if (QString error; readOnly.isEmpty() && !autobackup::makeDailyIfDue(result.path, &error))
         messages::show(QStringLiteral("Die tägliche Sicherungskopie konnte nicht angelegt werden; "
                                       "beim nächsten Start wird es erneut versucht.\n\n%1")
                            .arg(error),

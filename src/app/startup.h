@@ -1,15 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace startup {
+
+// What the command line asks of the program.
+enum class Request
+{
+    Run,
+    Help,
+    Version
+};
+
+// Looks for --help (-h) and --version among the arguments as main received
+// them, before the window system starts; every other argument is left for Qt.
+Request earlyRequest(const QStringList& arguments);
+// Checks the arguments Qt has left (its own options taken out): anything
+// but --help and --version is a wrong call. Returns why, German, or empty.
+QString wrongCall(const QStringList& arguments);
+
+// The text of --help, naming the folders searched for Daten.mdb.
+QString helpText(const QStringList& storeFolders);
+// The short usage that follows the reason of a wrong call.
+QString usageLine();
+
+// The warning about a store that can be read but not written; empty when it
+// can be written.
+QString readOnlyWarning(const QString& path);
 
 // Opens Daten.mdb of the folder as the shared store, makes the first backup
 // of the day and loads the rates. On any failure to open the stop message has
 // been shown and false is returned: the program must end before a window
-// shows. A failed backup is only a warning.
-// Marks this program's use of the store for the run, and names the other
-// programs that use it.
+// shows. A failed backup is only a warning. A store that cannot be written is
+// named in a warning before the rates are loaded; the program then runs on
+// it, every write refused. Marks this program's use of the store for the run,
+// and names the other programs that use it.
 bool start(const QString& folder);
 
 // Removes the mark of this program's use of the store; the end of the

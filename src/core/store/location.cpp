@@ -1,0 +1,105 @@
+#include "core/store/location.h"
+
+#include "core/store/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace store {
+namespace {
+
+WriteProbe g_probe = &accessProbe;
+
+QString canonicalOrClean(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+}
+
+// A German sentence for an errno value of the probe, for the file or its folder.
+QString reasonOf(int error, bool folder, const QString& shown)
+{
+    switch (error) {
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case EACCES:
+        return folder ? QStringLiteral("Im Ordner %1 darf nicht geschrieben werden; dort legt "
+                                       "die Datenbank ihr Journal an.")
+                            .arg(shown)
+                      : QStringLiteral("Die Datei darf nicht geschrieben werden.");
+    case EPERM:
+        return folder ? QStringLiteral("Der Ordner %1 ist gegen Änderungen geschützt.").arg(shown)
+                      : QStringLiteral("Die Datei ist gegen Änderungen geschützt.");
+    default:
+        return QStringLiteral("%1 (Fehlernummer %2).").arg(qt_error_string(error)).arg(error);
+    }
+}
+
+} // namespace
+
+QString dataFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Ravelon"));
+}
+
+QString installedBinFolder()
+{
+    return QStringLiteral(RAVELON_INSTALL_BINDIR);
+}
+
+bool isInstalledBinFolder(const QString& programFolder)
+{
+    return canonicalOrClean(programFolder) == canonicalOrClean(installedBinFolder());
+}
+
+QStringList storeFolders(const QString& programFolder, bool installed)
+{
+    QStringList folders;
+    if (!installed)
+        folders << programFolder;
+    if (const QString data = dataFolder(); !data.isEmpty())
+        folders << data;
+    return folders;
+}
+
+QString storeFolder(const QString& programFolder, bool installed)
+{
+    const QStringList folders = storeFolders(programFolder, installed);
+    for (const QString& folder : folders) {
+        if (QFileInfo::exists(findDatenbank(folder)))
+            return folder;
+    }
+    return folders.isEmpty() ? programFolder : folders.last();
+}
+
+QString writeProblem(const QString& path)
+{
+    if (const int error = g_probe(path))
+        return reasonOf(error, false, QDir::toNativeSeparators(path));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const int error = g_probe(folder))
+        return reasonOf(error, true, QDir::toNativeSeparators(folder));
+    return QString();
+}
+
+WriteProbe setWriteProbe(WriteProbe probe)
+{
+    const WriteProbe previous = g_probe;
+    g_probe = probe ? probe : &accessProbe;
+    return previous;
+}
+
+int accessProbe(const QString& path)
+{
+    const int mode = QFileInfo(path).isDir() ? W_OK | X_OK : W_OK;
+    return ::access(QFile::encodeName(path).constData(), mode) == 0 ? 0 : errno;
+}
+
+} // namespace store
