@@ -270,7 +270,8 @@ void TestDamaged::everyToolCommandRefuses()
         QVERIFY2(run.exitCode == 1, qPrintable(command + QStringLiteral(": ") + run.err));
         QVERIFY2(run.out.isEmpty(), qPrintable(command));
         const QString err = run.err.trimmed();
-        QVERIFY2(err.startsWith(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(store)),
+        QVERIFY2(err.startsWith(QStringLiteral("ravelon-db: Die Datei ") +
+                                QDir::toNativeSeparators(store)),
                  qPrintable(command + QStringLiteral(": ") + err));
         QVERIFY2(err.contains(QString::fromUtf8(call.reason)),
                  qPrintable(command + QStringLiteral(": ") + err));
@@ -315,8 +316,9 @@ void TestDamaged::exportRefusesAnIdThatIsNoWholeNumber()
     QVERIFY(run.out.isEmpty());
     QCOMPARE(
         run.err.trimmed(),
-        QStringLiteral("Die Kunden der Datei %1 werden nicht ausgegeben: Die Spalte ID enthält "
-                       "keine ganze Zahl. Der Wert ist %2.")
+        QStringLiteral(
+            "ravelon-db: Die Kunden der Datei %1 werden nicht ausgegeben: Die Spalte ID enthält "
+            "keine ganze Zahl. Der Wert ist %2.")
             .arg(QDir::toNativeSeparators(env().dbPath()), shown));
     QVERIFY(fileContents(env().dbPath()) == before);
 
@@ -362,8 +364,9 @@ void TestDamaged::fileFailuresGiveGermanReasons()
     ToolRun run = runTool({"backup", store, lost});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err.trimmed(),
-             QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: Die Datei oder "
-                            "ein Ordner ihres Pfads existiert nicht.")
+             QStringLiteral(
+                 "ravelon-db: Die Sicherungskopie %1 kann nicht angelegt werden: Die Datei oder "
+                 "ein Ordner ihres Pfads existiert nicht.")
                  .arg(QDir::toNativeSeparators(lost)));
 
     QProcess full;
@@ -372,7 +375,8 @@ void TestDamaged::fileFailuresGiveGermanReasons()
     QVERIFY(full.waitForFinished(60000));
     QCOMPARE(full.exitCode(), 1);
     const QString err = QString::fromUtf8(full.readAllStandardError()).trimmed();
-    QVERIFY2(err.startsWith("Die Ausgabe kann nicht geschrieben werden"), qPrintable(err));
+    QVERIFY2(err.startsWith("ravelon-db: Die Ausgabe kann nicht geschrieben werden"),
+             qPrintable(err));
     QVERIFY2(!looksEnglish(err), qPrintable(err));
 
     if (geteuid() == 0)

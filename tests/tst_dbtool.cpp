@@ -5,7 +5,9 @@
 
 #include "core/store/recordset.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -26,6 +28,38 @@ int depthBelow(const QList<Kundensatz>& rows, qint32 top, qint32 id)
     return von.contains(id) && depth < 100 ? depth : -1;
 }
 
+// A run of the tool in that folder, with its settings and data folders
+// below it: names beginning with "-" and the default target stay there.
+ToolRun runIn(const QString& folder, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/settings"));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(RAVELON_DB_TOOL), args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The error output of a wrong call: the messages, each line naming the tool,
+// then the usage.
+bool isWrongCallOutput(const QString& err)
+{
+    const qsizetype usage = err.indexOf(QStringLiteral("Aufruf: ravelon-db BEFEHL"));
+    if (usage < 0)
+        return false;
+    const QStringList lines = err.left(usage).split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("ravelon-db: ")))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestDbTool : public Fixture
@@ -39,6 +73,13 @@ private slots:
     void refusesExistingFileOrMissingFolder();
     void wrongCallsPrintUsage_data();
     void wrongCallsPrintUsage();
+    void wrongCallsSayWhy_data();
+    void wrongCallsSayWhy();
+    void helpAndVersionOnStandardOutput_data();
+    void helpAndVersionOnStandardOutput();
+    void withoutFileNameTheDataFolder();
+    void ratesWithOrWithoutEquals();
+    void doubleDashEndsTheOptions();
 };
 
 void TestDbTool::createMakesAnEmptyStore()
@@ -119,7 +160,7 @@ void TestDbTool::wrongCallsPrintUsage_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("nothing") << QStringList{};
     QTest::newRow("unknown command") << QStringList{"delete", "x"};
-    QTest::newRow("create without file") << QStringList{"create"};
+    QTest::newRow("create with two files") << QStringList{"create", "a", "b"};
     QTest::newRow("demo with two files") << QStringList{"demo", "a", "b"};
 }
 
@@ -129,6 +170,124 @@ void TestDbTool::wrongCallsPrintUsage()
     const ToolRun r = runTool(args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.startsWith("Aufruf: ravelon-db"));
+}
+
+void TestDbTool::wrongCallsSayWhy_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("demo with an empty name")
+        << QStringList{"demo", ""} << "Der Dateiname ist leer.";
+    QTest::newRow("import into an empty name")
+        << QStringList{"import", "alt.mdb", ""} << "Der Dateiname ist leer.";
+    QTest::newRow("backup of an empty name")
+        << QStringList{"backup", "", "kopie.mdb"} << "Der Dateiname ist leer.";
+    QTest::newRow("unknown option before the command")
+        << QStringList{"--force", "create", "x.mdb"} << "Unbekannte Option: --force";
+    QTest::newRow("unknown short option")
+        << QStringList{"export", "-q", "x.mdb"} << "Unbekannte Option: -q";
+    QTest::newRow("file name with a dash")
+        << QStringList{"export", "-alt.mdb"}
+        << "Unbekannte Option: -alt.mdb\nravelon-db: Ein Dateiname, der mit \"-\" beginnt, "
+           "braucht davor \"--\".";
+    QTest::newRow("value for an option without one")
+        << QStringList{"overview", "x.mdb", "--csv=ja"} << "Wert unerwartet nach '--csv'.";
+    QTest::newRow("rates twice") << QStringList{"overview", "x.mdb", "--rates=1;1;1;1", "--rates",
+                                                "2;2;2;2"}
+                                 << "Die Option --rates ist mehrfach angegeben.";
+    QTest::newRow("rates for create") << QStringList{"create", "x.mdb", "--rates", "1;1;1;1"}
+                                      << "Der Befehl create kennt die Option --rates nicht.";
+}
+
+void TestDbTool::wrongCallsSayWhy()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, why);
+    const ToolRun r = runIn(env().folder(), args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.startsWith("ravelon-db: " + why + "\nAufruf: ravelon-db"), qPrintable(r.err));
+    QVERIFY2(isWrongCallOutput(r.err), qPrintable(r.err));
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files), QStringList());
+    QVERIFY(!QFile::exists(env().path("data")));
+}
+
+void TestDbTool::helpAndVersionOnStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("--help") << QStringList{"--help"} << "Aufruf: ravelon-db BEFEHL";
+    QTest::newRow("-h") << QStringList{"-h"} << "Aufruf: ravelon-db BEFEHL";
+    QTest::newRow("--help after a command")
+        << QStringList{"demo", "--help"} << "Aufruf: ravelon-db BEFEHL";
+    QTest::newRow("--version") << QStringList{"--version"} << "Ravelon 1.01\n";
+}
+
+void TestDbTool::helpAndVersionOnStandardOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    const ToolRun r = runIn(env().folder(), args);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY2(r.outText().startsWith(out), r.out.constData());
+    if (out.startsWith("Aufruf")) {
+        // The help names what the usage alone leaves open.
+        for (const char* part : {"--rates=R", "\"--\"", "~/.local/share/Ravelon", "Rückgabewert"})
+            QVERIFY2(r.outText().contains(part), part);
+    }
+    QVERIFY(!QFile::exists(env().path("data")));
+    QVERIFY(!QFile::exists(env().dbPath()));
+}
+
+void TestDbTool::withoutFileNameTheDataFolder()
+{
+    const QString target = env().path("data/Ravelon/Daten.mdb");
+    const ToolRun created = runIn(env().folder(), {"create"});
+    QCOMPARE(created.exitCode, 0);
+    QCOMPARE(created.outText(), target + "\n");
+    QCOMPARE(readRows(target).size(), 0);
+    const QByteArray before = fileContents(target);
+
+    // The data folder's store is never overwritten, whatever case its name has.
+    const ToolRun again = runIn(env().folder(), {"demo"});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.startsWith("ravelon-db: Die Datei " + target + " gibt es schon"),
+             qPrintable(again.err));
+    QCOMPARE(fileContents(target), before);
+    QVERIFY(QFile::rename(target, env().path("data/Ravelon/DATEN.MDB")));
+    QCOMPARE(runIn(env().folder(), {"demo"}).exitCode, 1);
+    QCOMPARE(QDir(env().path("data/Ravelon")).entryList(QDir::Files), QStringList{"DATEN.MDB"});
+}
+
+void TestDbTool::ratesWithOrWithoutEquals()
+{
+    QVERIFY(env().createDemo());
+    const ToolRun apart =
+        runIn(env().folder(), {"overview", env().dbPath(), "--rates", "9;5;1;0,5"});
+    QCOMPARE(apart.exitCode, 0);
+    QVERIFY(apart.outText().contains("Gesamtkosten"));
+    const ToolRun joined = runIn(env().folder(), {"overview", "--rates=9;5;1;0,5", env().dbPath()});
+    QCOMPARE(joined.exitCode, 0);
+    QCOMPARE(joined.out, apart.out);
+    const ToolRun stored = runIn(env().folder(), {"overview", env().dbPath()});
+    QVERIFY(stored.out != apart.out);
+}
+
+void TestDbTool::doubleDashEndsTheOptions()
+{
+    const ToolRun made = runIn(env().folder(), {"demo", "--", "-kunden.mdb"});
+    QCOMPARE(made.exitCode, 0);
+    QCOMPARE(made.out, QByteArray());
+    QVERIFY(readRows(env().path("-kunden.mdb")).size() >= 25);
+    // After "--" even "--help" is a file name.
+    const ToolRun exported = runIn(env().folder(), {"export", "--", "-kunden.mdb"});
+    QCOMPARE(exported.exitCode, 0);
+    QVERIFY(exported.outText().contains(";"));
+    const ToolRun named = runIn(env().folder(), {"create", "--", "--help"});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(named.out, QByteArray());
+    QVERIFY(QFile::exists(env().path("--help")));
 }
 
 QTEST_MAIN(TestDbTool)

@@ -356,7 +356,7 @@ void TestImport::toolRefusesAndLeavesNoFile()
     QCOMPARE(run.exitCode, exitCode);
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
     QVERIFY2(!lines.isEmpty() && lines.first().endsWith(firstLine), qPrintable(run.err));
-    QCOMPARE(lines.last(), QStringLiteral("Es wurde nichts übernommen."));
+    QCOMPARE(lines.last(), QStringLiteral("ravelon-db: Es wurde nichts übernommen."));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(filesIn(env().folder()), before);
     QCOMPARE(fileContents(target), targetBefore);

@@ -232,7 +232,7 @@ void TestInUse::writingCommandsRefusedReadingOnesWork()
     if (refused) {
         QCOMPARE(run.exitCode, 1);
         const QString refusal =
-            QStringLiteral("Die Datei %1 ist in Ravelon geöffnet: %2")
+            QStringLiteral("ravelon-db: Die Datei %1 ist in Ravelon geöffnet: %2")
                 .arg(QDir::toNativeSeparators(env().dbPath()), holderStart(getpid()));
         QVERIFY2(run.err.startsWith(refusal), qPrintable(run.err));
         QVERIFY2(run.err.trimmed().endsWith(

@@ -280,7 +280,8 @@ void TestOldReader::toolReportsProgressAndRefuses()
     QCOMPARE(tool.exitCode(), 1);
     QStringList lines =
         QString::fromUtf8(tool.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    const QStringList tail = {refusal, QStringLiteral("Es wurde nichts übernommen.")};
+    const QStringList tail = {"ravelon-db: " + refusal,
+                              QStringLiteral("ravelon-db: Es wurde nichts übernommen.")};
     QCOMPARE(lines.mid(lines.size() - 2), tail);
     lines.resize(lines.size() - 2);
     // A line every interval while the child hangs for its one second; at
@@ -288,7 +289,7 @@ void TestOldReader::toolReportsProgressAndRefuses()
     QVERIFY2(progressLines == 0 ? lines.size() <= 1 : lines.size() >= progressLines,
              qPrintable(lines.join('\n')));
     for (const QString& line : lines)
-        QCOMPARE(line, QStringLiteral("… 0 Zeilen gelesen"));
+        QCOMPARE(line, QStringLiteral("ravelon-db: … 0 Zeilen gelesen"));
     QCOMPARE(filesIn(env().folder()), QStringList{"alt.mdb"});
     QCOMPARE(fileContents(oldPath), old);
 }

@@ -395,11 +395,11 @@ void TestReports::toolErrors_data()
     QTest::newRow("rate not a number") << QStringList{"structure", "DB", "1", "--rates", "7;x;3;2"}
                                        << 2 << "Ungültige Sätze: 7;x;3;2";
     QTest::newRow("--rates without value")
-        << QStringList{"overview", "DB", "--rates"} << 2 << "Aufruf: ravelon-db";
+        << QStringList{"overview", "DB", "--rates"} << 2 << "Nach '--rates' fehlt der Wert.";
     QTest::newRow("unknown option")
-        << QStringList{"overview", "DB", "--pdf"} << 2 << "Aufruf: ravelon-db";
-    QTest::newRow("--csv with structure")
-        << QStringList{"structure", "DB", "1", "--csv"} << 2 << "Aufruf: ravelon-db";
+        << QStringList{"overview", "DB", "--pdf"} << 2 << "Unbekannte Option: --pdf\nAufruf";
+    QTest::newRow("--csv with structure") << QStringList{"structure", "DB", "1", "--csv"} << 2
+                                          << "Der Befehl structure kennt die Option --csv nicht.";
 }
 
 void TestReports::toolErrors()
@@ -419,6 +419,9 @@ void TestReports::toolErrors()
     message.replace("TEXT", env().path("TEXT")).replace("nirgends.mdb", env().path("nirgends.mdb"));
     const ToolRun run = runTool(args, env().path("settings"));
     QCOMPARE(run.exitCode, exitCode);
+    // Messages name the tool; a bare wrong call is the usage alone.
+    if (!message.startsWith("Aufruf"))
+        message.prepend("ravelon-db: ");
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
     QCOMPARE(run.out, QByteArray());
     if (exitCode == 2)
@@ -444,7 +447,7 @@ void TestReports::toolReportsAnOutputThatFails()
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-                 QString("Die Ausgabe kann nicht geschrieben werden.\n"));
+                 QString("ravelon-db: Die Ausgabe kann nicht geschrieben werden.\n"));
     }
 }
 

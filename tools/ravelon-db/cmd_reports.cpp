@@ -15,41 +15,12 @@
 
 namespace {
 
-// The arguments of a report command: the positional ones and the options.
-struct ReportCall
-{
-    QStringList positional;
-    std::optional<QString> rates;
-    bool csv = false;
-    bool valid = true;
-};
-
-// Valid with exactly positionalCount arguments besides the options.
-ReportCall parseCall(const QStringList& args, int positionalCount, bool csvAllowed)
-{
-    ReportCall call;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--rates") && i + 1 < args.size() && !call.rates)
-            call.rates = args[++i];
-        else if (a == QLatin1String("--csv") && csvAllowed && !call.csv)
-            call.csv = true;
-        else if (a.startsWith(QLatin1String("--")))
-            call.valid = false;
-        else
-            call.positional << a;
-    }
-    if (call.positional.size() != positionalCount)
-        call.valid = false;
-    return call;
-}
-
 // The rates of --rates, or those of the settings store read without writing
 // (missing or unreadable lines get their defaults).
-std::optional<accounting::Rates> ratesOf(const ReportCall& call)
+std::optional<accounting::Rates> ratesOf(const CommandIo& io)
 {
-    if (call.rates)
-        return accounting::parseRates(*call.rates);
+    if (io.rates)
+        return accounting::parseRates(*io.rates);
     return accounting::readStoredRates().rates;
 }
 
@@ -101,39 +72,32 @@ bool writeReport(CommandIo& io, const QString& text)
 
 int cmdOverview(const QStringList& args, CommandIo& io)
 {
-    const ReportCall call = parseCall(args, 1, true);
-    if (!call.valid)
-        return wrongCall(io);
-    const std::optional<accounting::Rates> rates = ratesOf(call);
+    const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
-        return wrongCall(io, messages::text::invalidRates(*call.rates));
-    if (!openStore(call.positional[0], io))
+        return wrongCall(io, messages::text::invalidRates(*io.rates));
+    if (!openStore(args[0], io))
         return 1;
     const QVector<Kundensatz>& records = store::rs().records();
     const accounting::Overview overview =
         accounting::computeOverview(records, accounting::sharedRecruitIndex(), *rates);
     // The CSV's fields are made safe by the CSV writer, which keeps their tabs and line breaks.
     const bool written =
-        writeReport(io, call.csv ? accounting::overviewCsv(records, overview)
-                                 : printable(accounting::overviewReport(records, overview)));
+        writeReport(io, io.csv ? accounting::overviewCsv(records, overview)
+                               : printable(accounting::overviewReport(records, overview)));
     store::rs().close();
     return written ? 0 : 1;
 }
 
 int cmdStructure(const QStringList& args, CommandIo& io)
 {
-    const ReportCall call = parseCall(args, 2, false);
-    if (!call.valid)
-        return wrongCall(io);
     bool isNumber = false;
-    const qint32 id = call.positional[1].toInt(&isNumber);
+    const qint32 id = args[1].toInt(&isNumber);
     if (!isNumber)
-        return wrongCall(io,
-                         QStringLiteral("Die ID muss eine ganze Zahl sein: ") + call.positional[1]);
-    const std::optional<accounting::Rates> rates = ratesOf(call);
+        return wrongCall(io, QStringLiteral("Die ID muss eine ganze Zahl sein: ") + args[1]);
+    const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
-        return wrongCall(io, messages::text::invalidRates(*call.rates));
-    if (!openStore(call.positional[0], io))
+        return wrongCall(io, messages::text::invalidRates(*io.rates));
+    if (!openStore(args[0], io))
         return 1;
     const int record = store::rs().indexOfId(id);
     if (record < 0) {

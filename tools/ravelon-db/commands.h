@@ -3,13 +3,19 @@
 #include <QStringList>
 #include <QTextStream>
 
-// Each command gets its arguments (without the command's name) and returns
-// the exit code: 0 done, 1 refused or failed, 2 a wrong call. The number of
-// arguments of a command without options is checked before it runs.
+#include <optional>
+
+// Each command gets its arguments (without the command's name and the
+// options) and returns the exit code: 0 done, 1 refused or failed, 2 a wrong
+// call. The number of arguments and the options a command takes are checked
+// before it runs.
 struct CommandIo
 {
     QTextStream& out;
-    QTextStream& err;
+    QTextStream& err;                            // every line begins with "ravelon-db: "
+    QTextStream& usage;                          // standard error as it is, for the usage text
+    std::optional<QString> rates = std::nullopt; // --rates R
+    bool csv = false;                            // --csv
 };
 
 int cmdCreate(const QStringList& args, CommandIo& io);
@@ -24,7 +30,7 @@ int cmdBackup(const QStringList& args, CommandIo& io);
 // the store file open: commands that write it refuse then.
 bool refuseInUse(const QString& storePath, CommandIo& io);
 
-// The usage text of the whole tool.
+// The usage text of the whole tool, which --help prints.
 QString usageText();
 // Writes why (when given) and the usage text to the error output; returns
 // the exit code of a wrong call.
