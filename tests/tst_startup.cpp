@@ -3,14 +3,22 @@
 #include "support/sqlconnection.h"
 
 #include "app/startup.h"
+#include "core/messages/catalogue.h"
+#include "core/rates/rates.h"
 #include "core/store/database.h"
+#include "core/store/location.h"
 #include "core/store/recordset.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +55,46 @@ QStringList idsTwoAnd(const QString& id)
             "INSERT INTO Kunden (ID, Active, Von) VALUES (" + id + ", 1, 0)"};
 }
 
+// The write check as a normal user meets it: a file or folder without its
+// owner's write permission refuses, also when the tests run as root, whom
+// the system itself lets write.
+int ownerPermissionProbe(const QString& path)
+{
+    if (const int error = store::accessProbe(path))
+        return error;
+    return QFileInfo(path).permission(QFileDevice::WriteOwner) ? 0 : EACCES;
+}
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs ravelon with these arguments and this platform plug-in (empty: none
+// at all, and no display either).
+ProgramRun runProgram(const QStringList& args, const QString& platform, const QString& dataHome)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("DISPLAY"));
+    e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.isEmpty() ? "keines" : platform);
+    e.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dataHome);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(RAVELON_PROGRAM), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
 } // namespace
 
 class TestStartup : public Fixture
@@ -61,6 +109,12 @@ private slots:
     void fileNameMatchedWithoutCase();
     void tableWithoutChecksAccepted();
     void walFileSwitchedToRollbackJournal();
+    void readOnlyStoreWarnsThenRuns_data();
+    void readOnlyStoreWarnsThenRuns();
+    void helpAndVersionWithoutDisplay_data();
+    void helpAndVersionWithoutDisplay();
+    void otherArgumentsAreWrongCalls_data();
+    void otherArgumentsAreWrongCalls();
 };
 
 void TestStartup::missingFileStops()
@@ -184,6 +238,125 @@ void TestStartup::walFileSwitchedToRollbackJournal()
     QVERIFY(store::rs().Update());
     QVERIFY(!QFile::exists(env().dbPath() + "-wal"));
     QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("C"));
+}
+
+void TestStartup::readOnlyStoreWarnsThenRuns_data()
+{
+    QTest::addColumn<bool>("fileReadOnly");
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::addColumn<QString>("reason"); // FOLDER stands for the store's folder
+    QTest::newRow("read-only file") << true << false << "Die Datei darf nicht geschrieben werden.";
+    QTest::newRow("read-only folder: no journal")
+        << false << true
+        << "Im Ordner FOLDER darf nicht geschrieben werden; dort legt die Datenbank ihr "
+           "Journal an.";
+    QTest::newRow("both") << true << true << "Die Datei darf nicht geschrieben werden.";
+}
+
+void TestStartup::readOnlyStoreWarnsThenRuns()
+{
+    QFETCH(bool, fileReadOnly);
+    QFETCH(bool, folderReadOnly);
+    QFETCH(QString, reason);
+    freshEnv(TestEnv::Settings::FirstRun);
+    const QString folder = env().path("nur-lesen");
+    const QString path = folder + "/Daten.mdb";
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    QVERIFY2(store::createStoreFile(path, {customer(1, "Anna", "Bäcker")}, &error),
+             qPrintable(error));
+    const QByteArray before = fileHash(path);
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (fileReadOnly)
+        QVERIFY(QFile::setPermissions(path, readOnly));
+    if (folderReadOnly)
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner));
+    const store::WriteProbe previous = store::setWriteProbe(&ownerPermissionProbe);
+    auto restore = qScopeGuard([&] {
+        store::setWriteProbe(previous);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+
+    // One warning naming file and reason, before the rates' message; then
+    // the program runs on the store.
+    rec().expect("Die Datei " + QDir::toNativeSeparators(path) +
+                 " kann nicht geschrieben werden: " +
+                 reason.replace("FOLDER", QDir::toNativeSeparators(folder)) +
+                 " Die Kunden können angesehen, aber nicht geändert werden.");
+    rec().expect(accounting::resetMessageText());
+    QVERIFY(startup::start(folder));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(rec().shown().first().buttons, messages::Buttons::Ok);
+    QCOMPARE(store::rs().RecordCount(), 1);
+    QCOMPARE(store::rs().records().first().Nachname, QString("Bäcker"));
+
+    // Where the system refuses the write too (not for root), the store
+    // refuses it and stays as it was.
+    if (store::accessProbe(fileReadOnly ? path : folder) != 0) {
+        const int refusal = fileReadOnly ? 8 : 1544; // read-only file; no journal in the folder
+        rec().expect(messages::text::writeError(refusal));
+        QVERIFY(store::rs().Edit());
+        QVERIFY(store::rs().setField("Vorname", "Berta"));
+        QVERIFY(!store::rs().Update());
+        QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+        QCOMPARE(store::rs().error().number, refusal);
+        QCOMPARE(store::rs().records().first().Vorname, QString("Anna"));
+    }
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestStartup::helpAndVersionWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--version") << "--version";
+}
+
+void TestStartup::helpAndVersionWithoutDisplay()
+{
+    QFETCH(QString, option);
+    const QString dataHome = env().path("data");
+    const ProgramRun r = runProgram({option}, QString(), dataHome);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    if (option == "--version") {
+        QCOMPARE(r.out, QString("Ravelon 1.01\n"));
+        return;
+    }
+    QVERIFY2(r.out.startsWith("Aufruf: ravelon [--help] [--version]\n"), qPrintable(r.out));
+    // The folders searched, in their order.
+    const QString beside = "\n  " + QFileInfo(RAVELON_PROGRAM).canonicalPath() + "\n";
+    const QString data = "\n  " + dataHome + "/Ravelon\n";
+    QVERIFY2(r.out.contains(beside) && r.out.indexOf(beside) < r.out.indexOf(data),
+             qPrintable(r.out));
+    QVERIFY(!QFile::exists(dataHome));
+}
+
+void TestStartup::otherArgumentsAreWrongCalls_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("unknown option") << QStringList{"--kasse"} << "Unbekannte Option: --kasse";
+    QTest::newRow("a file") << QStringList{"Daten.mdb"}
+                            << "Ravelon nimmt keine Dateien oder Argumente an: Daten.mdb";
+    // Qt's own options are taken by Qt; only what remains counts.
+    QTest::newRow("after Qt's options")
+        << QStringList{"-stylesheet", "keine.qss", "-x"} << "Unbekannte Option: -x";
+}
+
+void TestStartup::otherArgumentsAreWrongCalls()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, why);
+    const ProgramRun r = runProgram(args, "offscreen", env().path("data"));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.endsWith("ravelon: " + why + "\nAufruf: ravelon [--help] [--version]\n"),
+             qPrintable(r.err));
+    QCOMPARE(r.out, QString());
 }
 
 QTEST_MAIN(TestStartup)
