@@ -1,11 +1,19 @@
 #!/bin/sh
-# Installs, builds, puts a demonstration Daten.mdb beside the program if there
-# is none, and starts Ravelon.
+# Installs, builds, makes a demonstration Daten.mdb in the data folder when
+# Ravelon finds none where it looks (beside the program, then the data
+# folder), and starts Ravelon.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-if ! ls build/bin | grep -qi '^daten\.mdb$'; then
-  build/bin/ravelon-db demo build/bin/Daten.mdb
+data="${XDG_DATA_HOME:-$HOME/.local/share}/Ravelon"
+found=no
+for folder in build/bin "$data"; do
+  if [ -d "$folder" ] && ls "$folder" | grep -qi '^daten\.mdb$'; then
+    found=yes
+  fi
+done
+if [ "$found" = no ]; then
+  build/bin/ravelon-db demo
 fi
 exec build/bin/ravelon
