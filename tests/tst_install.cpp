@@ -196,13 +196,8 @@ private slots:
     {
         const Run r =
             run(installed(QStringLiteral("bin/ravelon-db")), {QStringLiteral("--version")}, m_home);
-        if (r.exitCode == 0) {
-            QCOMPARE(r.out, QStringLiteral("Ravelon " RAVELON_VERSION "\n"));
-        } else {
-            // A ravelon-db without --version takes it for a wrong call.
-            QCOMPARE(r.exitCode, 2);
-            QVERIFY2(r.err.contains(QStringLiteral("Aufruf: ravelon-db")), qPrintable(r.err));
-        }
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("Ravelon " RAVELON_VERSION "\n"));
         QVERIFY(QDir(m_home).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
     }
 };

@@ -57,28 +57,29 @@ int cmdImport(const QStringList& args, CommandIo& io)
     if (refuseInUse(args[1], io))
         return 1;
     takeShorterTimeLimit();
-    import::installReadWaiter(
-        [&io](import::OldFileRead& read) { waitShowingProgress(read, io.err);
-});
-// The report goes out before the new store takes its name: when it
-// cannot be written, nothing is taken over.
-const auto deliver = [&io](const QString& report, QString* why) {
-    io.out << report;
-    io.out.flush();
-    if (io.out.status() == QTextStream::Ok)
-        return true;
-    const auto* file = qobject_cast<const QFileDevice*>(io.out.device());
-    *why = file ? fileops::reasonOf(*file) : messages::text::outputNotWritable();
-    return false;
-};
-const import::Outcome o = import::importJetFile(args[0], args[1], deliver);
-if (!o.ok) {
-    for (const QString& problem : o.problems)
-        io.err << problem << '\n';
-    io.err << "Es wurde nichts übernommen.\n";
-    return 1;
-}
-return 0;
+    const auto showProgress = [&io](import::OldFileRead& read) {
+        waitShowingProgress(read, io.err);
+    };
+    import::installReadWaiter(showProgress);
+    // The report goes out before the new store takes its name: when it
+    // cannot be written, nothing is taken over.
+    const auto deliver = [&io](const QString& report, QString* why) {
+        io.out << report;
+        io.out.flush();
+        if (io.out.status() == QTextStream::Ok)
+            return true;
+        const auto* file = qobject_cast<const QFileDevice*>(io.out.device());
+        *why = file ? fileops::reasonOf(*file) : messages::text::outputNotWritable();
+        return false;
+    };
+    const import::Outcome o = import::importJetFile(args[0], args[1], deliver);
+    if (!o.ok) {
+        for (const QString& problem : o.problems)
+            io.err << problem << '\n';
+        io.err << "Es wurde nichts übernommen.\n";
+        return 1;
+    }
+    return 0;
 }
 
 int cmdExport(const QStringList& args, CommandIo& io)
