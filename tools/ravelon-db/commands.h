@@ -25,6 +25,8 @@ int cmdStructure(const QStringList& args, CommandIo& io);
 int cmdImport(const QStringList& args, CommandIo& io);
 int cmdExport(const QStringList& args, CommandIo& io);
 int cmdBackup(const QStringList& args, CommandIo& io);
+int cmdRestore(const QStringList& args, CommandIo& io);
+int cmdBackups(const QStringList& args, CommandIo& io);
 
 // True, with the refusal written to the error output, when a program has
 // the store file open: commands that write it refuse then.

@@ -42,6 +42,8 @@ const Command commands[] = {
     {"import", 2, 2, 2, NoOptions, cmdImport},
     {"export", 1, 1, 1, NoOptions, cmdExport},
     {"backup", 2, 2, 2, NoOptions, cmdBackup},
+    {"restore", 2, 2, 2, NoOptions, cmdRestore},
+    {"backups", 1, 1, 1, NoOptions, cmdBackups},
 };
 
 const QString Prefix = QStringLiteral("ravelon-db: ");
@@ -200,6 +202,9 @@ QString usageText()
         "  import ALT NEU               übernimmt die Kunden einer alten Jet-Datei\n"
         "  export DATEI                 gibt alle Kunden als CSV aus\n"
         "  backup DATEI KOPIE           legt eine Sicherungskopie an\n"
+        "  restore KOPIE DATEI          ersetzt die Datei durch die Kopie und bewahrt die\n"
+        "                               bisherige auf\n"
+        "  backups DATEI                listet die automatischen Sicherungskopien auf\n"
         "  -h, --help                   zeigt diese Hilfe an\n"
         "  --version                    zeigt die Version an\n"
         "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"

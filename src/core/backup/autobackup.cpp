@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace autobackup {
 namespace {
 
@@ -32,6 +34,24 @@ const QString& timeFormat()
 {
     static const QString format = QStringLiteral("yyyy-MM-dd-HHmmss");
     return format;
+}
+
+// The rows of the backup's table, or -1 when it cannot be read.
+qint64 customerCount(const QString& path)
+{
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Kunden", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
 }
 
 bool before(const Entry& a, const Entry& b)
@@ -102,6 +122,31 @@ QList<Entry> list(const QString& folder)
     }
     std::sort(entries.begin(), entries.end(), before);
     return entries;
+}
+
+QString occasionLabel(Occasion occasion)
+{
+    switch (occasion) {
+    case Occasion::Daily:
+        return QStringLiteral("täglich");
+    case Occasion::DeleteAll:
+        return QStringLiteral("vor Datenbank löschen");
+    case Occasion::ClearLinks:
+        return QStringLiteral("vor Verknüpfungen löschen");
+    }
+    return QString();
+}
+
+QList<Described> describe(const QString& folder)
+{
+    QList<Described> described;
+    const QDir dir(folder);
+    const QList<Entry> entries = list(folder);
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const QString path = dir.filePath(it->fileName);
+        described.append({*it, QFileInfo(path).size(), customerCount(path)});
+    }
+    return described;
 }
 
 bool make(const QString& storePath, Occasion occasion, QString* error, QString* made)

@@ -43,6 +43,20 @@ bool parse(const QString& name, Entry* entry);
 // The backups in the folder, oldest first; other files are left out.
 QList<Entry> list(const QString& folder);
 
+// The occasion as the listing of the backups names it ("täglich", ...).
+QString occasionLabel(Occasion occasion);
+
+// A backup with what the listing shows of it.
+struct Described
+{
+    Entry entry;
+    qint64 size = 0;
+    qint64 customers = -1; // the rows of its table; -1 when it cannot be read
+};
+// The backups in the folder, newest first, each read through a read-only
+// connection for its number of customers.
+QList<Described> describe(const QString& folder);
+
 // Backs the store up now and, once the copy is in place, removes the backups
 // the keeping rules no longer hold. False with the German reason in *error
 // when no backup could be made; nothing is removed then. A store without a

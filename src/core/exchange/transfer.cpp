@@ -233,14 +233,13 @@ std::function<void(const QString&)>& copyWrittenHook()
     return hook;
 }
 
-// A name beside the copy that nothing has yet, created empty and exclusively
-// so that nothing that appears meanwhile is overwritten; SQLite takes an empty
-// file as an empty database.
-QString reserveTemporary(const QString& copyPath, QString* why)
+} // namespace
+
+QString reserveTemporary(const QString& path, QString* why)
 {
     for (int n = 0; n < 100; ++n) {
-        const QString name = n == 0 ? copyPath + QStringLiteral(".tmp")
-                                    : QStringLiteral("%1.%2.tmp").arg(copyPath).arg(n);
+        const QString name =
+            n == 0 ? path + QStringLiteral(".tmp") : QStringLiteral("%1.%2.tmp").arg(path).arg(n);
         if (fileops::existsAny(name) || fileops::existsAny(fileops::journalOf(name)))
             continue;
         if (const int systemError = fileops::createEmpty(name)) {
@@ -253,10 +252,6 @@ QString reserveTemporary(const QString& copyPath, QString* why)
     return QString();
 }
 
-// Copies every page of the source into the empty copy in one step: one read
-// transaction on the source, so the copy is one committed state. A writer
-// that holds its lock makes the step busy; it is tried again until waitMs
-// have passed.
 bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why)
 {
     Connection source(storePath, SQLITE_OPEN_READONLY);
@@ -295,20 +290,14 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     return false;
 }
 
-// SQLite's quick check of every page and the table's columns. The copy holds
-// the source's pages as they are, whose values the store's own check vouched
-// for; what can go wrong is a page that did not arrive whole. Read-only, the
-// check leaves out the table's CHECK rules, which would take three times as
-// long.
-bool checkCopy(const QString& copyPath, QString* why)
+QString copyDamage(const QString& copyPath)
 {
     const QString name = QStringLiteral("ravelon-transfer-copycheck");
-    bool ok = false;
+    QString damage;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(copyPath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QString damage;
         if (!db.open()) {
             damage = store::germanEngineText(db.lastError());
         } else if (damage = store::checkFile(db, copyPath); damage.isEmpty()) {
@@ -324,16 +313,11 @@ bool checkCopy(const QString& copyPath, QString* why)
                 damage = QStringLiteral("Die Tabelle Kunden hat die Spalten %1 statt %2.")
                              .arg(names.join(u", "), kunden::columnNames(u", "));
         }
-        ok = damage.isEmpty();
-        if (!ok)
-            *why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+    return damage;
 }
-
-} // namespace
 
 void setCopyWrittenHook(std::function<void(const QString&)> hook)
 {
@@ -360,7 +344,12 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
     bool ok = copyPages(storePath, temporary, options.waitMs, &why);
     if (ok && copyWrittenHook())
         copyWrittenHook()(temporary);
-    ok = ok && checkCopy(temporary, &why);
+    if (ok) {
+        const QString damage = copyDamage(temporary);
+        ok = damage.isEmpty();
+        if (!ok)
+            why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
+    }
     if (ok && !fileops::syncFile(temporary)) {
         ok = false;
         why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");

@@ -32,6 +32,27 @@ struct BackupOptions
 bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
                  const BackupOptions& options = {});
 
+// The steps of the backup that the restore shares.
+//
+// A name beside path that nothing has yet ("<path>.tmp", or numbered), created
+// empty and exclusively so that nothing that appears meanwhile is overwritten;
+// SQLite takes an empty file as an empty database. Empty, with the German
+// reason in *why, when none can be created.
+QString reserveTemporary(const QString& path, QString* why);
+// Copies every page of the store into the empty file copyPath in one step: one
+// read transaction on the store, so the copy is one committed state. A writer
+// that holds its lock makes the step busy; it is tried again until waitMs have
+// passed. The copy is written without a journal and without flushes.
+bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why);
+
+// SQLite's quick check of every page and the table's columns, through a
+// read-only connection that writes nothing. A backup holds the store's pages
+// as they are, whose values the store's own check vouched for; what can go
+// wrong is a page that did not arrive whole. Read-only, the check leaves out
+// the table's CHECK rules, which would take three times as long. Empty when
+// the file passes; otherwise the German reason.
+QString copyDamage(const QString& copyPath);
+
 // For tests: runs on the temporary file once the pages are in it, before it
 // is checked; an empty function removes the hook.
 void setCopyWrittenHook(std::function<void(const QString& temporaryCopy)> hook);
