@@ -8,13 +8,20 @@
 #include "gui/widgets/twips.h"
 #include "gui/widgets/wrapbutton.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,6 +33,63 @@ QString withCrLf(QString text)
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
+}
+
+// A text of up to this many lines goes into the box at once; a longer one
+// begins with them and gets the rest in pieces.
+constexpr int FirstLines = 2000;
+// The lines of the first piece after them, and the bounds of later pieces,
+// each fitted to take about StepNanos.
+constexpr int FirstPieceLines = 4000;
+constexpr int MinPieceLines = 500;
+constexpr int MaxPieceLines = 100000;
+constexpr qint64 StepNanos = 15'000'000;
+
+// The position after that many line breaks from `from` on (CR LF, a lone
+// CR or a lone LF each one), or the end of a text that has fewer; never
+// between the CR and the LF of one break.
+qsizetype afterLines(QStringView text, qsizetype from, int lines)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = from; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || (c == u'\r' && (i + 1 == size || text[i + 1] != u'\n'))) {
+            if (--lines == 0)
+                return i + 1;
+        }
+    }
+    return size;
+}
+
+// The text as the box reads it back once it holds it: every character that
+// breaks a line there (CR LF, a lone CR or LF, the paragraph and line
+// separators, the frame marks) becomes CR LF.
+QString withBoxBreaks(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    const qsizetype size = text.size();
+    qsizetype plain = 0; // the start of the run of characters kept as they are
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (text[i].unicode()) {
+        case u'\r':
+        case u'\n':
+        case 0x2028:
+        case 0x2029:
+        case 0xfdd0:
+        case 0xfdd1:
+            break;
+        default:
+            continue;
+        }
+        result.append(text.mid(plain, i - plain));
+        if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        result.append(QLatin1StringView("\r\n"));
+        plain = i + 1;
+    }
+    result.append(text.mid(plain));
+    return result;
 }
 
 } // namespace
@@ -62,23 +126,56 @@ Form_Drucken::Form_Drucken() : ChildForm(QStringLiteral("Druck Vorschau"), 9330,
     connect(Cmd_Pdf, &QPushButton::clicked, this, &Form_Drucken::Cmd_Pdf_Click);
     // Showing the window with the focus puts it into the text.
     client()->setFocusProxy(Text1);
+
+    m_fill.setInterval(0);
+    connect(&m_fill, &QTimer::timeout, this, &Form_Drucken::fillStep);
+    Text1->installEventFilter(this);
+    Text1->viewport()->installEventFilter(this);
+    QAccessible::installActivationObserver(this);
+}
+
+Form_Drucken::~Form_Drucken()
+{
+    QAccessible::removeActivationObserver(this);
 }
 
 QString Form_Drucken::text() const
 {
     // The raw text keeps non-breaking blanks as they were set.
-    return withCrLf(Text1->document()->toRawText());
+    QString text = withCrLf(Text1->document()->toRawText());
+    if (isFilling())
+        text += withBoxBreaks(QStringView(m_rest).mid(m_restFrom));
+    return text;
 }
 
 void Form_Drucken::setText(const QString& text)
 {
     m_pdfName.clear();
+    dropFill();
+    // A screen reader reads the box itself, so it gets the whole text at once.
+    const qsizetype first = QAccessible::isActive() ? text.size() : afterLines(text, 0, FirstLines);
+    if (first < text.size()) {
+        Text1->setPlainText(text.left(first));
+        // The pieces to come are report text too: no step to undo.
+        Text1->document()->setUndoRedoEnabled(false);
+        m_rest = text;
+        m_restFrom = first;
+        m_pieceLines = FirstPieceLines;
+        m_pendingCrRevision = -1;
+        m_fill.start();
+        return;
+    }
     Text1->setPlainText(text);
     m_pendingCrRevision = text.endsWith(QLatin1Char('\r')) ? Text1->document()->revision() : -1;
 }
 
 void Form_Drucken::appendText(const QString& text)
 {
+    if (isFilling()) {
+        // After the rest; a CR at its end and an LF here make one break there.
+        m_rest += text;
+        return;
+    }
     QTextDocument* document = Text1->document();
     QString piece = text;
     if (m_pendingCrRevision == document->revision() && piece.startsWith(QLatin1Char('\n')))
@@ -107,6 +204,137 @@ void Form_Drucken::setFontName(const QString& name)
     QFont font = Text1->font();
     font.setFamily(name);
     Text1->setFont(font);
+}
+
+bool Form_Drucken::isFilling() const
+{
+    return m_restFrom < m_rest.size();
+}
+
+void Form_Drucken::finishFill()
+{
+    if (!isFilling())
+        return;
+    appendToBox(m_rest.mid(m_restFrom));
+    m_restFrom = m_rest.size();
+    endFill();
+}
+
+void Form_Drucken::fillStep()
+{
+    if (!isFilling()) {
+        endFill();
+        return;
+    }
+    // Once half of the rest is in the box, that half is let go, in a step
+    // of its own.
+    if (m_restFrom > m_rest.size() / 2) {
+        m_rest = m_rest.mid(m_restFrom);
+        m_restFrom = 0;
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype end = afterLines(m_rest, m_restFrom, m_pieceLines);
+    appendToBox(m_rest.mid(m_restFrom, end - m_restFrom));
+    m_restFrom = end;
+    // The next piece aims at the time a step may take, at most half or twice
+    // this one, so that one slow step does not swing it.
+    const qint64 took = qMax<qint64>(clock.nsecsElapsed(), 1);
+    const qint64 lines = m_pieceLines;
+    const qint64 fitted = qBound(lines / 2, lines * StepNanos / took, 2 * lines);
+    m_pieceLines = int(qBound(qint64(MinPieceLines), fitted, qint64(MaxPieceLines)));
+    if (!isFilling())
+        endFill();
+}
+
+void Form_Drucken::appendToBox(const QString& piece)
+{
+    // A cursor at the end would move along with the text; it stays where the
+    // user put it, and so does the view.
+    const QTextCursor before = Text1->textCursor();
+    const int position = before.position();
+    const int anchor = before.anchor();
+    const int horizontal = Text1->horizontalScrollBar()->value();
+    const int vertical = Text1->verticalScrollBar()->value();
+
+    QTextCursor end(Text1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(piece);
+
+    const QTextCursor after = Text1->textCursor();
+    if (after.position() != position || after.anchor() != anchor) {
+        QTextCursor back(Text1->document());
+        back.setPosition(anchor);
+        back.setPosition(position, QTextCursor::KeepAnchor);
+        Text1->setTextCursor(back);
+        Text1->horizontalScrollBar()->setValue(horizontal);
+        Text1->verticalScrollBar()->setValue(vertical);
+    }
+}
+
+void Form_Drucken::endFill()
+{
+    m_fill.stop();
+    const bool endsWithCr = m_rest.endsWith(QLatin1Char('\r'));
+    m_rest = QString();
+    m_restFrom = 0;
+    QTextDocument* document = Text1->document();
+    document->setUndoRedoEnabled(true);
+    m_pendingCrRevision = endsWithCr ? document->revision() : -1;
+}
+
+void Form_Drucken::dropFill()
+{
+    if (!isFilling())
+        return;
+    m_fill.stop();
+    m_rest = QString();
+    m_restFrom = 0;
+    Text1->document()->setUndoRedoEnabled(true);
+}
+
+bool Form_Drucken::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isFilling() && (watched == Text1 || watched == Text1->viewport())) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // The end of the document is the end of the whole text.
+            if (key->matches(QKeySequence::SelectAll) ||
+                key->matches(QKeySequence::MoveToEndOfDocument) ||
+                key->matches(QKeySequence::SelectEndOfDocument))
+                finishFill();
+        } else if (event->type() == QEvent::ContextMenu) {
+            // The box's own menu, whose "select all" takes in the whole text.
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            const QPoint at = watched == Text1 ? Text1->viewport()->mapFrom(Text1, request->pos())
+                                               : request->pos();
+            QMenu* menu = Text1->createStandardContextMenu(at);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (auto* all = menu->findChild<QAction*>(QStringLiteral("select-all"))) {
+                connect(all, &QAction::triggered, this, [this] {
+                    finishFill();
+                    Text1->selectAll();
+                });
+            }
+            menu->popup(request->globalPos());
+            return true;
+        }
+    }
+    return ChildForm::eventFilter(watched, event);
+}
+
+void Form_Drucken::closeEvent(QCloseEvent* event)
+{
+    ChildForm::closeEvent(event);
+    if (event->isAccepted())
+        dropFill();
+}
+
+void Form_Drucken::accessibilityActiveChanged(bool active)
+{
+    if (active)
+        finishFill();
 }
 
 void Form_Drucken::Cmd_Drucken_Click()

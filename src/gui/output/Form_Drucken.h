@@ -2,17 +2,30 @@
 
 #include "gui/widgets/childform.h"
 
+#include <QAccessible>
+#include <QString>
+#include <QTimer>
+
 class QDate;
 class QPlainTextEdit;
 class QPushButton;
 
 // The print preview: holds the text of a report, prints it, saves it as a
 // PDF file, copies it to the clipboard, and sets up the printer.
-class Form_Drucken : public ChildForm
+//
+// A long text goes into Text1 in pieces from the event loop: the first
+// screen at once, the rest a piece a turn, so that the window answers while
+// it arrives. What reads the text sees the whole of it meanwhile: text()
+// gives what the box holds followed by the part still to come, and the keys
+// and actions that reach the end of the box (select all, Ctrl+End) and the
+// accessible text put the rest into the box first. The user may edit what
+// the box holds; the rest follows at its end.
+class Form_Drucken : public ChildForm, private QAccessible::ActivationObserver
 {
     Q_OBJECT
 public:
     Form_Drucken();
+    ~Form_Drucken() override;
 
     // The preview text buffer of the report writers: the text of Text1.
     // Lines are separated by CR LF; any line break set into the buffer (CR LF,
@@ -29,6 +42,11 @@ public:
     QString fontName() const;
     void setFontName(const QString& name);
 
+    // Whether part of the text is still to come into Text1.
+    bool isFilling() const;
+    // Puts the rest of the text into Text1 now.
+    void finishFill();
+
     void Cmd_Drucken_Click();
     void Cmd_DruckerEinstellungen_Click();
     void Cmd_Clibbord_Click();
@@ -37,8 +55,21 @@ public:
 
 protected:
     void Form_Resize() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void accessibilityActiveChanged(bool active) override;
+    // Appends the next piece of the rest to Text1.
+    void fillStep();
+    // Appends a piece of report text at the end of Text1, leaving the
+    // user's cursor and view where they were.
+    void appendToBox(const QString& piece);
+    // After the last piece: undo as before, the rest let go.
+    void endFill();
+    // Forgets the rest that has not come into Text1.
+    void dropFill();
+
     // The PDF file to write, with ".pdf", asked of the user; an existing
     // file only when the user agreed to replace it. Empty when cancelled.
     QString askPdfFileName();
@@ -54,4 +85,10 @@ private:
     int m_pendingCrRevision = -1;
     // The report's PDF name; empty for a text that no report writer named.
     QString m_pdfName;
+    // The text being filled in and where its part still to come begins.
+    QString m_rest;
+    qsizetype m_restFrom = 0;
+    // Lines a step appends, fitted to how long the last step took.
+    int m_pieceLines = 0;
+    QTimer m_fill;
 };
