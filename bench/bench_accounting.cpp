@@ -20,10 +20,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -174,6 +179,106 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
                 writeMs, runMs, p.exitCode(), double(usage.ru_maxrss) / 1024.0);
 }
 
+// The resident memory (VmRSS) of the process in KiB; -1 when unknown.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Starts the process's peak memory over at what it holds now; false where
+// the system cannot.
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// Counts whether the watched widget has been painted.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// "Übersicht" in the window, as the user sees it: the click until the
+// preview's first screen is painted, the longest the event loop is kept
+// from answering while the rest of the text arrives, and the memory with
+// the overview in the preview.
+void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
+{
+    const QString name = QStringLiteral("preview-%1").arg(count);
+    const QString folder = dir.filePath(name);
+    QDir().mkpath(folder);
+    if (!writeGeneratedStore(folder + "/Daten.mdb", count, trees(count, 8)))
+        return;
+    const bool peakReset = resetPeakMemory();
+    if (OpenDatenbank(folder).status != store::OpenStatus::Ok)
+        return;
+    MDIForm_Main main;
+    main.show();
+    Form_Abrechnung* form = openAccounting(main);
+    Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
+    QApplication::processEvents();
+    const long before = residentKiB();
+    const PaintWatch watch(preview->findChild<QPlainTextEdit*>("Text1")->viewport());
+
+    QElapsedTimer t;
+    t.start();
+    form->findChild<QPushButton*>("Cmd_Ubersicht")->click();
+    while (!watch.painted && t.elapsed() < 60000)
+        QApplication::processEvents();
+    const double firstMs = millis(t);
+
+    // The longest gap between two turns of the event loop until the text is
+    // complete, seen by a timer that asks to run on every turn.
+    double longestStall = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longestStall = qMax(longestStall, millis(gap));
+        gap.restart();
+    });
+    turn.start();
+    while (preview->isFilling())
+        QApplication::processEvents();
+    turn.stop();
+    const double filledMs = millis(t);
+    const long peak = benchsupport::peakKiB();
+    const long filled = residentKiB();
+    std::printf("\"Übersicht\" in the window at %s customers (%lld lines):\n"
+                "  click to the first screen painted %8.1f ms%s\n"
+                "  click to the whole text in the box %7.1f ms\n"
+                "  longest event-loop stall meanwhile %7.1f ms\n"
+                "  memory before the click           %8.1f MB\n"
+                "  memory with the overview shown    %8.1f MB\n"
+                "  peak memory since the store opened %7.1f MB%s\n",
+                qPrintable(QLocale(QLocale::English).toString(count)),
+                qlonglong(preview->findChild<QPlainTextEdit*>("Text1")->document()->blockCount()),
+                firstMs, watch.painted ? "" : " (never painted!)", filledMs, longestStall,
+                double(before) / 1024.0, double(filled) / 1024.0, double(peak) / 1024.0,
+                peakReset ? "" : " (whole run: no reset)");
+    Windows::instance().closeAll();
+    store::rs().close();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -187,10 +292,15 @@ int main(int argc, char* argv[])
     if (argc > 1)
         tool = QString::fromLocal8Bit(argv[1]);
 
-    overviewOf100000(dir);
-    structureOf100000Recruits(dir);
-    literalAgainstIndex(dir);
-    if (QFileInfo(tool).isExecutable())
+    if (0)
+        overviewOf100000(dir);
+    if (0)
+        structureOf100000Recruits(dir);
+    if (0)
+        literalAgainstIndex(dir);
+    overviewInThePreview(dir, 100000);
+    overviewInThePreview(dir, 1000000);
+    if (0 && QFileInfo(tool).isExecutable())
         toolOnAMillion(dir, tool);
     else
         std::printf("ravelon-db not found at %s\n", qPrintable(tool));
