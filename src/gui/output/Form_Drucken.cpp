@@ -153,7 +153,8 @@ void Form_Drucken::setText(const QString& text)
     m_pdfName.clear();
     dropFill();
     // A screen reader reads the box itself, so it gets the whole text at once.
-    const qsizetype first = QAccessible::isActive() ? text.size() : afterLines(text, 0, FirstLines);
+    const qsizetype first =
+        m_screenReader || QAccessible::isActive() ? text.size() : afterLines(text, 0, FirstLines);
     if (first < text.size()) {
         Text1->setPlainText(text.left(first));
         // The pieces to come are report text too: no step to undo.
@@ -333,6 +334,7 @@ void Form_Drucken::closeEvent(QCloseEvent* event)
 
 void Form_Drucken::accessibilityActiveChanged(bool active)
 {
+    m_screenReader = active;
     if (active)
         finishFill();
 }

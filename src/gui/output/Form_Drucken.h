@@ -91,4 +91,6 @@ private:
     // Lines a step appends, fitted to how long the last step took.
     int m_pieceLines = 0;
     QTimer m_fill;
+    // Whether accessibility was switched on while the window exists.
+    bool m_screenReader = false;
 };
