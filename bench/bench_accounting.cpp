@@ -235,11 +235,20 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
     Form_Abrechnung* form = openAccounting(main);
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
     QApplication::processEvents();
+    // What of the click is the report's own: its figures and its text.
+    QElapsedTimer t;
+    t.start();
+    const qsizetype reportSize =
+        accounting::overviewReport(store::rs().records(),
+                                   accounting::computeOverview(store::rs().records(),
+                                                               accounting::sharedRecruitIndex(),
+                                                               accounting::currentRates()))
+            .size();
+    const double reportMs = millis(t);
     const long before = residentKiB();
     const PaintWatch watch(preview->findChild<QPlainTextEdit*>("Text1")->viewport());
 
-    QElapsedTimer t;
-    t.start();
+    t.restart();
     form->findChild<QPushButton*>("Cmd_Ubersicht")->click();
     while (!watch.painted && t.elapsed() < 60000)
         QApplication::processEvents();
@@ -263,8 +272,9 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
     const double filledMs = millis(t);
     const long peak = benchsupport::peakKiB();
     const long filled = residentKiB();
-    std::printf("\"Übersicht\" in the window at %s customers (%lld lines):\n"
+    std::printf("\"Übersicht\" in the window at %s customers (%lld lines, %.1f MB):\n"
                 "  click to the first screen painted %8.1f ms%s\n"
+                "  of which the report by itself     %8.1f ms\n"
                 "  click to the whole text in the box %7.1f ms\n"
                 "  longest event-loop stall meanwhile %7.1f ms\n"
                 "  memory before the click           %8.1f MB\n"
@@ -272,9 +282,9 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
                 "  peak memory since the store opened %7.1f MB%s\n",
                 qPrintable(QLocale(QLocale::English).toString(count)),
                 qlonglong(preview->findChild<QPlainTextEdit*>("Text1")->document()->blockCount()),
-                firstMs, watch.painted ? "" : " (never painted!)", filledMs, longestStall,
-                double(before) / 1024.0, double(filled) / 1024.0, double(peak) / 1024.0,
-                peakReset ? "" : " (whole run: no reset)");
+                double(reportSize) * 2 / 1e6, firstMs, watch.painted ? "" : " (never painted!)",
+                reportMs, filledMs, longestStall, double(before) / 1024.0, double(filled) / 1024.0,
+                double(peak) / 1024.0, peakReset ? "" : " (whole run: no reset)");
     Windows::instance().closeAll();
     store::rs().close();
 }
