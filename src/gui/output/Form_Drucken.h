@@ -13,13 +13,15 @@ class QPushButton;
 // The print preview: holds the text of a report, prints it, saves it as a
 // PDF file, copies it to the clipboard, and sets up the printer.
 //
-// A long text goes into Text1 in pieces from the event loop: the first
-// screen at once, the rest a piece a turn, so that the window answers while
-// it arrives. What reads the text sees the whole of it meanwhile: text()
-// gives what the box holds followed by the part still to come, and the keys
-// and actions that reach the end of the box (select all, Ctrl+End) and the
-// accessible text put the rest into the box first. The user may edit what
-// the box holds; the rest follows at its end.
+// A text of more than 2,000 lines goes into Text1 in pieces from the event
+// loop: its first 2,000 lines at once, the rest a piece a turn, so that the
+// window answers while it arrives; a shorter one goes in whole. What reads
+// the text sees the whole of it meanwhile: text() gives what the box holds
+// followed by the part still to come, and select all, Ctrl+End and a screen
+// reader put the rest into the box first (while one listens, every text goes
+// in whole). The user may edit what the box holds meanwhile; the rest
+// follows at its end. Undo is off until the last piece is in, so report text
+// is no step to undo. A new text or closing the window drops the rest.
 class Form_Drucken : public ChildForm, private QAccessible::ActivationObserver
 {
     Q_OBJECT
