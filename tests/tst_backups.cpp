@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
@@ -39,23 +40,6 @@ const QString DailyWarning = QStringLiteral("Die tägliche Sicherungskopie konnt
 // The moment every test starts at; each sets the clock on from there.
 const QDateTime Start(QDate(2026, 6, 15), QTime(8, 5, 30));
 
-// Shows the time it is set to, installed while it exists.
-class FakeClock : public calendar::Clock
-{
-public:
-    explicit FakeClock(const QDateTime& now) : m_now(now), m_previous(calendar::install(this)) {}
-    ~FakeClock() override { calendar::install(m_previous); }
-    FakeClock(const FakeClock&) = delete;
-    FakeClock& operator=(const FakeClock&) = delete;
-
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime& now) { m_now = now; }
-
-private:
-    QDateTime m_now;
-    calendar::Clock* m_previous;
-};
-
 // Runs on the temporary copy of every backup while it exists.
 class CopyHook
 {
@@ -67,18 +51,6 @@ public:
     ~CopyHook() { transfer::setCopyWrittenHook({}); }
     CopyHook(const CopyHook&) = delete;
     CopyHook& operator=(const CopyHook&) = delete;
-};
-
-class BusyTimeout
-{
-public:
-    explicit BusyTimeout(int ms) : m_saved(store::busyTimeoutMs()) { store::setBusyTimeoutMs(ms); }
-    ~BusyTimeout() { store::setBusyTimeoutMs(m_saved); }
-    BusyTimeout(const BusyTimeout&) = delete;
-    BusyTimeout& operator=(const BusyTimeout&) = delete;
-
-private:
-    int m_saved;
 };
 
 QList<Kundensatz> threeCustomers()

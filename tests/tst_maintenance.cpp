@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
@@ -122,19 +123,6 @@ FileState inspect(const QString& path)
     state.integrity = check.scalar(QStringLiteral("PRAGMA integrity_check"));
     return state;
 }
-
-// How long the store connections opened meanwhile wait for a lock.
-class BusyTimeout
-{
-public:
-    explicit BusyTimeout(int ms) : m_saved(store::busyTimeoutMs()) { store::setBusyTimeoutMs(ms); }
-    ~BusyTimeout() { store::setBusyTimeoutMs(m_saved); }
-    BusyTimeout(const BusyTimeout&) = delete;
-    BusyTimeout& operator=(const BusyTimeout&) = delete;
-
-private:
-    int m_saved;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "support/fakeprinter.h"
 #include "support/fixture.h"
+#include "support/scopedsettings.h"
 #include "support/widgets.h"
 
 #include "core/clock/clock.h"
@@ -26,17 +27,6 @@ using messages::Answer;
 
 namespace {
 
-// The non-empty lines of a printed page, blanks simplified.
-QStringList printedLines(const QString& pageText)
-{
-    QStringList result;
-    for (const QString& line : pageText.split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            result << line.simplified();
-    }
-    return result;
-}
-
 QStringList simplifiedLines(const QStringList& lines)
 {
     QStringList result;
@@ -62,18 +52,6 @@ double linesAboveText(const QList<pdf::Word>& words, int page, double topMargin)
         pitch = qMin(pitch, tops[i] - tops[i - 1]);
     return (tops[0] - topMargin) / pitch;
 }
-
-// Christmas Eve 2026 for as long as it lives.
-class FixedDay : public calendar::Clock
-{
-public:
-    FixedDay() : m_previous(calendar::install(this)) {}
-    ~FixedDay() override { calendar::install(m_previous); }
-    QDate today() const override { return QDate(2026, 12, 24); }
-
-private:
-    calendar::Clock* m_previous;
-};
 
 const QPageSize A4(QPageSize::A4);
 const QPageSize A5(QPageSize::A5);
@@ -463,7 +441,7 @@ void TestPreview::pdfNameAndSuffix()
     QFETCH(QString, proposed);
     QFETCH(QString, typed);
     QFETCH(QString, saved);
-    const FixedDay day;
+    const FakeClock day(QDateTime(QDate(2026, 12, 24), QTime(12, 0)));
     FakePrinter printer(false);
     QVERIFY(env().createStore({numbered(customer(1, "Anna", "Berg", 0, 100.0), number)}));
     if (source == "menu_Drucken") {
@@ -486,7 +464,7 @@ void TestPreview::pdfNameAndSuffix()
 
 void TestPreview::pdfFolderIsRememberedForTheRun()
 {
-    const FixedDay day;
+    const FakeClock day(QDateTime(QDate(2026, 12, 24), QTime(12, 0)));
     FakePrinter printer(false);
     QVERIFY(QDir(env().folder()).mkpath("Berichte"));
     Form_Drucken* form = showWindow<Form_Drucken>(env());

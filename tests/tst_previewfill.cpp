@@ -40,17 +40,6 @@ QString report(const QStringList& lines)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-// The non-empty lines of a printed text, blanks simplified.
-QStringList printedLines(const QString& pageText)
-{
-    QStringList result;
-    for (const QString& line : pageText.split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            result << line.simplified();
-    }
-    return result;
-}
-
 QPlainTextEdit* text1(Form_Drucken* form)
 {
     return widgets::child<QPlainTextEdit>(form, "Text1");

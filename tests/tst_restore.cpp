@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -21,23 +22,6 @@
 #include <functional>
 
 namespace {
-
-// Shows the time it is set to, installed while it exists.
-class FakeClock : public calendar::Clock
-{
-public:
-    explicit FakeClock(const QDateTime& now) : m_now(now), m_previous(calendar::install(this)) {}
-    ~FakeClock() override { calendar::install(m_previous); }
-    FakeClock(const FakeClock&) = delete;
-    FakeClock& operator=(const FakeClock&) = delete;
-
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime& now) { m_now = now; }
-
-private:
-    QDateTime m_now;
-    calendar::Clock* m_previous;
-};
 
 // Makes the restore's file operations fail while it exists.
 class Faults

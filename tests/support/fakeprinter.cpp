@@ -128,3 +128,13 @@ QList<Word> words(const QString& path)
 }
 
 } // namespace pdf
+
+QStringList printedLines(const QString& pageText)
+{
+    QStringList result;
+    for (const QString& line : pageText.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            result << line.simplified();
+    }
+    return result;
+}

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -81,3 +82,7 @@ struct Word
 QList<Word> words(const QString& path);
 
 } // namespace pdf
+
+// The non-empty lines of a printed text (read back from the PDF), blanks
+// simplified.
+QStringList printedLines(const QString& pageText);
