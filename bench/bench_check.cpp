@@ -85,28 +85,5 @@ int measure(const QString& folder)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--measure")) {
-        const benchsupport::RunFolder settings; // the child's settings are its own too
-        return measure(args[2]);
-    }
-
-    const benchsupport::RunFolder dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 1;
-    }
-    for (int count : {100000, 1000000}) {
-        const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
-        QDir().mkpath(folder);
-        if (!benchsupport::writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
-            return 1;
-        std::fflush(stdout);
-        const int code =
-            QProcess::execute(app.applicationFilePath(), {QStringLiteral("--measure"), folder});
-        if (code != 0)
-            return code;
-        QDir(folder).removeRecursively(); // room for the next store
-    }
-    return 0;
+    return benchsupport::measureEachSize(app.arguments(), {100000, 1000000}, measure);
 }

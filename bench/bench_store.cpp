@@ -35,21 +35,5 @@ int measure(const QString& folder)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    // The child measures in a folder of its own too, for its settings.
-    const benchsupport::RunFolder dir;
-    if (args.size() == 3 && args[1] == QLatin1String("--open"))
-        return measure(args[2]);
-
-    for (int count : {100000, 1000000}) {
-        const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
-        QDir().mkpath(folder);
-        if (!benchsupport::writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
-            return 1;
-        const int code =
-            QProcess::execute(app.applicationFilePath(), {QStringLiteral("--open"), folder});
-        if (code != 0)
-            return code;
-    }
-    return 0;
+    return benchsupport::measureEachSize(app.arguments(), {100000, 1000000}, measure);
 }

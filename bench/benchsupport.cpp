@@ -4,7 +4,10 @@
 #include "testkit/generatedstore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cstdio>
 
@@ -47,6 +50,34 @@ RunFolder::RunFolder()
 RunFolder::~RunFolder()
 {
     appsettings::setLocation(QString());
+}
+
+int measureEachSize(const QStringList& args, const QList<int>& sizes,
+                    const std::function<int(const QString& folder)>& measure)
+{
+    static const QString Child = QStringLiteral("--measure");
+    if (args.size() == 3 && args[1] == Child) {
+        const RunFolder settings; // the child's settings are its own too
+        return measure(args[2]);
+    }
+    const RunFolder dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    for (int count : sizes) {
+        const QString folder = dir.filePath(QStringLiteral("store-%1").arg(count));
+        QDir().mkpath(folder);
+        if (!writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
+            return 1;
+        std::fflush(stdout);
+        const int code =
+            QProcess::execute(QCoreApplication::applicationFilePath(), {Child, folder});
+        if (code != 0)
+            return code;
+        QDir(folder).removeRecursively(); // room for the next store
+    }
+    return 0;
 }
 
 } // namespace benchsupport

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -39,5 +41,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// For a generated store of each size, runs measure(folder) in a child
+// process of its own (this program started again), so that each figure's
+// peak memory is its own. Call it from main with the program's arguments:
+// in the child it only measures. Returns the exit code for main.
+int measureEachSize(const QStringList& args, const QList<int>& sizes,
+                    const std::function<int(const QString& folder)>& measure);
 
 } // namespace benchsupport
