@@ -4,7 +4,11 @@
 // and on one without it. The overview is set against a lean program on the
 // SQLite C API that loads every column and prints the same bytes (this
 // binary run with --lean); the bench checks that the bytes are the same.
-// Everything is written into the run's own folder, which goes at the end.
+// The stores are written by a child too (--write), so that the bench itself
+// stays small: a child's peak memory starts from that of the process that
+// spawned it. An argument names another ravelon-db to measure instead of the
+// one built beside the bench. Everything is written into the run's own
+// folder, which goes at the end.
 #include "benchsupport.h"
 
 #include "core/accounting/overview.h"
@@ -160,6 +164,19 @@ bool sameFiles(const QString& a, const QString& b)
            fa.readAll() == fb.readAll();
 }
 
+bool addVonIndex(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                              nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "CREATE INDEX KundenVon ON Kunden (Von)", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Any index the store was made with goes, so that the bench measures a
+// store without one whatever the stores are made with.
 bool dropVonIndex(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -191,9 +208,15 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--lean"))
         return lean(args[2]);
+    if (args.size() == 4 && args[1] == QLatin1String("--write")) {
+        const benchsupport::RunFolder own;
+        return benchsupport::writeGeneratedStore(args[2], args[3].toInt()) && dropVonIndex(args[2])
+                   ? 0
+                   : 1;
+    }
 
     const benchsupport::RunFolder dir;
-    const QString tool = toolPath();
+    const QString tool = args.size() == 2 ? QFileInfo(args[1]).absoluteFilePath() : toolPath();
     if (!QFileInfo(tool).isExecutable()) {
         std::fprintf(stderr, "no ravelon-db at %s\n", qPrintable(tool));
         return 1;
@@ -205,8 +228,11 @@ int main(int argc, char* argv[])
     for (int count : {100000, 1000000}) {
         const QString indexed = dir.filePath(QStringLiteral("indexed-%1.mdb").arg(count));
         const QString plain = dir.filePath(QStringLiteral("plain-%1.mdb").arg(count));
-        if (!benchsupport::writeGeneratedStore(indexed, count) || !QFile::copy(indexed, plain) ||
-            !dropVonIndex(plain))
+        if (!runChild({app.applicationFilePath(), QStringLiteral("--write"), plain,
+                       QString::number(count)},
+                      QStringLiteral("/dev/null"))
+                 .ok ||
+            !QFile::copy(plain, indexed) || !addVonIndex(indexed))
             return 1;
         const qint64 mb = QFileInfo(plain).size() / (1024 * 1024);
         for (const auto& [name, file] :
