@@ -5,6 +5,7 @@
 
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
+#include "core/accounting/structure.h"
 #include "core/numbers/numbertext.h"
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
@@ -15,6 +16,7 @@
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
+#include "testkit/generatedstore.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -84,6 +88,8 @@ private slots:
     void toolRemovesControlsThePreviewKeeps();
     void toolRatesComeFromStoreOrOption();
     void toolOverviewCsv();
+    void toolMatchesTheReportBuilders_data();
+    void toolMatchesTheReportBuilders();
     void toolErrors_data();
     void toolErrors();
     void toolReportsAnOutputThatFails();
@@ -369,6 +375,65 @@ void TestReports::toolOverviewCsv()
         entries += line.startsWith(blanks(20) + "K-") ? 1 : 0;
     QVERIFY(entries > 10);
     QCOMPARE(csv.count("\r\n"), entries + 1);
+}
+
+void TestReports::toolMatchesTheReportBuilders_data()
+{
+    QTest::addColumn<bool>("vonIndex");
+    QTest::addColumn<QList<int>>("ids");
+    // In the generated store every 17th customer is inactive, and every third
+    // one has no recruiter; customer 1 heads the widest tree.
+    const QList<int> ids{1, 17, 1500, 2999, 3000};
+    QTest::newRow("without an index on Von") << false << ids;
+    QTest::newRow("with an index on Von") << true << ids;
+}
+
+// The tool reads only some columns and some customers of the file; its
+// reports are still the bytes the report builders make of the whole table.
+void TestReports::toolMatchesTheReportBuilders()
+{
+    QFETCH(bool, vonIndex);
+    QFETCH(QList<int>, ids);
+    QString error;
+    QVERIFY2(testkit::createGeneratedStore(env().dbPath(), 3000, &error), qPrintable(error));
+    if (vonIndex) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "von-index");
+        db.setDatabaseName(env().dbPath());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec("CREATE INDEX KundenVon ON Kunden (Von)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("von-index");
+    }
+    QVERIFY(env().open());
+    const QVector<Kundensatz>& records = rs().records();
+    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    const accounting::Rates rates{{7.0, 4.0, 3.0, 2.5}};
+    const QString home = env().path("settings");
+    const QStringList withRates{"--rates", "7;4;3;2,5"};
+
+    const accounting::Overview overview = accounting::computeOverview(records, index, rates);
+    QVERIFY(overview.entries.size() > 100);
+    ToolRun run = runTool(QStringList{"overview", env().dbPath()} + withRates, home);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, accounting::overviewReport(records, overview).toUtf8());
+    run = runTool(QStringList{"overview", env().dbPath(), "--csv"} + withRates, home);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, accounting::overviewCsv(records, overview).toUtf8());
+
+    for (int id : ids) {
+        const int record = rs().indexOfId(id);
+        QVERIFY(record >= 0);
+        const accounting::Structure s = accounting::buildStructure(records, index, record, rates);
+        QCOMPARE(s.active, id % 17 != 0); // the generated store's rule
+        run = runTool(QStringList{"structure", env().dbPath(), QString::number(id)} + withRates,
+                      home);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, accounting::structureReport(s, QDate::currentDate()).toUtf8());
+        if (id == 1)
+            QVERIFY(s.entries.size() > 20);
+    }
 }
 
 void TestReports::toolErrors_data()

@@ -1,12 +1,11 @@
 #include "commands.h"
 
 #include "core/accounting/overview.h"
-#include "core/accounting/recruitindex.h"
+#include "core/accounting/reportload.h"
 #include "core/accounting/structure.h"
 #include "core/messages/catalogue.h"
 #include "core/rates/rates.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,34 +23,62 @@ std::optional<accounting::Rates> ratesOf(const CommandIo& io)
     return accounting::readStoredRates().rates;
 }
 
-// Opens the file as the shared store; false after a German message.
-bool openStore(const QString& path, CommandIo& io)
+const QString ReportConnection = QStringLiteral("ravelon-db-report");
+
+// The store file checked and opened for a report, and the columns the
+// report needs read from it; closed when it goes.
+class ReportStore
 {
-    QSqlDatabase db;
-    const store::OpenResult result =
-        store::openStoreFile(path, QStringLiteral("ravelon-db-report"), db);
-    QString reason = result.reason;
-    if (result.status == store::OpenStatus::Ok && !store::rs().attach(db)) {
-        reason = store::rs().error().description;
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("ravelon-db-report"));
-    } else if (result.status == store::OpenStatus::Ok) {
-        return true;
+public:
+    ~ReportStore()
+    {
+        if (m_db.isValid()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(ReportConnection);
+        }
     }
-    io.err << QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
-                  .arg(QDir::toNativeSeparators(path), reason)
-           << '\n';
-    return false;
-}
+
+    // False after a German message.
+    bool open(const QString& path, accounting::ReportTable::Columns columns, CommandIo& io)
+    {
+        const store::OpenResult result = store::openStoreFile(path, ReportConnection, m_db);
+        QString reason = result.reason;
+        if (result.status == store::OpenStatus::Ok) {
+            store::EngineError error;
+            if (m_table.load(m_db, columns, error))
+                return true;
+            reason = error.description;
+        }
+        return refuse(path, reason, io);
+    }
+
+    // False after the same message, for what reading more of the file found.
+    bool refuse(const QString& path, const QString& reason, CommandIo& io)
+    {
+        io.err << QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                      .arg(QDir::toNativeSeparators(path), reason)
+               << '\n';
+        return false;
+    }
+
+    const QSqlDatabase& db() const { return m_db; }
+    const accounting::ReportTable& table() const { return m_table; }
+
+private:
+    QSqlDatabase m_db;
+    accounting::ReportTable m_table;
+};
 
 // The report as a terminal may receive it: control characters other than the
 // line breaks are removed, so that an escape sequence in a name cannot act on
 // the terminal. The preview gets the report as it was built.
 QString printable(QString text)
 {
+    // The control characters are U+0000 to U+001F and U+007F to U+009F.
     text.removeIf([](QChar c) {
-        return c.category() == QChar::Other_Control && c != QLatin1Char('\r') &&
-               c != QLatin1Char('\n');
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F);
     });
     return text;
 }
@@ -75,17 +102,20 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
         return wrongCall(io, messages::text::invalidRates(*io.rates));
-    if (!openStore(args[0], io))
+    ReportStore file;
+    if (!file.open(args[0], accounting::ReportTable::Columns::Overview, io))
         return 1;
-    const QVector<Kundensatz>& records = store::rs().records();
+    const accounting::ReportTable& table = file.table();
     const accounting::Overview overview =
-        accounting::computeOverview(records, accounting::sharedRecruitIndex(), *rates);
+        accounting::computeOverview(table.bases(), table.recruits(), *rates);
+    const accounting::RecordAt rowOf = [&table](int record) -> const Kundensatz& {
+        return table.rowOf(record);
+    };
     // The CSV's fields are made safe by the CSV writer, which keeps their tabs and line breaks.
-    const bool written =
-        writeReport(io, io.csv ? accounting::overviewCsv(records, overview)
-                               : printable(accounting::overviewReport(records, overview)));
-    store::rs().close();
-    return written ? 0 : 1;
+    return writeReport(io, io.csv ? accounting::overviewCsv(rowOf, overview)
+                                  : printable(accounting::overviewReport(rowOf, overview)))
+               ? 0
+               : 1;
 }
 
 int cmdStructure(const QStringList& args, CommandIo& io)
@@ -97,18 +127,25 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
         return wrongCall(io, messages::text::invalidRates(*io.rates));
-    if (!openStore(args[0], io))
+    ReportStore file;
+    if (!file.open(args[0], accounting::ReportTable::Columns::Links, io))
         return 1;
-    const int record = store::rs().indexOfId(id);
+    const accounting::ReportTable& table = file.table();
+    const int record = table.indexOfId(id);
     if (record < 0) {
         io.err << QStringLiteral("Es gibt keinen Kunden mit der ID %1.").arg(id) << '\n';
-        store::rs().close();
+        return 1;
+    }
+    // Only the customers the report shows are read whole.
+    QHash<int, Kundensatz> shown;
+    store::EngineError error;
+    if (!table.fetch(file.db(), accounting::structureRecords(table.recruits(), record), shown,
+                     error)) {
+        file.refuse(args[0], error.description, io);
         return 1;
     }
     const accounting::Structure s = accounting::buildStructure(
-        store::rs().records(), accounting::sharedRecruitIndex(), record, *rates);
-    const bool written =
-        writeReport(io, printable(accounting::structureReport(s, QDate::currentDate())));
-    store::rs().close();
-    return written ? 0 : 1;
+        [&shown](int r) -> const Kundensatz& { return *shown.constFind(r); }, table.size(),
+        table.recruits(), record, *rates);
+    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()))) ? 0 : 1;
 }

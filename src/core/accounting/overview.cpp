@@ -67,10 +67,14 @@ std::vector<double> allTotals(const RefundBases& bases, const RecruitIndex& inde
 Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          const Rates& rates)
 {
+    return computeOverview(RefundBases(records), index, rates);
+}
+
+Overview computeOverview(const RefundBases& bases, const RecruitIndex& index, const Rates& rates)
+{
     Overview o;
-    const RefundBases bases(records);
     const std::vector<double> totals = allTotals(bases, index, rates);
-    for (int i = 0; i < records.size(); ++i) {
+    for (int i = 0; i < index.size(); ++i) {
         if (!bases.isActive(i))
             continue; // shows "0"
         const double total = totals[size_t(i)];
@@ -88,6 +92,12 @@ Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex&
 
 QString overviewReport(const QVector<Kundensatz>& records, const Overview& overview)
 {
+    return overviewReport([&records](int record) -> const Kundensatz& { return records[record]; },
+                          overview);
+}
+
+QString overviewReport(const RecordAt& recordAt, const Overview& overview)
+{
     QString text;
     text.reserve(200 + overview.entries.size() * 90);
     text += Crlf + Margin +
@@ -95,7 +105,7 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
             Crlf;
     for (const OverviewEntry& e : overview.entries) {
         text += Margin;
-        text += customerRow(records[e.record]);
+        text += customerRow(recordAt(e.record));
         text += QLatin1Char(' ');
         text += e.refundText;
         text += Crlf;
@@ -107,10 +117,16 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
 
 QString overviewCsv(const QVector<Kundensatz>& records, const Overview& overview)
 {
+    return overviewCsv([&records](int record) -> const Kundensatz& { return records[record]; },
+                       overview);
+}
+
+QString overviewCsv(const RecordAt& recordAt, const Overview& overview)
+{
     csv::Writer out({csv::Kind::Text, csv::Kind::Text, csv::Kind::Text, csv::Kind::Number});
     out.bytes().reserve(100 + overview.entries.size() * 50);
     for (const OverviewEntry& e : overview.entries) {
-        const Kundensatz& k = records[e.record];
+        const Kundensatz& k = recordAt(e.record);
         out.field(k.KundenNummer);
         out.field(k.Vorname);
         out.field(k.Nachname);

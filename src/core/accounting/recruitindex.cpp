@@ -10,28 +10,27 @@ namespace {
 
 // The record index of every record's recruiter, -1 for none. IDs ascend, so
 // a table by ID serves when they are dense enough, a binary search otherwise.
-std::vector<int> recruiters(const QVector<Kundensatz>& records)
+std::vector<int> recruiters(std::span<const qint32> ids, std::span<const qint32> vons)
 {
-    const int n = int(records.size());
+    const int n = int(ids.size());
     std::vector<int> recruiter(size_t(n), -1);
-    const qint64 maxId = n > 0 ? records.last().ID : 0;
-    if (maxId <= 4 * qint64(n) + 64 && (n == 0 || records.first().ID >= 0)) {
+    const qint64 maxId = n > 0 ? ids.back() : 0;
+    if (maxId <= 4 * qint64(n) + 64 && (n == 0 || ids.front() >= 0)) {
         std::vector<int> byId(size_t(maxId) + 1, -1);
         for (int i = 0; i < n; ++i)
-            byId[size_t(records[i].ID)] = i;
+            byId[size_t(ids[size_t(i)])] = i;
         for (int j = 0; j < n; ++j) {
-            const qint32 von = records[j].Von;
+            const qint32 von = vons[size_t(j)];
             if (von >= 0 && von <= maxId)
                 recruiter[size_t(j)] = byId[size_t(von)];
         }
         return recruiter;
     }
     for (int j = 0; j < n; ++j) {
-        const qint32 von = records[j].Von;
-        auto it = std::lower_bound(records.cbegin(), records.cend(), von,
-                                   [](const Kundensatz& k, qint32 id) { return k.ID < id; });
-        if (it != records.cend() && it->ID == von)
-            recruiter[size_t(j)] = int(it - records.cbegin());
+        const qint32 von = vons[size_t(j)];
+        auto it = std::lower_bound(ids.begin(), ids.end(), von);
+        if (it != ids.end() && *it == von)
+            recruiter[size_t(j)] = int(it - ids.begin());
     }
     return recruiter;
 }
@@ -40,8 +39,19 @@ std::vector<int> recruiters(const QVector<Kundensatz>& records)
 
 RecruitIndex::RecruitIndex(const QVector<Kundensatz>& records)
 {
-    const int n = int(records.size());
-    const std::vector<int> recruiter = recruiters(records);
+    std::vector<qint32> ids(size_t(records.size()));
+    std::vector<qint32> vons(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ids[size_t(i)] = records[i].ID;
+        vons[size_t(i)] = records[i].Von;
+    }
+    *this = RecruitIndex(ids, vons);
+}
+
+RecruitIndex::RecruitIndex(std::span<const qint32> ids, std::span<const qint32> vons)
+{
+    const int n = int(ids.size());
+    const std::vector<int> recruiter = recruiters(ids, vons);
     // Counting sort by recruiter keeps every recruiter's recruits in table order.
     m_offsets.assign(size_t(n) + 1, 0);
     for (int j = 0; j < n; ++j) {

@@ -17,6 +17,8 @@ class RecruitIndex
 public:
     RecruitIndex() = default;
     explicit RecruitIndex(const QVector<Kundensatz>& records);
+    // The same from every record's ID and Von, side by side.
+    RecruitIndex(std::span<const qint32> ids, std::span<const qint32> vons);
 
     int size() const { return m_offsets.empty() ? 0 : int(m_offsets.size()) - 1; }
     std::span<const int> recruitsOf(int record) const;

@@ -65,25 +65,53 @@ QString Structure::totalText() const
 Structure buildStructure(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          int selected, const Rates& rates)
 {
+    return buildStructure([&records](int record) -> const Kundensatz& { return records[record]; },
+                          int(records.size()), index, selected, rates);
+}
+
+Structure buildStructure(const RecordAt& recordAt, int count, const RecruitIndex& index,
+                         int selected, const Rates& rates)
+{
     Structure s;
-    if (selected < 0 || selected >= records.size())
+    if (selected < 0 || selected >= count)
         return s;
-    const Kundensatz& top = records[selected];
+    const Kundensatz& top = recordAt(selected);
     s.found = true;
     s.active = top.Active;
     s.name = top.Vorname + QLatin1Char(' ') + top.Nachname;
     if (!s.active)
         return s;
     auto refund = [&](int record, int lineNumber) {
-        return refundOf(records[record], lineNumber, rates);
+        return refundOf(recordAt(record), lineNumber, rates);
     };
     auto visit = [&](int record, int lineNumber, int parent, double r) {
         s.entries.append(StructureEntry{record, lineNumber, parent, r,
-                                        entryText(records[record], lineNumber, r)});
+                                        entryText(recordAt(record), lineNumber, r)});
         return int(s.entries.size()) - 1;
     };
     walkDownline(index, selected, -1, 1, s.total, refund, visit);
     return s;
+}
+
+std::vector<int> structureRecords(const RecruitIndex& index, int selected)
+{
+    std::vector<int> records;
+    if (selected < 0 || selected >= index.size())
+        return records;
+    records.push_back(selected);
+    double total = 0.0;
+    auto refund = [](int, int) { return 0.0; };
+    auto visit = [&records](int record, int, int, double) {
+        records.push_back(record);
+        return 0;
+    };
+    walkDownline(index, selected, -1, 1, total, refund, visit);
+    return records;
+}
+
+RefundBases::RefundBases(std::vector<double> rounded, std::vector<bool> active)
+    : m_rounded(std::move(rounded)), m_active(std::move(active))
+{
 }
 
 RefundBases::RefundBases(const QVector<Kundensatz>& records)

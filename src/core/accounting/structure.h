@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 namespace accounting {
@@ -50,12 +51,23 @@ struct Structure
 // of these records.
 Structure buildStructure(const QVector<Kundensatz>& records, const RecruitIndex& index,
                          int selected, const Rates& rates);
+// A record by its index, for callers that hold only some records whole.
+using RecordAt = std::function<const Kundensatz&(int record)>;
+// The same for a table of count records, of which recordAt gives the
+// selected one and those of his downline.
+Structure buildStructure(const RecordAt& recordAt, int count, const RecruitIndex& index,
+                         int selected, const Rates& rates);
+// The records that buildStructure visits, in visiting order, the selected
+// one first; a record on a recruiting circle comes more than once.
+std::vector<int> structureRecords(const RecruitIndex& index, int selected);
 // What the totals of many customers need of every record, gathered once:
 // the rounded price and the active flag, side by side.
 class RefundBases
 {
 public:
     explicit RefundBases(const QVector<Kundensatz>& records);
+    // From the rounded prices and the active flags, side by side.
+    RefundBases(std::vector<double> rounded, std::vector<bool> active);
     bool isActive(int record) const;
     double rounded(int record) const { return m_rounded[size_t(record)]; }
     // What the record adds on line 1 to 4, as refundOf gives it.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/accounting/recruitindex.h"
+#include "core/accounting/structure.h"
+#include "core/store/kundensatz.h"
+#include "core/store/recordset.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+
+#include <optional>
+#include <vector>
+
+namespace accounting {
+
+// The part of Kunden that a report needs, read straight from the engine
+// without loading the whole table: ID and Von of every record in ascending
+// ID (the recordset's order, so record indices agree with it), and for the
+// overview also the active flag, the price and the three texts of the list
+// row, the texts kept as UTF-8 and decoded only for the rows printed. The
+// IDs and Vons are checked as the recordset's load checks them, with the
+// same messages.
+class ReportTable
+{
+public:
+    enum class Columns
+    {
+        Links,   // ID and Von: the structure of one customer
+        Overview // besides, what the overview's totals and rows need
+    };
+
+    // Reads the table through the open connection; false with the engine's
+    // error (in German) in error.
+    bool load(const QSqlDatabase& db, Columns columns, store::EngineError& error);
+
+    int size() const { return int(m_ids.size()); }
+    // The record of an ID, -1 if none.
+    int indexOfId(qint32 id) const;
+    const RecruitIndex& recruits() const { return m_index; }
+
+    // Overview only: the refund bases of every record, and the customer
+    // number, names and active flag of one record (the other fields stay
+    // empty), valid until the next call.
+    const RefundBases& bases() const { return *m_bases; }
+    const Kundensatz& rowOf(int record) const;
+
+    // Reads these records whole, as far as the reports use them and as the
+    // recordset converts their fields, keyed by record index; false with the
+    // engine's error.
+    bool fetch(const QSqlDatabase& db, const std::vector<int>& records, QHash<int, Kundensatz>& out,
+               store::EngineError& error) const;
+
+private:
+    std::vector<qint32> m_ids;
+    std::vector<qint32> m_vons;
+    RecruitIndex m_index;
+    std::optional<RefundBases> m_bases;
+    // The customer number, first and last name of record i, one after the
+    // other in m_texts; each ends at its entry 3i, 3i + 1, 3i + 2 of m_textEnds.
+    QByteArray m_texts;
+    std::vector<qsizetype> m_textEnds;
+    std::vector<bool> m_active;
+    mutable Kundensatz m_row;
+};
+
+} // namespace accounting
