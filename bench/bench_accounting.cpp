@@ -30,10 +30,12 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,41 @@ Form_Abrechnung* openAccounting(MDIForm_Main& main)
     main.findChild<QAction*>("menu_abrecnung")->trigger();
     QApplication::processEvents();
     return Windows::instance().loaded<Form_Abrechnung>();
+}
+
+// Opening the window until painted: the first time after the file was
+// opened (the recruit index built on the way), then the median of three more
+// with the window closed in between.
+void openingAt(const benchsupport::RunFolder& dir, int count)
+{
+    const QString name = QStringLiteral("open-%1").arg(count);
+    if (!openNewStore(dir, qPrintable(name), count, {}))
+        return;
+    MDIForm_Main main;
+    main.show();
+    QApplication::processEvents();
+    std::vector<double> opens;
+    for (int i = 0; i < 4; ++i) {
+        if (Form_Abrechnung* open = Windows::instance().loaded<Form_Abrechnung>()) {
+            open->close();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QElapsedTimer t;
+        t.start();
+        main.menu_abrecnung_Click();
+        QApplication::processEvents();
+        opens.push_back(millis(t));
+    }
+    const double first = opens.front();
+    opens.erase(opens.begin());
+    std::sort(opens.begin(), opens.end());
+    std::printf("Open \"Abrechnung\" with %d customers, until painted (limit 150 ms):\n"
+                "  first time after opening the file %8.1f ms\n"
+                "  again (median of 3)               %8.1f ms\n",
+                count, first, opens[1]);
+    Windows::instance().closeAll();
+    store::rs().close();
 }
 
 void overviewOf100000(const benchsupport::RunFolder& dir)
@@ -302,6 +339,8 @@ int main(int argc, char* argv[])
     if (argc > 1)
         tool = QString::fromLocal8Bit(argv[1]);
 
+    openingAt(dir, 100000);
+    openingAt(dir, 1000000);
     if (0)
         overviewOf100000(dir);
     if (0)

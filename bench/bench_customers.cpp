@@ -1,18 +1,23 @@
-// The customer window and the picker on a large file: opening, search,
+// The customer window, the accounting list and the picker on large files,
+// each action clicked and waited for until painted: opening, the search
+// (the first, again, and the first after every save, create and delete),
 // selection with the recruiter's name, save, create and delete with both
-// refills. Prints the figures; an optional argument sets the customer count.
+// refills, and the memory that both open and searched lists take. Prints the
+// figures for 100,000 and 1,000,000 customers, or for the counts given as
+// arguments.
 
 #include "benchsupport_gui.h"
 #include "core/messages/messages.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
+#include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/shell/MDIForm_Main.h"
-#include "gui/widgets/customerlistmodel.h"
 #include "gui/windows/windows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -22,8 +27,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+using benchsupport::millis;
 
 // Confirms every question and acknowledges every message.
 class Confirm : public messages::Service
@@ -44,56 +52,95 @@ template <class W> W* child(QWidget* form, const char* name)
     return form->findChild<W*>(QString::fromLatin1(name));
 }
 
-void report(const char* what, double millis, double limit)
+// The process's resident memory now (VmRSS) in KiB; -1 when unknown.
+long residentKiB()
 {
-    std::printf("%-52s %9.2f ms  (limit %g ms)\n", what, millis, limit);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+double median(std::vector<double> values)
 {
-    Confirm confirm;
-    const benchsupport::GuiRun run(argc, argv, &confirm);
-    const benchsupport::RunFolder& dir = run.folder();
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
-    const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
+void report(const char* what, double ms, double limit)
+{
+    std::printf("  %-56s %9.2f ms  (limit %g ms)\n", what, ms, limit);
+}
+
+// The time from the call until the window has painted what it changed.
+template <class F> double painted(F&& action)
+{
     QElapsedTimer t;
     t.start();
-    if (!benchsupport::writeGeneratedStore(dir.filePath(QStringLiteral("Daten.mdb")), count))
-        return 1;
-    std::printf("%d customers generated in %.0f ms\n", count, benchsupport::millis(t));
-    if (OpenDatenbank(dir.path()).status != store::OpenStatus::Ok)
-        return 1;
+    action();
+    QApplication::processEvents();
+    return millis(t);
+}
 
+void closeAndForget(QWidget* form)
+{
+    form->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void selectRow(QListView* list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect);
+}
+
+bool runAt(const benchsupport::RunFolder& dir, int count, Confirm& confirm)
+{
+    const QString folder = dir.filePath(QStringLiteral("kv-%1").arg(count));
+    QDir().mkpath(folder);
+    QElapsedTimer t;
+    t.start();
+    if (!benchsupport::writeGeneratedStore(folder + QStringLiteral("/Daten.mdb"), count))
+        return false;
+    std::printf("%d customers (store written in %.0f ms)\n", count, millis(t));
+    if (OpenDatenbank(folder).status != store::OpenStatus::Ok)
+        return false;
+    const long storeKiB = residentKiB();
+
+    Windows& windows = Windows::instance();
     MDIForm_Main main;
     main.show();
     QApplication::processEvents();
 
-    t.restart();
-    main.menu_kv_Click();
-    const double opened = benchsupport::millis(t);
-    QApplication::processEvents(); // layout and first paint
-    const double painted = benchsupport::millis(t);
-    Form_KV* kv = Windows::instance().loaded<Form_KV>();
+    // Opening, three times with the window closed in between.
+    std::vector<double> opens;
+    for (int i = 0; i < 3; ++i) {
+        if (Form_KV* open = windows.loaded<Form_KV>())
+            closeAndForget(open);
+        opens.push_back(painted([&] { main.menu_kv_Click(); }));
+    }
+    report("open \"Kundenverwaltung\" until painted (median of 3)", median(opens), 100);
+    Form_KV* kv = windows.loaded<Form_KV>();
     QListView* list = child<QListView>(kv, "List1");
-    report("open the window (list filled, first customer shown)", opened, 300);
-    report("  ... and its first paint", painted, 300);
 
     auto* suche = child<QLineEdit>(kv, "Text_Suche");
     auto* cmdSuche = child<QPushButton>(kv, "Cmd_Suche");
-    suche->setText(QStringLiteral("K-%1").arg(count));
-    t.restart();
-    cmdSuche->click();
-    const double firstSearch = benchsupport::millis(t);
-    t.restart();
-    cmdSuche->click();
-    const double secondSearch = benchsupport::millis(t);
-    const bool foundLast = list->selectionModel()->currentIndex().row() == count - 1;
-    report("search finding the last row (first search)", firstSearch, 100);
-    report("search finding the last row (again)", secondSearch, 100);
-    if (!foundLast)
-        std::printf("  the search did not find the last row!\n");
+    const QString last = QStringLiteral("K-%1").arg(count);
+    suche->setText(last);
+    // The customer K-<count> is the last row, until one is added after him.
+    const auto search = [&] {
+        const double ms = painted([&] { cmdSuche->click(); });
+        if (list->selectionModel()->currentIndex().row() != count - 1)
+            std::printf("  the search did not find K-%d!\n", count);
+        return ms;
+    };
+    report("first search, finding the last row", search(), 100);
+    report("the same search again", search(), 100);
 
     // Selections spread over the list, each displayed with its recruiter.
     double worst = 0;
@@ -103,9 +150,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < selections; ++i) {
         const int row = int((qint64(count - 1) * (i * 7919 % selections)) / selections);
         t.restart();
-        list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect);
-        const double took = benchsupport::millis(t);
+        selectRow(list, row);
+        const double took = millis(t);
         worst = std::max(worst, took);
         total += took;
         withRecruiter += !kv->text1(9)->text().isEmpty();
@@ -114,44 +160,78 @@ int main(int argc, char* argv[])
     report("select and display a row (worst)", worst, 20);
     std::printf("  %d of %d displayed rows showed a recruiter\n", withRecruiter, selections);
 
-    list->selectionModel()->setCurrentIndex(list->model()->index(count / 2, 0),
-                                            QItemSelectionModel::ClearAndSelect);
-    kv->text1(7)->setText(QStringLiteral("geändert"));
-    t.restart();
-    child<QPushButton>(kv, "Cmd_Andern")->click();
-    report("save a change with both refills", benchsupport::millis(t), 500);
+    // The accounting window, searched too: both lists as the user has them.
+    const double abrechnung = painted([&] { main.menu_abrecnung_Click(); });
+    report("open \"Abrechnung\" (first time)", abrechnung, 150);
+    Form_Abrechnung* ab = windows.loaded<Form_Abrechnung>();
+    child<QLineEdit>(ab, "Text_Suche")->setText(last);
+    report("first search in \"Abrechnung\", finding the last row",
+           painted([&] { child<QPushButton>(ab, "Cmd_Suche")->click(); }), 100);
+    const long listsKiB = residentKiB();
+    std::printf("  %-56s %9.1f MB  (%.0f B per customer; store alone %.1f MB)\n",
+                "memory: both list windows open and searched", double(listsKiB) / 1024.0,
+                double(listsKiB - storeKiB) * 1024.0 / count, double(storeKiB) / 1024.0);
+    windows.show(kv, true);
+    QApplication::processEvents();
+
+    // Saves, each followed by the first search after it.
+    std::vector<double> saves;
+    std::vector<double> searchesAfterSave;
+    for (int i = 0; i < 3; ++i) {
+        selectRow(list, count / 2 + i);
+        kv->text1(7)->setText(QStringLiteral("geändert %1").arg(i));
+        saves.push_back(painted([&] { child<QPushButton>(kv, "Cmd_Andern")->click(); }));
+        searchesAfterSave.push_back(search());
+    }
+    report("\"Änderungen speichen\" (write + both refills, median)", median(saves), 150);
+    report("first search after a save (median)", median(searchesAfterSave), 100);
 
     child<QPushButton>(kv, "Cmd_Neu")->click();
     kv->text1(3)->setText(QStringLiteral("Neu"));
     kv->text1(4)->setText(QStringLiteral("Kunde"));
-    t.restart();
-    child<QPushButton>(kv, "Cmd_Add")->click();
-    report("create a customer with both refills", benchsupport::millis(t), 500);
+    report("\"Kunde neu anlegen\" (write + both refills)",
+           painted([&] { child<QPushButton>(kv, "Cmd_Add")->click(); }), 150);
+    report("first search after a create", search(), 100);
 
-    list->selectionModel()->setCurrentIndex(list->model()->index(count, 0),
-                                            QItemSelectionModel::ClearAndSelect);
-    t.restart();
-    child<QPushButton>(kv, "Cmd_Loschen")->click();
-    report("delete a customer with both refills", benchsupport::millis(t), 500);
+    selectRow(list, count);
+    report("\"Kunde löschen\" (write + both refills)",
+           painted([&] { child<QPushButton>(kv, "Cmd_Loschen")->click(); }), 150);
     if (store::rs().RecordCount() != count)
         std::printf("  the delete did not take place!\n");
+    report("first search after a delete", search(), 100);
 
     child<QPushButton>(kv, "Cmd_Neu")->click();
-    t.restart();
-    child<QPushButton>(kv, "cmd_GeworbenVon")->click();
-    report("open the picker (list filled)", benchsupport::millis(t), 300);
-    Form_KundeAuswahl* picker = Windows::instance().loaded<Form_KundeAuswahl>();
+    report("open the picker (list filled)",
+           painted([&] { child<QPushButton>(kv, "cmd_GeworbenVon")->click(); }), 300);
+    Form_KundeAuswahl* picker = windows.loaded<Form_KundeAuswahl>();
     child<QLineEdit>(picker, "Text_Suche")->setText(QStringLiteral("K-%1").arg(count - 1));
-    t.restart();
-    child<QPushButton>(picker, "Cmd_Suche")->click();
-    report("picker search finding a row near the end", benchsupport::millis(t), 100);
-    t.restart();
-    child<QPushButton>(picker, "Cmd_Ok")->click();
-    report("picker OK and hand-over", benchsupport::millis(t), 20);
+    report("picker search finding a row near the end",
+           painted([&] { child<QPushButton>(picker, "Cmd_Suche")->click(); }), 100);
+    report("picker OK and hand-over",
+           painted([&] { child<QPushButton>(picker, "Cmd_Ok")->click(); }), 20);
 
-    std::printf("%d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
-    std::printf("peak memory (VmHWM): %s\n",
-                qPrintable(QStringLiteral("%1 kB").arg(benchsupport::peakKiB())));
+    std::printf("  %d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
+    windows.closeAll();
+    store::rs().close();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    Confirm confirm;
+    const benchsupport::GuiRun run(argc, argv, &confirm);
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(2, atoi(argv[i])));
+    if (counts.empty())
+        counts = {100000, 1000000};
+    for (int count : counts) {
+        if (!runAt(run.folder(), count, confirm))
+            return 1;
+    }
+    std::printf("peak memory (VmHWM): %ld kB\n", benchsupport::peakKiB());
     messages::install(nullptr);
     return 0;
 }
