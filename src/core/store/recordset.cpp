@@ -72,6 +72,8 @@ bool Recordset::attach(const QSqlDatabase& db)
 
 void Recordset::close()
 {
+    if (m_open)
+        tellChange(Change::Whole);
     m_open = false;
     m_rows.clear();
     m_stored.clear();
@@ -165,6 +167,23 @@ bool Recordset::setBookmark(qint64 bookmark)
     m_pos = index;
     m_currentDeleted = false;
     return true;
+}
+
+int Recordset::addChangeHook(ChangeHook hook)
+{
+    m_hooks.emplace_back(++m_nextHook, std::move(hook));
+    return m_nextHook;
+}
+
+void Recordset::removeChangeHook(int key)
+{
+    std::erase_if(m_hooks, [key](const auto& hook) { return hook.first == key; });
+}
+
+void Recordset::tellChange(Change change, int index)
+{
+    for (const auto& hook : m_hooks)
+        hook.second(change, index);
 }
 
 int Recordset::indexOfId(qint32 id) const
@@ -432,6 +451,7 @@ bool Recordset::refuseChangedMeanwhile()
     LoadDetail detail;
     EngineError error;
     if (loadAll(m_db, rows, error, &detail)) {
+        tellChange(Change::Whole);
         m_rows = std::move(rows);
         m_rows.squeeze();
         m_stored = std::move(detail.stored);
@@ -489,11 +509,13 @@ bool Recordset::Update()
                                    [](const Kundensatz& r, qint32 v) { return r.ID < v; });
         const int at = int(it - m_rows.begin());
         m_rows.insert(at, k);
+        tellChange(Change::Added, at);
         // The cursor stays with its record; after a delete, with the record
         // that followed the deleted one.
         if (m_pos > at || (m_pos == at && !m_currentDeleted))
             ++m_pos;
     } else {
+        tellChange(Change::Replacing, edited);
         m_rows[edited] = k;
         // A written column now holds what the record holds.
         const auto stored = m_stored.find(m_editId);
@@ -520,6 +542,7 @@ bool Recordset::Delete()
     const QString condition = heldCondition(m_pos, values);
     if (!write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One))
         return false;
+    tellChange(Change::Removing, m_pos);
     m_stored.remove(k->ID);
     m_rows.removeAt(m_pos);
     m_currentDeleted = true;
@@ -534,6 +557,7 @@ bool Recordset::deleteAll()
         return fail(ErrNotOpen, text::notOpen());
     if (!write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk))
         return false;
+    tellChange(Change::Whole);
     m_rows.clear();
     m_stored.clear();
     m_pos = -1;

@@ -9,6 +9,10 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace store {
 
 struct EngineError
@@ -97,6 +101,22 @@ public:
     // Index of the record with this ID, -1 if none.
     int indexOfId(qint32 id) const;
 
+    // What a change hook is told: before a record is replaced or removed and
+    // after one is added, with the record's index; before the copy is
+    // replaced or emptied as a whole, with -1. Clearing every recruiter,
+    // which changes the records in place in Von alone, is not told.
+    enum class Change
+    {
+        Replacing,
+        Removing,
+        Added,
+        Whole
+    };
+    using ChangeHook = std::function<void(Change change, int index)>;
+    // The key removes the hook again.
+    int addChangeHook(ChangeHook hook);
+    void removeChangeHook(int key);
+
 private:
     enum class Rows
     {
@@ -118,6 +138,7 @@ private:
     // Refuses a write to a row that changed meanwhile: the message, and the
     // copy read anew.
     bool refuseChangedMeanwhile();
+    void tellChange(Change change, int index = -1);
 
     QSqlDatabase m_db;
     bool m_open = false;
@@ -132,6 +153,8 @@ private:
     quint16 m_setFields = 0; // the columns setField wrote since Edit or AddNew
     bool m_changedMeanwhile = false;
     quint64 m_generation = 0;
+    std::vector<std::pair<int, ChangeHook>> m_hooks;
+    int m_nextHook = 0;
     mutable EngineError m_error;
 };
 

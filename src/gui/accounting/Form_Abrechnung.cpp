@@ -171,7 +171,7 @@ void Form_Abrechnung::SetFarbeStruktur(int scheme)
 
 void Form_Abrechnung::ListeEinlesen()
 {
-    m_model->refill();
+    customerlist::refill(List1, m_model);
     GetAnzahl();
     if (GetAnzahl() != 0 && m_model->rowCount() > 0) {
         selectRow(0);

@@ -204,7 +204,7 @@ void Form_KV::selectRow(int row)
 
 void Form_KV::ListeEinlesen()
 {
-    m_model->refill();
+    customerlist::refill(List1, m_model);
     if (GetAnzahl() > 0)
         selectRow(0);
 }

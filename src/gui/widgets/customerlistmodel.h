@@ -1,19 +1,31 @@
 #pragma once
 
+#include "core/store/kundensatz.h"
+#include "core/store/recordset.h"
+
 #include <QAbstractListModel>
-#include <QStringList>
+#include <QHash>
+#include <QString>
 #include <QVector>
 
-// A list of all customers of the shared recordset, row i being record i. It
-// is filled once by refill() and keeps the ID of every row, so that a row
-// still names its customer after the recordset changed elsewhere.
+// A list of the customers of the shared recordset, row i being record i when
+// it was last filled. It keeps the ID of every row, so that a row still
+// names its customer after the recordset changed elsewhere, and makes a
+// row's text only when it is asked for (for the rows that are painted).
+// Until the next refill every row shows what it showed when the list was
+// filled: the text of a customer changed or deleted since is kept when the
+// recordset tells of the change.
 class CustomerListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
     explicit CustomerListModel(QObject* parent = nullptr);
+    ~CustomerListModel() override;
 
-    // Reads every record anew.
+    // Brings the rows in line with the recordset: the first fill takes every
+    // record; a later one adds and removes the rows of the customers added
+    // and deleted since and shows the changed ones anew. A copy read anew as
+    // a whole is filled like the first time.
     void refill();
     void clear();
 
@@ -28,7 +40,30 @@ public:
     int findRow(const QString& searchText) const;
 
 private:
-    QStringList m_rows;
+    // A change of one record that the recordset told of since the fill.
+    struct Event
+    {
+        store::Recordset::Change change;
+        qint32 id;
+    };
+
+    void fillAnew();
+    // Adds and removes the rows of the records added and removed since the
+    // fill; false when the rows are not in line with the records then.
+    bool followEvents();
+    void told(store::Recordset::Change change, int index);
+    // The row that shows the customer with this ID, -1 for none.
+    int rowOf(qint32 id) const;
+    // The records the rows are shown from.
+    const QVector<Kundensatz>& shownRecords() const;
+
     QVector<qint32> m_ids;
-    mutable QStringList m_upper; // built on the first search after a fill
+    QVector<Event> m_events;
+    // The texts the rows of customers changed or deleted since the fill show.
+    QHash<qint32, QString> m_kept;
+    // The whole copy as it was when the recordset replaced it.
+    QVector<Kundensatz> m_keptRecords;
+    bool m_keepsRecords = false;
+    quint64 m_generation = 0;
+    int m_hook = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QSignalBlocker>
 
 namespace customerlist {
 namespace {
@@ -26,6 +27,16 @@ protected:
         if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
             return QItemSelectionModel::NoUpdate;
         return flags;
+    }
+    // Every row takes the size of the first, so a changed text of another
+    // row needs only its paint, not a new layout of every row.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override
+    {
+        if (topLeft.row() > 0)
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        else
+            QListView::dataChanged(topLeft, bottomRight, roles);
     }
 };
 
@@ -56,6 +67,16 @@ void selectRow(QListView* view, int row)
     const QModelIndex index = view->model()->index(row, 0);
     view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     view->scrollTo(index);
+}
+
+void refill(QListView* view, CustomerListModel* model)
+{
+    {
+        const QSignalBlocker untold(view->selectionModel());
+        view->selectionModel()->clear();
+    }
+    view->viewport()->update();
+    model->refill();
 }
 
 } // namespace customerlist

@@ -18,5 +18,9 @@ QListView* create(QWidget* parent, const char* objectName, const char* accessibl
 int selectedRow(const QListView* view);
 // Selects the row and scrolls it into view.
 void selectRow(QListView* view, int row);
+// Brings the list in line with the recordset (CustomerListModel::refill).
+// The selection goes first, untold, as it goes when a list is filled anew,
+// so that no row's handler runs on the way.
+void refill(QListView* view, CustomerListModel* model);
 
 } // namespace customerlist
