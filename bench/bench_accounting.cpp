@@ -341,15 +341,12 @@ int main(int argc, char* argv[])
 
     openingAt(dir, 100000);
     openingAt(dir, 1000000);
-    if (0)
-        overviewOf100000(dir);
-    if (0)
-        structureOf100000Recruits(dir);
-    if (0)
-        literalAgainstIndex(dir);
+    overviewOf100000(dir);
+    structureOf100000Recruits(dir);
+    literalAgainstIndex(dir);
     overviewInThePreview(dir, 100000);
     overviewInThePreview(dir, 1000000);
-    if (0 && QFileInfo(tool).isExecutable())
+    if (QFileInfo(tool).isExecutable())
         toolOnAMillion(dir, tool);
     else
         std::printf("ravelon-db not found at %s\n", qPrintable(tool));
