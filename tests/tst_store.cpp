@@ -92,6 +92,9 @@ void TestStore::numberTexts()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(numbertext::fromDouble(value), text);
+    QString appended = QStringLiteral("x");
+    numbertext::appendDouble(appended, value);
+    QCOMPARE(appended, QStringLiteral("x") + text);
 }
 
 void TestStore::parseNumbers_data()

@@ -105,13 +105,17 @@ QString overviewReport(const RecordAt& recordAt, const Overview& overview)
             Crlf;
     for (const OverviewEntry& e : overview.entries) {
         text += Margin;
-        text += customerRow(recordAt(e.record));
+        appendCustomerRow(text, recordAt(e.record));
         text += QLatin1Char(' ');
         text += e.refundText;
         text += Crlf;
     }
-    text += Crlf + Crlf + Margin + QStringLiteral("Gesamtkosten : ") +
-            numbertext::fromDouble(overview.sum) + QStringLiteral(" €");
+    text += Crlf;
+    text += Crlf;
+    text += Margin;
+    text += QStringLiteral("Gesamtkosten : ");
+    numbertext::appendDouble(text, overview.sum);
+    text += QStringLiteral(" €");
     return text;
 }
 

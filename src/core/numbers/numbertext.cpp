@@ -5,6 +5,29 @@
 
 namespace numbertext {
 
+namespace {
+
+// The text of a finite value other than 0 in the C locale, as printf's %.15g
+// writes it, with "e" turned to "E"; to_chars writes it much faster. Returns
+// its length.
+qsizetype cText(double value, char (&buffer)[64])
+{
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return result.ptr - buffer;
+}
+
+// Writes the German form of the C text at out.
+void writeGerman(const char* text, qsizetype size, QChar* out)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        out[i] = QLatin1Char(c == '.' ? ',' : c == 'e' ? 'E' : c);
+    }
+}
+
+} // namespace
+
 QString fromDouble(double value)
 {
     if (std::isnan(value))
@@ -13,18 +36,24 @@ QString fromDouble(double value)
         return value > 0 ? QStringLiteral("+unendlich") : QStringLiteral("-unendlich");
     if (value == 0.0)
         return QStringLiteral("0");
-    // to_chars writes what printf's %.15g writes in the C locale, much faster.
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    for (QChar& c : text) {
-        if (c == QLatin1Char('.'))
-            c = QLatin1Char(',');
-        else if (c == QLatin1Char('e'))
-            c = QLatin1Char('E');
-    }
+    const qsizetype size = cText(value, buffer);
+    QString text(size, Qt::Uninitialized);
+    writeGerman(buffer, size, text.data());
     return text;
+}
+
+void appendDouble(QString& out, double value)
+{
+    if (!std::isfinite(value) || value == 0.0) {
+        out += fromDouble(value);
+        return;
+    }
+    char buffer[64];
+    const qsizetype size = cText(value, buffer);
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    writeGerman(buffer, size, out.data() + at);
 }
 
 namespace {
@@ -53,10 +82,41 @@ std::optional<double> plainDecimal(const QString& t)
     return value;
 }
 
+// What toDouble reads from a short plain decimal with a comma or a point,
+// without copying the text; nullopt where the text needs the whole of
+// toDouble, which gives the same for it.
+std::optional<double> shortPlainDecimal(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    char buffer[64] = {};
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer))
+        return std::nullopt;
+    int digits = 0;
+    int separators = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == ',' || c == '.')
+            ++separators;
+        else if (!(c == '-' && i == 0))
+            return std::nullopt;
+        buffer[i] = c == ',' ? '.' : char(c);
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(buffer, buffer + t.size(), value);
+    if (digits == 0 || separators > 1 || result.ec != std::errc() ||
+        result.ptr != buffer + t.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 std::optional<double> toDouble(const QString& text)
 {
+    if (const std::optional<double> fast = shortPlainDecimal(text))
+        return fast;
     QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;

@@ -11,6 +11,8 @@
 namespace numbertext {
 
 QString fromDouble(double value);
+// Appends fromDouble(value) to out without making it first.
+void appendDouble(QString& out, double value);
 // Reads a number written with a decimal comma (a point is accepted too);
 // leading and trailing blanks are ignored. Empty or malformed text: nullopt.
 std::optional<double> toDouble(const QString& text);

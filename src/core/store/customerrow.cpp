@@ -34,18 +34,32 @@ const std::array<Capital, 256>& latin1Capitals()
 
 } // namespace
 
+namespace {
+
+// Appends text and the blanks that GetSpaces gives for it.
+inline void appendFilled(QString& out, QStringView text, qsizetype width)
+{
+    static const QString Blanks(20, QLatin1Char(' '));
+    out += text;
+    const qsizetype blanks = text.size() < width ? width - text.size() : 1;
+    out += QStringView(Blanks).first(blanks);
+}
+
+} // namespace
+
 QString customerRow(const Kundensatz& k)
 {
-    const QString nummer = k.Active ? k.KundenNummer : QString();
     QString row;
     row.reserve(48);
-    row += nummer;
-    row += GetSpaces(nummer, 10);
-    row += k.Vorname;
-    row += GetSpaces(k.Vorname, 13);
-    row += k.Nachname;
-    row += GetSpaces(k.Nachname, 20);
+    appendCustomerRow(row, k);
     return row;
+}
+
+void appendCustomerRow(QString& out, const Kundensatz& k)
+{
+    appendFilled(out, k.Active ? QStringView(k.KundenNummer) : QStringView(), 10);
+    appendFilled(out, k.Vorname, 13);
+    appendFilled(out, k.Nachname, 20);
 }
 
 CustomerRowSearch::CustomerRowSearch(const QString& searchText)

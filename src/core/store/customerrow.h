@@ -11,6 +11,9 @@
 // deactivated customer) filled to 10, the first name to 13, the last name to
 // 20 characters, each column followed by at least one blank.
 QString customerRow(const Kundensatz& k);
+// Appends customerRow(k) to out without making it first, for reports that
+// write many rows into one text.
+void appendCustomerRow(QString& out, const Kundensatz& k);
 
 // The search of the customer lists: which row's text, turned to capitals by
 // QString::toUpper, contains the search text turned to capitals the same way
