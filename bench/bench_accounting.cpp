@@ -42,6 +42,7 @@ namespace {
 const accounting::Rates Rates{{7.0, 4.0, 3.0, 2.0}};
 
 using benchsupport::millis;
+using benchsupport::residentKiB;
 using benchsupport::writeGeneratedStore;
 
 // The recruiters of count customers in random recruiting trees at most
@@ -214,19 +215,6 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
                 "  run                               %8.1f ms  (exit code %d)\n"
                 "  peak memory                       %8.1f MB\n",
                 writeMs, runMs, p.exitCode(), double(usage.ru_maxrss) / 1024.0);
-}
-
-// The resident memory (VmRSS) of the process in KiB; -1 when unknown.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // Starts the process's peak memory over at what it holds now; false where

@@ -32,6 +32,7 @@
 namespace {
 
 using benchsupport::millis;
+using benchsupport::residentKiB;
 
 // Confirms every question and acknowledges every message.
 class Confirm : public messages::Service
@@ -50,19 +51,6 @@ public:
 template <class W> W* child(QWidget* form, const char* name)
 {
     return form->findChild<W*>(QString::fromLatin1(name));
-}
-
-// The process's resident memory now (VmRSS) in KiB; -1 when unknown.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 double median(std::vector<double> values)

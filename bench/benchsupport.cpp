@@ -13,16 +13,31 @@
 
 namespace benchsupport {
 
-long peakKiB()
+namespace {
+
+// A "Vm...:" figure of /proc/self/status in KiB; -1 when unknown.
+long statusKiB(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+} // namespace
+
+long peakKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
 }
 
 double millis(const QElapsedTimer& timer)

@@ -13,6 +13,8 @@ namespace benchsupport {
 
 // The process's peak resident memory (VmHWM) in KiB; -1 when unknown.
 long peakKiB();
+// The process's resident memory now (VmRSS) in KiB; -1 when unknown.
+long residentKiB();
 
 // The time since the timer started, in milliseconds with their fraction.
 double millis(const QElapsedTimer& timer);
