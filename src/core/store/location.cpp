@@ -1,5 +1,6 @@
 #include "core/store/location.h"
 
+#include "core/files/fileops.h"
 #include "core/store/database.h"
 
 #include <QDir>
@@ -22,12 +23,12 @@ QString canonicalOrClean(const QString& folder)
     return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
 }
 
-// A German sentence for an errno value of the probe, for the file or its folder.
+// A German sentence for an errno value of the probe, for the file or its
+// folder: a refused access says what the store needs; everything else is
+// the file operations' own reason.
 QString reasonOf(int error, bool folder, const QString& shown)
 {
     switch (error) {
-    case EROFS:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
     case EACCES:
         return folder ? QStringLiteral("Im Ordner %1 darf nicht geschrieben werden; dort legt "
                                        "die Datenbank ihr Journal an.")
@@ -37,7 +38,7 @@ QString reasonOf(int error, bool folder, const QString& shown)
         return folder ? QStringLiteral("Der Ordner %1 ist gegen Änderungen geschützt.").arg(shown)
                       : QStringLiteral("Die Datei ist gegen Änderungen geschützt.");
     default:
-        return QStringLiteral("%1 (Fehlernummer %2).").arg(qt_error_string(error)).arg(error);
+        return fileops::reasonOf(error);
     }
 }
 
