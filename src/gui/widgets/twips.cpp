@@ -53,6 +53,20 @@ void setUp(QWidget* widget, const char* objectName, const char* accessibleName, 
         widget->adjustSize();
 }
 
+namespace {
+
+// A control that shows its caption itself, so it needs no accessible name.
+template <class W>
+W* captioned(QWidget* parent, const char* objectName, const char* caption, const Placement& at,
+             const Style& style)
+{
+    auto* w = new W(QString::fromUtf8(caption), parent);
+    setUp(w, objectName, nullptr, at, style);
+    return w;
+}
+
+} // namespace
+
 QLabel* label(QWidget* parent, const char* objectName, const char* caption, const Placement& at,
               const Style& style)
 {
@@ -74,33 +88,25 @@ QPushButton* button(QWidget* parent, const char* objectName, const char* caption
 WrapButton* wrapButton(QWidget* parent, const char* objectName, const char* caption,
                        const Placement& at, const Style& style)
 {
-    auto* b = new WrapButton(QString::fromUtf8(caption), parent);
-    setUp(b, objectName, nullptr, at, style);
-    return b;
+    return captioned<WrapButton>(parent, objectName, caption, at, style);
 }
 
 QCheckBox* checkBox(QWidget* parent, const char* objectName, const char* caption,
                     const Placement& at, const Style& style)
 {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-    setUp(c, objectName, nullptr, at, style);
-    return c;
+    return captioned<QCheckBox>(parent, objectName, caption, at, style);
 }
 
 QRadioButton* radioButton(QWidget* parent, const char* objectName, const char* caption,
                           const Placement& at, const Style& style)
 {
-    auto* r = new QRadioButton(QString::fromUtf8(caption), parent);
-    setUp(r, objectName, nullptr, at, style);
-    return r;
+    return captioned<QRadioButton>(parent, objectName, caption, at, style);
 }
 
 QGroupBox* groupBox(QWidget* parent, const char* objectName, const char* caption,
                     const Placement& at, const Style& style)
 {
-    auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
-    setUp(g, objectName, nullptr, at, style);
-    return g;
+    return captioned<QGroupBox>(parent, objectName, caption, at, style);
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* objectName, const char* accessibleName,
