@@ -67,14 +67,19 @@ const QVector<Kundensatz>& CustomerListModel::shownRecords() const
     return m_keepsRecords ? m_keptRecords : store::rs().records();
 }
 
-void CustomerListModel::fillAnew()
+void CustomerListModel::forgetRows()
 {
-    beginResetModel();
     m_ids.clear();
     m_events.clear();
     m_kept.clear();
     m_keptRecords.clear();
     m_keepsRecords = false;
+}
+
+void CustomerListModel::fillAnew()
+{
+    beginResetModel();
+    forgetRows();
     const store::Recordset& r = store::rs();
     if (r.isOpen()) {
         const QVector<Kundensatz>& records = r.records();
@@ -137,11 +142,7 @@ void CustomerListModel::refill()
 void CustomerListModel::clear()
 {
     beginResetModel();
-    m_ids.clear();
-    m_events.clear();
-    m_kept.clear();
-    m_keptRecords.clear();
-    m_keepsRecords = false;
+    forgetRows();
     endResetModel();
 }
 

@@ -47,6 +47,8 @@ private:
         qint32 id;
     };
 
+    // Drops every row and what the list kept of changed customers.
+    void forgetRows();
     void fillAnew();
     // Adds and removes the rows of the records added and removed since the
     // fill; false when the rows are not in line with the records then.
