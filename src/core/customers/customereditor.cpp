@@ -166,7 +166,7 @@ bool CustomerEditor::bufferRefused()
 {
     store::rs().CancelUpdate();
     const store::EngineError e = store::rs().error();
-    messages::show(messages::text::writeError(e.number), Icon::Warning, Buttons::Ok, e.description);
+    messages::show(messages::text::writeError(e.numberText()), Icon::Warning, Buttons::Ok, e.description);
     return false;
 }
 

@@ -37,10 +37,9 @@ inline QString cannotRead(const QString& file, const QString& reason)
 // The store
 
 // A write the engine refused, with the engine's error number.
-inline QString writeError(int number)
+inline QString writeError(const QString& number)
 {
-    return QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") +
-           QString::number(number);
+    return QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") + number;
 }
 
 inline QString notOpen()

@@ -18,6 +18,8 @@ struct Kundensatz
     QString Bemerkung;
     QDate Am; // invalid: no date stored
     qint32 Von = 0;
+    // The server's version of the row, raised by every change there; 0 on the file.
+    qint32 rowVersion = 0;
 };
 
 namespace kunden {

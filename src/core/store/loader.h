@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/backend.h"
 #include "core/store/kundensatz.h"
 #include "core/store/recordset.h"
 #include "core/store/storedvalues.h"
@@ -11,14 +12,6 @@ namespace store {
 
 // The engine number of a value that the table's column cannot stand for.
 inline constexpr int ConversionError = 3421;
-
-// What reading found besides the records: the stored values that the records
-// cannot give back as they are, and the values that do not fit their column.
-struct LoadDetail
-{
-    StoredTable stored;
-    Misfits misfits;
-};
 
 // Reads every row of Kunden in ascending ID. Goes to the engine directly for
 // speed where the connection allows it; repeated short texts (salutations,

@@ -351,7 +351,7 @@ bool Recordset::writeFailed(const QSqlError& sqlError)
     m_error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
     if (m_error.number == 0)
         m_error.number = -1;
-    messages::show(text::writeError(m_error.number), messages::Icon::Warning, messages::Buttons::Ok,
+    messages::show(text::writeError(m_error.numberText()), messages::Icon::Warning, messages::Buttons::Ok,
                    m_error.description);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/backend.h"
 #include "core/store/kundensatz.h"
 #include "core/store/storedvalues.h"
 
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace store {
-
-struct EngineError
-{
-    int number = 0;
-    QString description;
-};
 
 // The shared recordset: an in-memory copy of every row of Kunden in ascending
 // ID with one current-record position. Every Update and Delete goes through to

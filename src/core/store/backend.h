@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/store/kundensatz.h"
+#include "core/store/storedvalues.h"
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace store {
+
+struct EngineError
+{
+    EngineError() = default;
+    EngineError(int n, QString text, QString sqlState = {})
+        : number(n), description(std::move(text)), code(std::move(sqlState))
+    {
+    }
+
+    int number = 0;
+    QString description;
+    // The server's five-character error code (SQLSTATE); empty on the file,
+    // whose errors are numbers.
+    QString code;
+
+    // The error's number as messages show it: the server's code when there
+    // is one, else the number.
+    QString numberText() const { return code.isEmpty() ? QString::number(number) : code; }
+};
+
+// What reading found besides the records: the stored values that the records
+// cannot give back as they are, and the values that do not fit their column.
+struct LoadDetail
+{
+    StoredTable stored;
+    Misfits misfits;
+};
+
+// How a write came out.
+enum class Outcome
+{
+    Done,
+    // The engine refused or failed; the EngineError tells why. Nothing was
+    // written.
+    Failed,
+    // The row no longer holds what was last read from it (or is gone).
+    ChangedMeanwhile,
+    // A recruiter rule, checked inside the write's own transaction: the
+    // customer has recruits (no new recruiter, no delete), or would recruit
+    // himself, or his recruiter's recruiters lead back to him.
+    HasRecruits,
+    SelfRecruit,
+    LeadsBack,
+    // A copy into a store that already holds customers.
+    NotEmpty
+};
+
+// A record as it was last read, with what the file holds where the record
+// cannot give it back (the file's stored values; null on the server).
+struct HeldRow
+{
+    const Kundensatz& record;
+    const StoredValues* stored = nullptr;
+};
+
+// What other programs changed since the last look: the customers of these
+// IDs, or everything when whole is set.
+struct OutsideChanges
+{
+    QVector<qint32> ids;
+    bool whole = false;
+
+    bool isEmpty() const { return ids.isEmpty() && !whole; }
+};
+
+// One store of customers: the SQLite file or a PostgreSQL server. Each write
+// is one transaction of its own; nothing is half-written.
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    // The file's path, or the server as "host/dbname" without credentials;
+    // for messages.
+    virtual QString name() const = 0;
+    virtual bool isServer() const = 0;
+
+    // Every row of Kunden in ascending ID; the server also sets rowVersion.
+    virtual bool loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error) = 0;
+    // The rows of these IDs as they are now, in ascending ID; an ID without
+    // a row is left out.
+    virtual bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows,
+                       EngineError& error) = 0;
+
+    // A new customer. The file takes record.ID as given; the server takes
+    // the largest ID plus one inside the insert's transaction and sets
+    // record.ID (and rowVersion) to what it wrote.
+    virtual Outcome insert(Kundensatz& record, EngineError& error) = 0;
+    // Writes the columns set in `columns` from `changed` into the row of
+    // held, only while that row still holds what was read. The server sets
+    // changed.rowVersion to the row's new version.
+    virtual Outcome update(const HeldRow& held, Kundensatz& changed, quint16 columns,
+                           EngineError& error) = 0;
+    // Whether the row still holds what was read, for a save that writes nothing.
+    virtual Outcome stillHeld(const HeldRow& held, EngineError& error) = 0;
+    virtual Outcome remove(const HeldRow& held, EngineError& error) = 0;
+
+    // The bulk operations, each in one transaction over every row of the
+    // store (also rows this program has not read yet).
+    virtual Outcome deleteAll(EngineError& error) = 0;
+    virtual Outcome clearAllLinks(EngineError& error) = 0;
+    // Writes these customers, keeping their IDs, into a store without any,
+    // in one transaction; NotEmpty when it holds customers.
+    virtual Outcome insertAll(const QVector<Kundensatz>& records, EngineError& error) = 0;
+
+    // Changes made by other programs. The callback runs (on the thread that
+    // made the back end, from its event loop) when some may be waiting;
+    // takeOutsideChanges then hands them over. The file never calls it.
+    virtual void setOutsideChangeCallback(std::function<void()> callback) { (void)callback; }
+    virtual OutsideChanges takeOutsideChanges() { return {}; }
+};
+
+} // namespace store
