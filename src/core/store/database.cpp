@@ -456,6 +456,8 @@ QString openFailureText(const store::OpenResult& result)
         return QStringLiteral("Die Datei %1 enthält keine brauchbare Tabelle Kunden: %2 "
                               "Programm wird beendet !")
             .arg(file, result.reason);
+    case OpenStatus::ServerFailed:
+        return result.reason + QStringLiteral(" Programm wird beendet !");
     }
     return QString();
 }

@@ -16,7 +16,9 @@ enum class OpenStatus
     Damaged,
     Locked, // another program held its lock longer than the busy timeout
     NoKundenTable,
-    JetFormat
+    JetFormat,
+    // The server could not be used; reason is the whole German sentence.
+    ServerFailed
 };
 
 struct OpenResult
