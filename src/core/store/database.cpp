@@ -7,6 +7,7 @@
 #include "core/store/kundensatz.h"
 #include "core/store/loader.h"
 #include "core/store/recordset.h"
+#include "core/store/sqlitebackend.h"
 #include "core/store/sqlrow.h"
 
 #include <QDir>
@@ -418,10 +419,10 @@ store::OpenResult OpenDatenbank(const QString& folder)
     OpenResult result = openStoreFile(path, QString::fromLatin1(SharedConnection), db);
     if (result.status != OpenStatus::Ok)
         return result;
-    if (!rs().attach(db)) {
+    auto backend = std::make_unique<SqliteBackend>(db);
+    db = QSqlDatabase();
+    if (!rs().attach(std::move(backend))) {
         const EngineError e = rs().error();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
         // Values the table cannot stand for make the table unusable; anything
         // else the engine reports while reading means a damaged file.
         const OpenStatus status =

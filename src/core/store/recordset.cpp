@@ -2,14 +2,11 @@
 
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
-#include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
-#include "core/store/sqlrow.h"
+#include "core/store/sqlitebackend.h"
 
 #include <QCoreApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -46,18 +43,17 @@ Recordset::~Recordset()
     close();
 }
 
-bool Recordset::attach(const QSqlDatabase& db)
+bool Recordset::attach(std::unique_ptr<Backend> backend)
 {
     close();
-    m_db = db;
     QVector<Kundensatz> rows;
     LoadDetail detail;
     EngineError error;
-    if (!loadAll(m_db, rows, error, &detail)) {
-        m_error = {error.number, germanEngineText(error.number, error.description)};
-        m_db = QSqlDatabase();
+    if (!backend->loadAll(rows, detail, error)) {
+        m_error = error;
         return false;
     }
+    m_backend = std::move(backend);
     m_rows = std::move(rows);
     m_rows.squeeze();
     m_stored = std::move(detail.stored);
@@ -81,17 +77,12 @@ void Recordset::close()
     m_pos = -1;
     m_mode = EditMode::None;
     ++m_generation;
-    if (m_db.isValid()) {
-        const QString name = m_db.connectionName();
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
+    m_backend.reset();
 }
 
 QString Recordset::fileName() const
 {
-    return m_db.isValid() ? m_db.databaseName() : QString();
+    return m_backend ? m_backend->name() : QString();
 }
 
 bool Recordset::fail(int number, const QString& description) const
@@ -346,100 +337,57 @@ void Recordset::CancelUpdate()
     m_mode = EditMode::None;
 }
 
-bool Recordset::writeFailed(const QSqlError& sqlError)
+HeldRow Recordset::held(int index) const
 {
-    m_error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
-    if (m_error.number == 0)
+    const Kundensatz& k = m_rows[index];
+    const auto stored = m_stored.constFind(k.ID);
+    return {k, stored == m_stored.constEnd() ? nullptr : &*stored};
+}
+
+bool Recordset::settle(Outcome outcome, const EngineError& error)
+{
+    m_outcome = outcome;
+    switch (outcome) {
+    case Outcome::Done:
+        return true;
+    case Outcome::ChangedMeanwhile:
+        return refuseChangedMeanwhile();
+    case Outcome::HasRecruits:
+    case Outcome::SelfRecruit:
+    case Outcome::LeadsBack:
+        m_error = {ErrChangedMeanwhile, text::changedMeanwhile()};
+        return false;
+    case Outcome::Failed:
+    case Outcome::NotEmpty:
+        break;
+    }
+    m_error = error;
+    if (m_error.number == 0 && m_error.code.isEmpty())
         m_error.number = -1;
-    messages::show(text::writeError(m_error.numberText()), messages::Icon::Warning, messages::Buttons::Ok,
-                   m_error.description);
+    messages::show(text::writeError(m_error.numberText()), messages::Icon::Warning,
+                   messages::Buttons::Ok, m_error.description);
     return false;
 }
 
-bool Recordset::write(const QString& sql, const QVariantList& values, Rows rows)
+bool Recordset::reload()
 {
-    const auto reach = [rows](BulkStep step) {
-        if (rows == Rows::Bulk)
-            reachBulkStep(step);
-    };
-    reach(BulkStep::BeforeTransaction);
-    if (!m_db.transaction())
-        return writeFailed(m_db.lastError());
-    QSqlQuery q(m_db);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        reach(BulkStep::BeforeStatement);
-        ok = q.exec();
-    }
-    if (!ok) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        m_db.rollback();
-        return writeFailed(e);
-    }
-    // No row, or one that a trigger let pass untouched: the row no longer
-    // holds what was read.
-    if (rows == Rows::One && q.numRowsAffected() != 1) {
-        q.finish();
-        m_db.rollback();
-        return refuseChangedMeanwhile();
-    }
-    q.finish();
-    reach(BulkStep::BeforeCommit);
-    if (!m_db.commit()) {
-        const QSqlError e = m_db.lastError();
-        m_db.rollback();
-        return writeFailed(e);
-    }
-    reach(BulkStep::AfterCommit);
+    QVector<Kundensatz> rows;
+    LoadDetail detail;
+    EngineError error;
+    if (!m_backend->loadAll(rows, detail, error))
+        return false;
+    // The cursor stays with its record where it is still there.
+    const Kundensatz* k = current();
+    const qint32 currentId = k ? k->ID : 0;
+    tellChange(Change::Whole);
+    m_rows = std::move(rows);
+    m_rows.squeeze();
+    m_stored = std::move(detail.stored);
+    const int at = currentId ? indexOfId(currentId) : -1;
+    m_pos = at >= 0 ? at : (m_rows.isEmpty() ? -1 : 0);
+    m_currentDeleted = false;
+    ++m_generation;
     return true;
-}
-
-QString Recordset::heldCondition(int index, QVariantList& values) const
-{
-    const Kundensatz& k = m_rows[index];
-    const QVariantList held = sqlrow::values(k);
-    const auto stored = m_stored.constFind(k.ID);
-    const bool hasStored = stored != m_stored.constEnd();
-    QString condition;
-    for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (column > 0)
-            condition += QStringLiteral(" AND ");
-        condition += kunden::columnName(column);
-        if (hasStored && stored->has(column)) {
-            values.append(stored->values[size_t(column)]);
-            condition += stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
-                                                     : QStringLiteral(" IS ?");
-        } else {
-            values.append(held[column]);
-            condition += QStringLiteral(" IS ?");
-        }
-    }
-    return condition;
-}
-
-bool Recordset::stillHeld(int index)
-{
-    QVariantList values;
-    QSqlQuery q(m_db);
-    const QString sql =
-        QStringLiteral("SELECT count(*) FROM Kunden WHERE ") + heldCondition(index, values);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec() && q.next();
-    }
-    if (!ok) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        return writeFailed(e);
-    }
-    const bool held = q.value(0).toLongLong() == 1;
-    q.finish();
-    return held || refuseChangedMeanwhile();
 }
 
 bool Recordset::refuseChangedMeanwhile()
@@ -447,18 +395,8 @@ bool Recordset::refuseChangedMeanwhile()
     m_changedMeanwhile = true;
     m_error = {ErrChangedMeanwhile, text::changedMeanwhile()};
     // The copy is read anew; if even that fails it stays as it was.
-    QVector<Kundensatz> rows;
-    LoadDetail detail;
-    EngineError error;
-    if (loadAll(m_db, rows, error, &detail)) {
-        tellChange(Change::Whole);
-        m_rows = std::move(rows);
-        m_rows.squeeze();
-        m_stored = std::move(detail.stored);
+    if (reload())
         m_pos = m_rows.isEmpty() ? -1 : 0;
-        m_currentDeleted = false;
-        ++m_generation;
-    }
     messages::show(text::changedMeanwhile(), messages::Icon::Warning);
     return false;
 }
@@ -466,6 +404,7 @@ bool Recordset::refuseChangedMeanwhile()
 bool Recordset::Update()
 {
     m_changedMeanwhile = false;
+    m_outcome = Outcome::Done;
     if (m_mode == EditMode::None)
         return fail(ErrNoEdit, text::noEdit());
     const EditMode mode = m_mode;
@@ -477,32 +416,23 @@ bool Recordset::Update()
     // The buffer belongs to the record it was taken from, wherever the
     // cursor went since.
     const int edited = mode == EditMode::Edit ? indexOfId(m_editId) : -1;
-    if (mode == EditMode::Edit && edited < 0)
+    if (mode == EditMode::Edit && edited < 0) {
+        // Removed by another program since it was shown.
+        if (isServer())
+            return settle(Outcome::ChangedMeanwhile, {});
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
-
-    bool ok;
-    if (mode == EditMode::AddNew) {
-        ok = write(sqlrow::insertSql(), sqlrow::values(k));
-    } else if (m_setFields == 0) {
-        // Nothing to write; the row must still be there as it was read.
-        return stillHeld(edited);
-    } else {
-        // Only the fields set since Edit: every other column keeps its bytes.
-        const QVariantList all = sqlrow::values(k);
-        QVariantList values;
-        QString sql = QStringLiteral("UPDATE Kunden SET ");
-        for (int column = 0; column < kunden::FieldCount; ++column) {
-            if (!((m_setFields >> column) & 1u))
-                continue;
-            if (!values.isEmpty())
-                sql += QStringLiteral(", ");
-            sql += kunden::columnName(column) + QStringLiteral(" = ?");
-            values.append(all[column]);
-        }
-        sql += QStringLiteral(" WHERE ") + heldCondition(edited, values);
-        ok = write(sql, values, Rows::One);
     }
-    if (!ok)
+
+    EngineError error;
+    Outcome outcome;
+    if (mode == EditMode::AddNew)
+        outcome = m_backend->insert(k, error);
+    else if (m_setFields == 0)
+        // Nothing to write; the row must still be there as it was read.
+        return settle(m_backend->stillHeld(held(edited), error), error);
+    else
+        outcome = m_backend->update(held(edited), k, m_setFields, error);
+    if (!settle(outcome, error))
         return false;
     if (mode == EditMode::AddNew) {
         auto it = std::lower_bound(m_rows.begin(), m_rows.end(), k.ID,
@@ -535,12 +465,12 @@ bool Recordset::Update()
 bool Recordset::Delete()
 {
     m_changedMeanwhile = false;
+    m_outcome = Outcome::Done;
     const Kundensatz* k = current();
     if (!k)
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
-    QVariantList values;
-    const QString condition = heldCondition(m_pos, values);
-    if (!write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One))
+    EngineError error;
+    if (!settle(m_backend->remove(held(m_pos), error), error))
         return false;
     tellChange(Change::Removing, m_pos);
     m_stored.remove(k->ID);
@@ -555,7 +485,8 @@ bool Recordset::deleteAll()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk))
+    EngineError error;
+    if (!settle(m_backend->deleteAll(error), error))
         return false;
     tellChange(Change::Whole);
     m_rows.clear();
@@ -571,17 +502,92 @@ bool Recordset::clearAllLinks()
 {
     if (!m_open)
         return fail(ErrNotOpen, text::notOpen());
-    if (!write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, Rows::Bulk))
+    EngineError error;
+    if (!settle(m_backend->clearAllLinks(error), error))
         return false;
+    m_mode = EditMode::None;
+    // The server's rows carry new versions now, and may hold rows this copy
+    // has not seen yet.
+    if (isServer() && reload())
+        return true;
     for (Kundensatz& k : m_rows)
         k.Von = 0;
     for (auto it = m_stored.begin(); it != m_stored.end();) {
         it->drop(kunden::Von);
         it = it->columns == 0 ? m_stored.erase(it) : std::next(it);
     }
-    m_mode = EditMode::None;
     ++m_generation;
     return true;
+}
+
+void Recordset::setOutsideChangeCallback(std::function<void()> callback)
+{
+    if (m_backend)
+        m_backend->setOutsideChangeCallback(std::move(callback));
+}
+
+void Recordset::takeRow(qint32 id, const Kundensatz* row)
+{
+    const int index = indexOfId(id);
+    if (index >= 0 && row) {
+        const Kundensatz& k = m_rows[index];
+        // The server raises the version with every change: the same version
+        // is this program's own change, already in the copy.
+        if (row->rowVersion != 0 && k.rowVersion == row->rowVersion)
+            return;
+        tellChange(Change::Replacing, index);
+        m_rows[index] = *row;
+        m_stored.remove(id);
+    } else if (index >= 0) {
+        tellChange(Change::Removing, index);
+        m_stored.remove(id);
+        m_rows.removeAt(index);
+        // The cursor stays with its record; on the removed one it goes on to
+        // the one that followed, as after a delete.
+        if (m_pos > index)
+            --m_pos;
+        else if (m_pos == index)
+            m_currentDeleted = true;
+    } else if (row) {
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
+                                   [](const Kundensatz& r, qint32 v) { return r.ID < v; });
+        const int at = int(it - m_rows.begin());
+        m_rows.insert(at, *row);
+        tellChange(Change::Added, at);
+        if (m_pos > at || (m_pos == at && !m_currentDeleted))
+            ++m_pos;
+        if (m_pos < 0)
+            m_pos = 0;
+    } else {
+        return;
+    }
+    ++m_generation;
+}
+
+bool Recordset::takeOutsideChanges()
+{
+    if (!m_open || !m_backend || m_mode != EditMode::None)
+        return false;
+    OutsideChanges changes = m_backend->takeOutsideChanges();
+    if (changes.isEmpty())
+        return false;
+    if (changes.whole)
+        return reload();
+    std::sort(changes.ids.begin(), changes.ids.end());
+    changes.ids.erase(std::unique(changes.ids.begin(), changes.ids.end()), changes.ids.end());
+    QVector<Kundensatz> rows;
+    EngineError error;
+    if (!m_backend->fetch(changes.ids, rows, error))
+        return false;
+    const quint64 before = m_generation;
+    qsizetype next = 0;
+    for (const qint32 id : changes.ids) {
+        const bool there = next < rows.size() && rows[next].ID == id;
+        takeRow(id, there ? &rows[next] : nullptr);
+        if (there)
+            ++next;
+    }
+    return m_generation != before;
 }
 
 } // namespace store

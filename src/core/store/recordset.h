@@ -4,13 +4,13 @@
 #include "core/store/kundensatz.h"
 #include "core/store/storedvalues.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,12 +37,14 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
-    // Takes an open connection and reads every row. On failure the recordset
-    // stays closed and error() tells why, in German.
-    bool attach(const QSqlDatabase& db);
+    // Takes the store and reads every row. On failure the recordset stays
+    // closed, the store is let go and error() tells why, in German.
+    bool attach(std::unique_ptr<Backend> backend);
     void close();
     bool isOpen() const { return m_open; }
+    // The file's path, or the server's name for messages.
     QString fileName() const;
+    bool isServer() const { return m_backend && m_backend->isServer(); }
 
     int RecordCount() const { return m_open ? int(m_rows.size()) : 0; }
     bool Bof() const { return m_pos < 0; }
@@ -82,6 +84,19 @@ public:
     // Whether the last Update or Delete was refused because the row had
     // been changed or deleted meanwhile; the copy has been read anew then.
     bool changedMeanwhile() const { return m_changedMeanwhile; }
+    // What the last Update or Delete came to: a recruiter rule that the
+    // server refused inside the write's transaction is not shown here, the
+    // caller says which rule it was.
+    Outcome lastOutcome() const { return m_outcome; }
+
+    // The changes other programs made to the store (told by a server only):
+    // the callback runs when some may be waiting, takeOutsideChanges then
+    // applies them to the copy, telling the change hooks of each record
+    // added, replaced or removed, the cursor staying with its record. Call
+    // it only between handlers, never while a record is being edited.
+    // True when the copy changed.
+    void setOutsideChangeCallback(std::function<void()> callback);
+    bool takeOutsideChanges();
 
     // Bulk operations, each in one transaction: all rows or none.
     bool deleteAll();
@@ -113,29 +128,23 @@ public:
     void removeChangeHook(int key);
 
 private:
-    enum class Rows
-    {
-        Any,
-        One, // exactly one row must change, else the row changed meanwhile
-        Bulk // reports its steps to the bulk step hook
-    };
-
     bool fail(int number, const QString& description) const;
-    bool writeFailed(const QSqlError& sqlError);
-    // Runs one statement in a transaction of its own; a refusal is shown.
-    bool write(const QString& sql, const QVariantList& values, Rows rows = Rows::Any);
-    // The condition that holds only while the row of the record at index
-    // still holds the values last read; their values are appended.
-    QString heldCondition(int index, QVariantList& values) const;
-    // Whether the row of the record at index still holds them, for a save
-    // that changes nothing.
-    bool stillHeld(int index);
+    // Takes what a write came to: true when done; a refusal is shown (but
+    // for a recruiter rule, which the caller shows).
+    bool settle(Outcome outcome, const EngineError& error);
     // Refuses a write to a row that changed meanwhile: the message, and the
     // copy read anew.
     bool refuseChangedMeanwhile();
+    // Reads the whole copy anew, telling the hooks; false, with the copy
+    // as it was, when the store cannot be read.
+    bool reload();
+    HeldRow held(int index) const;
+    // Puts a record as the store now holds it into the copy, or removes the
+    // one of this ID when row is null.
+    void takeRow(qint32 id, const Kundensatz* row);
     void tellChange(Change change, int index = -1);
 
-    QSqlDatabase m_db;
+    std::unique_ptr<Backend> m_backend;
     bool m_open = false;
     QVector<Kundensatz> m_rows;
     StoredTable m_stored;
@@ -147,6 +156,7 @@ private:
     qint32 m_editId = 0;     // the record that Edit took into the buffer
     quint16 m_setFields = 0; // the columns setField wrote since Edit or AddNew
     bool m_changedMeanwhile = false;
+    Outcome m_outcome = Outcome::Done;
     quint64 m_generation = 0;
     std::vector<std::pair<int, ChangeHook>> m_hooks;
     int m_nextHook = 0;

@@ -1,0 +1,226 @@
+#include "core/store/sqlitebackend.h"
+
+#include "core/store/bulkstep.h"
+#include "core/store/enginetext.h"
+#include "core/store/loader.h"
+#include "core/store/sqlrow.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace store {
+
+SqliteBackend::SqliteBackend(const QSqlDatabase& db) : m_db(db) {}
+
+SqliteBackend::~SqliteBackend()
+{
+    if (!m_db.isValid())
+        return;
+    const QString connection = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+QString SqliteBackend::name() const
+{
+    return m_db.databaseName();
+}
+
+bool SqliteBackend::loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error)
+{
+    if (!store::loadAll(m_db, rows, error, &detail)) {
+        error.description = germanEngineText(error.number, error.description);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error)
+{
+    // Nobody else announces changes to the file; this reads it whole.
+    QVector<Kundensatz> all;
+    LoadDetail detail;
+    if (!loadAll(all, detail, error))
+        return false;
+    rows.clear();
+    for (const Kundensatz& k : all) {
+        if (std::find(ids.cbegin(), ids.cend(), k.ID) != ids.cend())
+            rows.append(k);
+    }
+    return true;
+}
+
+Outcome SqliteBackend::failed(const QSqlError& sqlError, EngineError& error)
+{
+    error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
+    if (error.number == 0)
+        error.number = -1;
+    return Outcome::Failed;
+}
+
+Outcome SqliteBackend::write(const QString& sql, const QVariantList& values, Rows rows,
+                             EngineError& error)
+{
+    const auto reach = [rows](BulkStep step) {
+        if (rows == Rows::Bulk)
+            reachBulkStep(step);
+    };
+    reach(BulkStep::BeforeTransaction);
+    if (!m_db.transaction())
+        return failed(m_db.lastError(), error);
+    QSqlQuery q(m_db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        reach(BulkStep::BeforeStatement);
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        m_db.rollback();
+        return failed(e, error);
+    }
+    // No row, or one that a trigger let pass untouched: the row no longer
+    // holds what was read.
+    if (rows == Rows::One && q.numRowsAffected() != 1) {
+        q.finish();
+        m_db.rollback();
+        return Outcome::ChangedMeanwhile;
+    }
+    q.finish();
+    reach(BulkStep::BeforeCommit);
+    if (!m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        m_db.rollback();
+        return failed(e, error);
+    }
+    reach(BulkStep::AfterCommit);
+    return Outcome::Done;
+}
+
+QString heldCondition(const HeldRow& held, QVariantList& values)
+{
+    const QVariantList shown = sqlrow::values(held.record);
+    QString condition;
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (column > 0)
+            condition += QStringLiteral(" AND ");
+        condition += kunden::columnName(column);
+        if (held.stored && held.stored->has(column)) {
+            values.append(held.stored->values[size_t(column)]);
+            condition += held.stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
+                                                          : QStringLiteral(" IS ?");
+        } else {
+            values.append(shown[column]);
+            condition += QStringLiteral(" IS ?");
+        }
+    }
+    return condition;
+}
+
+Outcome SqliteBackend::insert(Kundensatz& record, EngineError& error)
+{
+    return write(sqlrow::insertSql(), sqlrow::values(record), Rows::Any, error);
+}
+
+Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, quint16 columns,
+                              EngineError& error)
+{
+    // Only the given columns: every other column keeps its bytes.
+    const QVariantList all = sqlrow::values(changed);
+    QVariantList values;
+    QString sql = QStringLiteral("UPDATE Kunden SET ");
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (!((columns >> column) & 1u))
+            continue;
+        if (!values.isEmpty())
+            sql += QStringLiteral(", ");
+        sql += kunden::columnName(column) + QStringLiteral(" = ?");
+        values.append(all[column]);
+    }
+    sql += QStringLiteral(" WHERE ") + heldCondition(held, values);
+    return write(sql, values, Rows::One, error);
+}
+
+Outcome SqliteBackend::stillHeld(const HeldRow& held, EngineError& error)
+{
+    QVariantList values;
+    QSqlQuery q(m_db);
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM Kunden WHERE ") + heldCondition(held, values);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec() && q.next();
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        return failed(e, error);
+    }
+    const bool stillThere = q.value(0).toLongLong() == 1;
+    q.finish();
+    return stillThere ? Outcome::Done : Outcome::ChangedMeanwhile;
+}
+
+Outcome SqliteBackend::remove(const HeldRow& held, EngineError& error)
+{
+    QVariantList values;
+    const QString condition = heldCondition(held, values);
+    return write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One, error);
+}
+
+Outcome SqliteBackend::deleteAll(EngineError& error)
+{
+    return write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk, error);
+}
+
+Outcome SqliteBackend::clearAllLinks(EngineError& error)
+{
+    return write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, Rows::Bulk,
+                 error);
+}
+
+Outcome SqliteBackend::insertAll(const QVector<Kundensatz>& records, EngineError& error)
+{
+    if (!m_db.transaction())
+        return failed(m_db.lastError(), error);
+    const auto abandon = [this, &error](QSqlQuery& q) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        m_db.rollback();
+        return failed(e, error);
+    };
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Kunden)")) || !q.next())
+        return abandon(q);
+    if (q.value(0).toLongLong() != 0) {
+        q.finish();
+        m_db.rollback();
+        return Outcome::NotEmpty;
+    }
+    q.finish();
+    if (!q.prepare(sqlrow::insertSql()))
+        return abandon(q);
+    for (const Kundensatz& k : records) {
+        for (const QVariant& v : sqlrow::values(k))
+            q.addBindValue(v);
+        if (!q.exec())
+            return abandon(q);
+    }
+    q.finish();
+    if (!m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        m_db.rollback();
+        return failed(e, error);
+    }
+    return Outcome::Done;
+}
+
+} // namespace store
