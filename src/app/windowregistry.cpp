@@ -126,6 +126,14 @@ void WindowRegistry::refreshCustomerLists()
     get<Form_Abrechnung>()->ListeEinlesen();
 }
 
+void WindowRegistry::followStoreChanges()
+{
+    if (Form_KV* kv = loaded<Form_KV>())
+        kv->followStoreChanges();
+    if (Form_Abrechnung* abrechnung = loaded<Form_Abrechnung>())
+        abrechnung->followStoreChanges();
+}
+
 void WindowRegistry::closeAll()
 {
     for (Slot& slot : m_slots) {

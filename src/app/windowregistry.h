@@ -24,6 +24,7 @@ public:
     QWidget* topLevelParent() const override;
     void show(QWidget* form, bool focus = true) override;
     void refreshCustomerLists() override;
+    void followStoreChanges() override;
     void closeAll() override;
 
 protected:

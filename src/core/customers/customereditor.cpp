@@ -115,10 +115,37 @@ bool CustomerEditor::mayDelete(qint32 id)
 {
     if (!hasRecruits(id))
         return true;
+    refuseDelete();
+    return false;
+}
+
+void CustomerEditor::refuseDelete()
+{
     messages::show(
         QStringLiteral("Kunde kann nicht geöscht werden ! Er hat bereits Kunden geworben ..."),
         Icon::Information);
-    return false;
+}
+
+bool CustomerEditor::ruleRefused(bool deleting)
+{
+    // A server checks the rules once more inside the write, against what
+    // other programs wrote since this copy was read.
+    switch (store::rs().lastOutcome()) {
+    case store::Outcome::HasRecruits:
+        if (deleting)
+            refuseDelete();
+        else
+            refuseReassign();
+        return true;
+    case store::Outcome::LeadsBack:
+        refuseReassign();
+        return true;
+    case store::Outcome::SelfRecruit:
+        refuseSelfRecruit();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CustomerEditor::confirmDelete()
@@ -166,7 +193,8 @@ bool CustomerEditor::bufferRefused()
 {
     store::rs().CancelUpdate();
     const store::EngineError e = store::rs().error();
-    messages::show(messages::text::writeError(e.numberText()), Icon::Warning, Buttons::Ok, e.description);
+    messages::show(messages::text::writeError(e.numberText()), Icon::Warning, Buttons::Ok,
+                   e.description);
     return false;
 }
 
@@ -235,7 +263,10 @@ bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
     if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input, AllColumns) ||
         !r.setField(QStringLiteral("Am"), today))
         return bufferRefused();
-    return r.Update();
+    if (r.Update())
+        return true;
+    ruleRefused(false);
+    return false;
 }
 
 bool CustomerEditor::save(qint32 id, const CustomerInput& input)
@@ -258,8 +289,11 @@ bool CustomerEditor::save(qint32 id, const CustomerInput& input)
         return bufferRefused();
     if (!SatzSchreiben(input, changedColumns(input)))
         return bufferRefused();
-    if (!r.Update())
+    if (!r.Update()) {
+        if (ruleRefused(false))
+            restoreRecruiter();
         return false;
+    }
     messages::show(QStringLiteral("Änderungen wurden gespeichert !"), Icon::Information);
     return true;
 }
@@ -269,5 +303,8 @@ bool CustomerEditor::remove(qint32 id)
     store::Recordset& r = store::rs();
     if (!r.setAbsolutePosition(r.indexOfId(id)))
         return bufferRefused();
-    return r.Delete();
+    if (r.Delete())
+        return true;
+    ruleRefused(true);
+    return false;
 }

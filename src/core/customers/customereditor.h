@@ -107,6 +107,10 @@ private:
     // Whether von or the recruiters above it, followed through Von, are id.
     static bool leadsTo(qint32 von, qint32 id);
     static bool bufferRefused();
+    static void refuseDelete();
+    // Shows the refusal of a recruiter rule that the store found inside the
+    // last write; false when the write failed for another reason.
+    static bool ruleRefused(bool deleting);
 
     QString m_geworbenId;
     CustomerInput m_shown;

@@ -95,6 +95,9 @@ public:
     // added, replaced or removed, the cursor staying with its record. Call
     // it only between handlers, never while a record is being edited.
     // True when the copy changed.
+    // Refuses a save or delete of a customer that another program removed
+    // while he was shown: the message, and the copy read anew.
+    bool refuseRemovedMeanwhile() { return refuseChangedMeanwhile(); }
     void setOutsideChangeCallback(std::function<void()> callback);
     bool takeOutsideChanges();
 

@@ -200,6 +200,38 @@ void Form_Abrechnung::selectRow(int row)
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+namespace {
+
+// What the tree and the refund show of a structure, to tell whether a
+// drawing is still current.
+QString drawnText(const accounting::Structure& s)
+{
+    QString text = s.name + QLatin1Char('\n') + s.totalText();
+    for (const accounting::StructureEntry& e : s.entries)
+        text += QLatin1Char('\n') + QString::number(e.line) + QLatin1Char(' ') + e.text +
+                QLatin1Char(' ') + QString::number(e.refund, 'g', 17);
+    return text;
+}
+
+} // namespace
+
+void Form_Abrechnung::followStoreChanges()
+{
+    customerlist::follow(List1, m_model);
+    store::Recordset& r = store::rs();
+    const int row = selectedRow();
+    const int record = row >= 0 ? r.indexOfId(m_model->idAt(row)) : -1;
+    if (record < 0)
+        return;
+    const accounting::Structure s = accounting::buildStructure(
+        r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
+    if (drawnText(s) == m_drawn)
+        return;
+    fillTree(s);
+    setPreis(s.totalText());
+    m_drawn = drawnText(s);
+}
+
 void Form_Abrechnung::List1_Click()
 {
     StrukturZeichnen(0);
@@ -222,6 +254,7 @@ void Form_Abrechnung::StrukturZeichnen(int druck)
     const accounting::Structure s = accounting::buildStructure(
         r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
     fillTree(s);
+    m_drawn = drawnText(s);
     if (druck == 1) {
         preview->setText(accounting::structureReport(s, today));
         const QString number = record >= 0 ? r.records()[record].KundenNummer.trimmed() : QString();

@@ -24,6 +24,10 @@ public:
     Form_Abrechnung();
 
     void ListeEinlesen();
+    // Takes in the changes other programs made, between handlers: the list
+    // follows with the selection kept, and the tree and refund are drawn
+    // anew when the shown customer's downline changed.
+    void followStoreChanges();
     // Draws the selected customer's structure; 1 also writes the structure
     // report into the print preview.
     void StrukturZeichnen(int druck);
@@ -68,4 +72,6 @@ private:
     QPushButton* Cmd_Suche = nullptr;
     QWidget* Picture_Linie[4] = {};
     QLabel* Label_Linie[4] = {};
+    // What the tree and refund show now (see followStoreChanges).
+    QString m_drawn;
 };

@@ -209,11 +209,22 @@ void Form_KV::ListeEinlesen()
         selectRow(0);
 }
 
+void Form_KV::followStoreChanges()
+{
+    customerlist::follow(List1, m_model);
+}
+
+bool Form_KV::shownIsGone() const
+{
+    return store::rs().isServer() && m_shownId != 0 && store::rs().indexOfId(m_shownId) < 0;
+}
+
 void Form_KV::List1_Click()
 {
     const int record = selectedRecord();
     if (record < 0 || !store::rs().setAbsolutePosition(record))
         return;
+    m_shownId = store::rs().records().at(record).ID;
     showText(0, GetFeld(QStringLiteral("ID"), 0).toString());
     Check_Aktiv->setChecked(!GetFeld(QStringLiteral("Active"), 0).toBool());
     for (int column = 2; column <= 8; ++column) {
@@ -288,6 +299,11 @@ void Form_KV::Cmd_Andern_Click()
     if (!m_editor.checkSave(typed))
         return;
     const int record = selectedRecord();
+    if (record < 0 && shownIsGone()) {
+        store::rs().refuseRemovedMeanwhile();
+        Windows::instance().refreshCustomerLists();
+        return;
+    }
     if (record >= 0) {
         if (Text1[6]->text().isEmpty())
             Text1[6]->setText(QStringLiteral("0"));
@@ -312,6 +328,11 @@ void Form_KV::Cmd_Loschen_Click()
     if (GetAnzahl() == 0)
         return;
     const int record = selectedRecord();
+    if (record < 0 && shownIsGone()) {
+        store::rs().refuseRemovedMeanwhile();
+        Windows::instance().refreshCustomerLists();
+        return;
+    }
     if (record < 0)
         return;
     const qint32 id = store::rs().records().at(record).ID;

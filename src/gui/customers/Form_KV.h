@@ -21,6 +21,9 @@ public:
 
     // Refills the list; the first customer is selected and shown.
     void ListeEinlesen();
+    // Takes in the changes other programs made, between handlers: the list
+    // follows, the selection and the boxes stay as they are.
+    void followStoreChanges();
     // The picker's choice of recruiter (its name is already in Text1(9)).
     void SetGeworbenID(const QString& id);
 
@@ -60,6 +63,11 @@ private:
     CustomerListModel* m_model;
     CustomerEditor m_editor;
     bool m_selecting = false;
+    // The customer whose fields the boxes were filled with.
+    qint32 m_shownId = 0;
+    // Whether the customer shown was removed by another program: a save or
+    // delete of him is refused as changed meanwhile.
+    bool shownIsGone() const;
 
     QLabel* Label9 = nullptr;
     QListView* List1 = nullptr;

@@ -35,6 +35,8 @@ public:
     QString rowText(int row) const;
     // The ID the row had when the list was filled; 0 for no such row.
     qint32 idAt(int row) const;
+    // The row that shows the customer with this ID, -1 for none.
+    int rowOf(qint32 id) const;
     // The first row whose text contains the search text, upper case on both
     // sides; -1 when none (or the search text is empty).
     int findRow(const QString& searchText) const;
@@ -54,8 +56,6 @@ private:
     // fill; false when the rows are not in line with the records then.
     bool followEvents();
     void told(store::Recordset::Change change, int index);
-    // The row that shows the customer with this ID, -1 for none.
-    int rowOf(qint32 id) const;
     // The records the rows are shown from.
     const QVector<Kundensatz>& shownRecords() const;
 

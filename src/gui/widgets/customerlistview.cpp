@@ -69,6 +69,23 @@ void selectRow(QListView* view, int row)
     view->scrollTo(index);
 }
 
+void follow(QListView* view, CustomerListModel* model)
+{
+    const int row = selectedRow(view);
+    const qint32 id = row >= 0 ? model->idAt(row) : 0;
+    {
+        const QSignalBlocker untold(view->selectionModel());
+        model->refill();
+        const int now = id != 0 ? model->rowOf(id) : -1;
+        if (now >= 0 && selectedRow(view) != now)
+            view->selectionModel()->setCurrentIndex(model->index(now, 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+        else if (now < 0 && row >= 0)
+            view->selectionModel()->clear();
+    }
+    view->viewport()->update();
+}
+
 void refill(QListView* view, CustomerListModel* model)
 {
     {

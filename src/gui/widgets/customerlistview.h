@@ -22,5 +22,9 @@ void selectRow(QListView* view, int row);
 // The selection goes first, untold, as it goes when a list is filled anew,
 // so that no row's handler runs on the way.
 void refill(QListView* view, CustomerListModel* model);
+// Brings the list in line with changes that other programs made: rows come
+// and go in place, the selection stays on the same customer (none when he
+// is gone), and no handler runs.
+void follow(QListView* view, CustomerListModel* model);
 
 } // namespace customerlist

@@ -40,6 +40,8 @@ public:
     // The refill after every change of customers: the lists of the customer
     // window and of the accounting window (created hidden when not open).
     virtual void refreshCustomerLists() = 0;
+    // The open lists take in the changes that other programs made.
+    virtual void followStoreChanges() = 0;
 
     // Closes and deletes every window but the main window.
     virtual void closeAll() = 0;
