@@ -4,6 +4,7 @@
 #include "core/messages/messages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -168,6 +169,45 @@ void setLocation(const QString& folder)
 QString fileName()
 {
     return path();
+}
+
+QString serverFileName()
+{
+    return QFileInfo(path()).dir().filePath(QStringLiteral("Datenbank.ini"));
+}
+
+QString serverUri()
+{
+    const QString file = serverFileName();
+    if (!QFileInfo::exists(file) || !check(file))
+        return QString();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    // A few lines are expected; a huge file is not read whole.
+    constexpr qint64 MostRead = 64 * 1024;
+    const QStringList lines = QString::fromUtf8(f.read(MostRead)).split(QLatin1Char('\n'));
+    QString section;
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (!section.isEmpty() && section.compare(QLatin1String("General"), Qt::CaseInsensitive))
+            continue;
+        if (line.left(equals).trimmed().compare(QLatin1String("Server"), Qt::CaseInsensitive))
+            continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+            value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2).trimmed();
+        return value;
+    }
+    return QString();
 }
 
 bool usable()

@@ -39,6 +39,15 @@ bool setRateTexts(const std::map<int, QString>& texts);
 std::optional<QString> accessCodeHash();
 bool setAccessCodeHash(const QString& hash);
 
+// Datenbank.ini beside the settings file, key "Server": the libpq connection
+// URI of the server whose database is the store. Empty when the file or the
+// key is absent or empty: the store is the file Daten.mdb. The file is read
+// as plain lines (a URI holds commas and percent signs, which an INI reader
+// would take apart); a file that is no regular file is refused like the
+// settings file.
+QString serverFileName();
+QString serverUri();
+
 // For tests: the next write fails after it was written, as a full disk
 // would make it, so that the reporting and the undo can be seen.
 void failNextWrite();

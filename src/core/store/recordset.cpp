@@ -54,6 +54,8 @@ bool Recordset::attach(std::unique_ptr<Backend> backend)
         return false;
     }
     m_backend = std::move(backend);
+    if (m_outsideCallback)
+        m_backend->setOutsideChangeCallback(m_outsideCallback);
     m_rows = std::move(rows);
     m_rows.squeeze();
     m_stored = std::move(detail.stored);
@@ -522,8 +524,9 @@ bool Recordset::clearAllLinks()
 
 void Recordset::setOutsideChangeCallback(std::function<void()> callback)
 {
+    m_outsideCallback = std::move(callback);
     if (m_backend)
-        m_backend->setOutsideChangeCallback(std::move(callback));
+        m_backend->setOutsideChangeCallback(m_outsideCallback);
 }
 
 void Recordset::takeRow(qint32 id, const Kundensatz* row)

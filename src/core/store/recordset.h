@@ -94,7 +94,7 @@ public:
     // applies them to the copy, telling the change hooks of each record
     // added, replaced or removed, the cursor staying with its record. Call
     // it only between handlers, never while a record is being edited.
-    // True when the copy changed.
+    // True when the copy changed. The callback stays for later stores.
     // Refuses a save or delete of a customer that another program removed
     // while he was shown: the message, and the copy read anew.
     bool refuseRemovedMeanwhile() { return refuseChangedMeanwhile(); }
@@ -148,6 +148,7 @@ private:
     void tellChange(Change change, int index = -1);
 
     std::unique_ptr<Backend> m_backend;
+    std::function<void()> m_outsideCallback;
     bool m_open = false;
     QVector<Kundensatz> m_rows;
     StoredTable m_stored;
