@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,6 +73,8 @@ private slots:
     void okWhenNothingCanBeStored();
     void coloursApplyAtOnce();
     void closeBoxStoresNothing();
+    void serverUriFromDatenbankIni_data();
+    void serverUriFromDatenbankIni();
 };
 
 void TestSettings::initTestCase()
@@ -380,6 +383,40 @@ void TestSettings::closeBoxStoresNothing()
     QCOMPARE(appsettings::rateText(1), std::optional<QString>("7"));
     form = openSettings(env());
     QCOMPARE(widgets::child<QLineEdit>(form, "Text_1")->text(), QString("7"));
+}
+
+void TestSettings::serverUriFromDatenbankIni_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("uri");
+    const QString multi = "postgresql://a.example,b.example:5433/kunden?sslmode=verify-full";
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("empty key") << QByteArray("Server=\n") << QString();
+    QTest::newRow("multi-host URI with commas")
+        << QByteArray("Server=" + multi.toUtf8() + "\n") << multi;
+    QTest::newRow("blanks, quotes, General section, CRLF")
+        << QByteArray(
+               "; Server der Kunden\r\n[General]\r\n server = \"postgresql:///k?host=%2Frun\" "
+               "\r\n")
+        << "postgresql:///k?host=%2Frun";
+    QTest::newRow("another section's key is not it")
+        << QByteArray("[Alt]\nServer=postgresql://alt/db\n") << QString();
+}
+
+void TestSettings::serverUriFromDatenbankIni()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, uri);
+    const QString file = appsettings::serverFileName();
+    QCOMPARE(QFileInfo(file).fileName(), QString("Datenbank.ini"));
+    QCOMPARE(QFileInfo(file).dir(), QFileInfo(appsettings::fileName()).dir());
+    if (!content.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QCOMPARE(appsettings::serverUri(), uri);
 }
 
 QTEST_MAIN(TestSettings)

@@ -59,7 +59,9 @@ void Form_Spezial::runBulk(const QString& question, autobackup::Occasion occasio
     if (GetAnzahl() == 0)
         return;
     // Nothing is changed without a copy of what was there before.
-    if (QString error; !autobackup::make(store::rs().fileName(), occasion, &error)) {
+    // A server's database is backed up by the server's own tools.
+    const QString file = store::rs().isServer() ? QString() : store::rs().fileName();
+    if (QString error; !autobackup::make(file, occasion, &error)) {
         messages::show(QStringLiteral("Vor dieser Änderung konnte keine Sicherungskopie angelegt "
                                       "werden. Es wurde nichts geändert.\n\n%1")
                            .arg(error),
