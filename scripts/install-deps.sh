@@ -10,6 +10,7 @@ PACKAGES="
   fonts-dejavu-core fonts-liberation
   poppler-utils
   mdbtools-dev
+  libpq-dev postgresql
   desktop-file-utils appstream man-db
   dpkg-dev file lintian
 "

@@ -1,0 +1,681 @@
+#include "core/server/pgbackend.h"
+
+#include "core/messages/catalogue.h"
+#include "core/server/pgrows.h"
+#include "core/store/bulkstep.h"
+#include "core/store/loader.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <limits>
+
+namespace server {
+
+using store::EngineError;
+using store::Outcome;
+
+namespace {
+
+constexpr int DefaultReconnectMs = 2000;
+
+// Every write waits at most this long for the other desks' lock.
+const char* const BeginWriters = "BEGIN; SET LOCAL lock_timeout = '10s'; "
+                                 "LOCK TABLE Kunden IN SHARE ROW EXCLUSIVE MODE";
+const char* const BeginExclusive = "BEGIN; SET LOCAL lock_timeout = '10s'; "
+                                   "LOCK TABLE Kunden IN EXCLUSIVE MODE";
+
+bool isTrue(const PGresult* result)
+{
+    return PQntuples(result) == 1 && PQgetvalue(result, 0, 0)[0] == 't';
+}
+
+// Binds one column of the record.
+void addColumn(pg::Params& params, const Kundensatz& k, int column)
+{
+    switch (column) {
+    case kunden::ID:
+        params.addInt(k.ID);
+        break;
+    case kunden::Active:
+        params.addInt(k.Active ? 1 : 0);
+        break;
+    case kunden::Anrede:
+        params.addText(k.Anrede);
+        break;
+    case kunden::Vorname:
+        params.addText(k.Vorname);
+        break;
+    case kunden::Nachname:
+        params.addText(k.Nachname);
+        break;
+    case kunden::KundenNummer:
+        params.addText(k.KundenNummer);
+        break;
+    case kunden::Preis:
+        params.addDouble(k.Preis);
+        break;
+    case kunden::Bemerkung:
+        params.addText(k.Bemerkung);
+        break;
+    case kunden::Am:
+        params.addDate(k.Am);
+        break;
+    case kunden::Von:
+        params.addInt(k.Von);
+        break;
+    }
+}
+
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
+const char* PgBackend::listenSql()
+{
+    return "LISTEN kunden";
+}
+
+PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display)
+    : m_conn(std::move(conn)), m_options(std::move(options)), m_display(std::move(display))
+{
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(DefaultReconnectMs);
+    QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] { startAttempt(); });
+    m_attemptTimeout.setSingleShot(true);
+    QObject::connect(&m_attemptTimeout, &QTimer::timeout, &m_context, [this] {
+        // The server does not answer: the next attempt begins anew.
+        stopWatching();
+        m_attempting = false;
+        m_retry.start();
+    });
+    if (!QCoreApplication::instance())
+        return;
+    m_read = std::make_unique<QSocketNotifier>(QSocketNotifier::Read);
+    m_write = std::make_unique<QSocketNotifier>(QSocketNotifier::Write);
+    QObject::connect(m_read.get(), &QSocketNotifier::activated, &m_context, [this] {
+        if (m_attempting)
+            pollAttempt();
+        else
+            onReadable();
+    });
+    QObject::connect(m_write.get(), &QSocketNotifier::activated, &m_context, [this] {
+        if (m_attempting)
+            pollAttempt();
+    });
+    setSocket(*m_read);
+    m_read->setEnabled(true);
+}
+
+PgBackend::~PgBackend()
+{
+    stopWatching();
+}
+
+void PgBackend::setReconnectInterval(int milliseconds)
+{
+    m_retry.setInterval(milliseconds);
+}
+
+bool PgBackend::isConnected() const
+{
+    return !m_lost && !m_attempting && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+void PgBackend::setSocket(QSocketNotifier& notifier)
+{
+    notifier.setSocket(PQsocket(m_conn.get()));
+}
+
+void PgBackend::stopWatching()
+{
+    m_attemptTimeout.stop();
+    if (m_read) {
+        m_read->setEnabled(false);
+        m_write->setEnabled(false);
+    }
+}
+
+// The connection
+
+store::EngineError PgBackend::lostError(const QString& reason) const
+{
+    return {-1,
+            QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: %2")
+                .arg(m_display, sentence(reason)),
+            QStringLiteral("08006")};
+}
+
+void PgBackend::markLost()
+{
+    stopWatching();
+    m_lost = true;
+    m_attempting = false;
+    if (m_read && !m_retry.isActive())
+        m_retry.start();
+}
+
+bool PgBackend::reattach()
+{
+    pg::Result listen(PQexec(m_conn.get(), listenSql()));
+    if (!pg::succeeded(listen.get(), PGRES_COMMAND_OK))
+        return false;
+    m_lost = false;
+    m_attempting = false;
+    m_retry.stop();
+    // What the others changed while the connection was away is unknown.
+    m_changedWhole = true;
+    m_changedIds.clear();
+    if (m_read) {
+        setSocket(*m_read);
+        m_read->setEnabled(true);
+    }
+    scheduleCallback();
+    return true;
+}
+
+bool PgBackend::reconnectNow(EngineError& error)
+{
+    stopWatching();
+    m_attempting = false;
+    m_retry.stop();
+    PQreset(m_conn.get());
+    if (PQstatus(m_conn.get()) != CONNECTION_OK || !reattach()) {
+        error = lostError(pg::oneLine(PQerrorMessage(m_conn.get())));
+        markLost();
+        return false;
+    }
+    return true;
+}
+
+bool PgBackend::ready(EngineError& error)
+{
+    if (isConnected())
+        return true;
+    return reconnectNow(error);
+}
+
+EngineError PgBackend::failure(const PGresult* result)
+{
+    if (!pg::connectionLost(result, m_conn.get()))
+        return pg::engineError(result, m_conn.get());
+    const EngineError e = pg::engineError(result, m_conn.get());
+    const bool shutdown = e.code == QLatin1String("57P01") || e.code == QLatin1String("57P02");
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString reason =
+        shutdown ? e.description : pg::oneLine(primary ? primary : PQerrorMessage(m_conn.get()));
+    markLost();
+    EngineError lost = lostError(reason);
+    if (!e.code.isEmpty())
+        lost.code = e.code;
+    return lost;
+}
+
+void PgBackend::startAttempt()
+{
+    if (!m_lost || m_attempting || !m_read)
+        return;
+    if (!PQresetStart(m_conn.get())) {
+        m_retry.start();
+        return;
+    }
+    m_attempting = true;
+    // A connection just begun waits until its socket can be written.
+    m_attemptState = PGRES_POLLING_WRITING;
+    m_attemptTimeout.start(m_options.connectTimeout() * 1000);
+    QSocketNotifier& notifier = *m_write;
+    m_read->setEnabled(false);
+    setSocket(notifier);
+    notifier.setEnabled(true);
+}
+
+void PgBackend::pollAttempt()
+{
+    m_read->setEnabled(false);
+    m_write->setEnabled(false);
+    m_attemptState = PQresetPoll(m_conn.get());
+    switch (m_attemptState) {
+    case PGRES_POLLING_OK:
+        m_attemptTimeout.stop();
+        if (!reattach())
+            markLost();
+        return;
+    case PGRES_POLLING_READING:
+    case PGRES_POLLING_WRITING: {
+        QSocketNotifier& notifier = m_attemptState == PGRES_POLLING_READING ? *m_read : *m_write;
+        setSocket(notifier);
+        notifier.setEnabled(true);
+        return;
+    }
+    default:
+        m_attemptTimeout.stop();
+        m_attempting = false;
+        m_retry.start();
+        return;
+    }
+}
+
+// The other programs' changes
+
+void PgBackend::onReadable()
+{
+    if (!PQconsumeInput(m_conn.get()) || PQstatus(m_conn.get()) == CONNECTION_BAD) {
+        markLost();
+        return;
+    }
+    drainNotifications();
+}
+
+void PgBackend::drainNotifications()
+{
+    if (m_lost || m_attempting)
+        return;
+    const int own = PQbackendPID(m_conn.get());
+    bool any = false;
+    while (PGnotify* n = PQnotifies(m_conn.get())) {
+        // This program's own writes are in its copy already.
+        if (n->be_pid != own && qstrcmp(n->relname, "kunden") == 0) {
+            any = true;
+            const QByteArray payload(n->extra);
+            if (payload.isEmpty() || payload == "*") {
+                m_changedWhole = true;
+            } else {
+                for (const QByteArray& part : payload.split(',')) {
+                    bool ok = false;
+                    const qint32 id = part.toInt(&ok);
+                    if (ok)
+                        m_changedIds.insert(id);
+                    else
+                        m_changedWhole = true;
+                }
+            }
+        }
+        PQfreemem(n);
+    }
+    if (any)
+        scheduleCallback();
+}
+
+void PgBackend::scheduleCallback()
+{
+    if (!m_callback || m_callbackQueued || !m_read)
+        return;
+    if (m_changedIds.isEmpty() && !m_changedWhole)
+        return;
+    m_callbackQueued = true;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            m_callbackQueued = false;
+            if (m_callback && (m_changedWhole || !m_changedIds.isEmpty()))
+                m_callback();
+        },
+        Qt::QueuedConnection);
+}
+
+void PgBackend::setOutsideChangeCallback(std::function<void()> callback)
+{
+    m_callback = std::move(callback);
+    scheduleCallback();
+}
+
+store::OutsideChanges PgBackend::takeOutsideChanges()
+{
+    if (isConnected()) {
+        if (PQconsumeInput(m_conn.get()))
+            drainNotifications();
+        else
+            markLost();
+    }
+    store::OutsideChanges changes;
+    changes.whole = m_changedWhole;
+    if (!changes.whole) {
+        changes.ids = QVector<qint32>(m_changedIds.cbegin(), m_changedIds.cend());
+        std::sort(changes.ids.begin(), changes.ids.end());
+    }
+    m_changedWhole = false;
+    m_changedIds.clear();
+    return changes;
+}
+
+// Statements and transactions
+
+bool PgBackend::run(pg::Result& result, const char* sql, const pg::Params& params,
+                    ExecStatusType expected, EngineError& error, bool binary)
+{
+    result = params.exec(m_conn.get(), sql, binary);
+    if (!pg::succeeded(result.get(), expected)) {
+        error = failure(result.get());
+        return false;
+    }
+    return true;
+}
+
+Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, bool bulk)
+{
+    const auto reach = [bulk](store::BulkStep step) {
+        if (bulk)
+            store::reachBulkStep(step);
+    };
+    const auto rollback = [this] {
+        if (PQstatus(m_conn.get()) == CONNECTION_OK &&
+            PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn.get(), "ROLLBACK"));
+        drainNotifications();
+    };
+    reach(store::BulkStep::BeforeTransaction);
+    if (!ready(error))
+        return Outcome::Failed;
+    const char* begin = lock == Lock::Writers ? BeginWriters : BeginExclusive;
+    pg::Result result(PQexec(m_conn.get(), begin));
+    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) &&
+        pg::connectionLost(result.get(), m_conn.get())) {
+        // Nothing was written yet: once more on a new connection.
+        if (!reconnectNow(error))
+            return Outcome::Failed;
+        result.reset(PQexec(m_conn.get(), begin));
+    }
+    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK)) {
+        error = failure(result.get());
+        rollback();
+        return Outcome::Failed;
+    }
+    reach(store::BulkStep::BeforeStatement);
+    const Outcome outcome = body(error);
+    if (outcome != Outcome::Done) {
+        rollback();
+        return outcome;
+    }
+    reach(store::BulkStep::BeforeCommit);
+    result.reset(PQexec(m_conn.get(), "COMMIT"));
+    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) ||
+        qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        error = pg::succeeded(result.get(), PGRES_COMMAND_OK)
+                    ? EngineError{-1, QStringLiteral("Der Server hat nichts gespeichert."),
+                                  QStringLiteral("25P02")}
+                    : failure(result.get());
+        rollback();
+        return Outcome::Failed;
+    }
+    drainNotifications();
+    reach(store::BulkStep::AfterCommit);
+    return Outcome::Done;
+}
+
+Outcome PgBackend::checkHeld(const store::HeldRow& held, EngineError& error)
+{
+    pg::Params params;
+    params.addInt(held.record.ID);
+    params.addInt(held.record.rowVersion);
+    pg::Result result;
+    if (!run(result, "SELECT 1 FROM Kunden WHERE ID = $1 AND Version = $2", params, PGRES_TUPLES_OK,
+             error))
+        return Outcome::Failed;
+    return PQntuples(result.get()) == 1 ? Outcome::Done : Outcome::ChangedMeanwhile;
+}
+
+Outcome PgBackend::checkRecruits(qint32 id, EngineError& error)
+{
+    pg::Params params;
+    params.addInt(id);
+    pg::Result result;
+    if (!run(result, "SELECT EXISTS (SELECT 1 FROM Kunden WHERE Von = $1)", params, PGRES_TUPLES_OK,
+             error))
+        return Outcome::Failed;
+    return isTrue(result.get()) ? Outcome::HasRecruits : Outcome::Done;
+}
+
+// Reading
+
+bool PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail, EngineError& error)
+{
+    if (!ready(error))
+        return false;
+    for (int attempt = 0;; ++attempt) {
+        QVector<Kundensatz> loaded;
+        store::LoadDetail found;
+        PGresult* failedResult = nullptr;
+        const bool ok = pg::copyAll(m_conn.get(), loaded, found, error, &failedResult);
+        pg::Result failed(failedResult);
+        drainNotifications();
+        if (ok) {
+            rows = std::move(loaded);
+            detail = std::move(found);
+            return true;
+        }
+        const bool lost = pg::connectionLost(failed.get(), m_conn.get());
+        if (!failed && !lost)
+            return false; // a value the record cannot hold; error tells which
+        if (lost && attempt == 0) {
+            if (!reconnectNow(error))
+                return false;
+            continue;
+        }
+        error = failure(failed.get());
+        return false;
+    }
+}
+
+bool PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error)
+{
+    rows.clear();
+    if (ids.isEmpty())
+        return true;
+    if (!ready(error))
+        return false;
+    pg::Params params;
+    params.addIntArray(ids);
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM Kunden WHERE ID = ANY($1) ORDER BY ID")
+                               .arg(pg::selectColumns())
+                               .toUtf8();
+    pg::Result result = params.exec(m_conn.get(), sql.constData(), true);
+    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK) &&
+        pg::connectionLost(result.get(), m_conn.get())) {
+        if (!reconnectNow(error))
+            return false;
+        result = params.exec(m_conn.get(), sql.constData(), true);
+    }
+    drainNotifications();
+    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
+        error = failure(result.get());
+        return false;
+    }
+    QString fault;
+    if (!pg::readResult(result.get(), rows, &fault)) {
+        rows.clear();
+        error = {store::ConversionError, fault};
+        return false;
+    }
+    return true;
+}
+
+// Writing
+
+Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
+{
+    qint32 id = 0;
+    qint32 version = 0;
+    const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
+        pg::Result result;
+        // The largest ID plus one, under the lock: no other desk takes it meanwhile.
+        if (!run(result, "SELECT COALESCE(MAX(ID), 0)::int8 + 1 FROM Kunden", pg::Params(),
+                 PGRES_TUPLES_OK, e))
+            return Outcome::Failed;
+        const qint64 next = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+        if (next > std::numeric_limits<qint32>::max()) {
+            e = {-1, messages::text::noIdLeft(next - 1), QStringLiteral("22003")};
+            return Outcome::Failed;
+        }
+        id = qint32(next);
+        if (record.Von != 0) {
+            // No row has the new ID yet, but rows may name it as their
+            // recruiter (left from a customer of that ID).
+            pg::Params chain;
+            chain.addInt(record.Von);
+            chain.addInt(id);
+            if (!run(result,
+                     "WITH RECURSIVE chain(id) AS (SELECT $1::int4 UNION "
+                     "SELECT k.Von FROM Kunden k JOIN chain c ON k.ID = c.id WHERE k.Von <> 0) "
+                     "SELECT EXISTS (SELECT 1 FROM chain WHERE id = $2)",
+                     chain, PGRES_TUPLES_OK, e))
+                return Outcome::Failed;
+            if (isTrue(result.get()))
+                return Outcome::LeadsBack;
+        }
+        pg::Params params;
+        Kundensatz row = record;
+        row.ID = id;
+        for (int column = 0; column < kunden::FieldCount; ++column)
+            addColumn(params, row, column);
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO Kunden (%1) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+                           "$10) RETURNING Version")
+                .arg(kunden::columnNames(u", "))
+                .toUtf8();
+        if (!run(result, sql.constData(), params, PGRES_TUPLES_OK, e))
+            return Outcome::Failed;
+        version = pg::readInt32Text(result.get());
+        return Outcome::Done;
+    });
+    if (outcome == Outcome::Done) {
+        record.ID = id;
+        record.rowVersion = version;
+    }
+    return outcome;
+}
+
+Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint16 columns,
+                          EngineError& error)
+{
+    if ((columns & ((1u << kunden::FieldCount) - 1)) == 0)
+        return stillHeld(held, error);
+    const qint32 id = held.record.ID;
+    const bool vonChanges = ((columns >> kunden::Von) & 1u) != 0 && changed.Von != held.record.Von;
+    qint32 version = 0;
+    const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
+        const Outcome still = checkHeld(held, e);
+        if (still != Outcome::Done)
+            return still;
+        if (vonChanges) {
+            const Outcome recruits = checkRecruits(id, e);
+            if (recruits != Outcome::Done)
+                return recruits;
+            if (changed.Von == id)
+                return Outcome::SelfRecruit;
+        }
+        pg::Params params;
+        params.addInt(id);
+        params.addInt(held.record.rowVersion);
+        QString sql = QStringLiteral("UPDATE Kunden SET ");
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            if (!((columns >> column) & 1u))
+                continue;
+            if (params.count() > 2)
+                sql += QStringLiteral(", ");
+            addColumn(params, changed, column);
+            sql += QStringLiteral("%1 = $%2").arg(kunden::columnName(column)).arg(params.count());
+        }
+        sql += QStringLiteral(" WHERE ID = $1 AND Version = $2 RETURNING Version");
+        pg::Result result;
+        if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, e))
+            return Outcome::Failed;
+        if (PQntuples(result.get()) != 1)
+            return Outcome::ChangedMeanwhile;
+        version = pg::readInt32Text(result.get());
+        return Outcome::Done;
+    });
+    if (outcome == Outcome::Done)
+        changed.rowVersion = version;
+    return outcome;
+}
+
+Outcome PgBackend::stillHeld(const store::HeldRow& held, EngineError& error)
+{
+    if (!ready(error))
+        return Outcome::Failed;
+    Outcome outcome = checkHeld(held, error);
+    if (outcome == Outcome::Failed && m_lost) {
+        // A read alone: once more on a new connection.
+        if (!reconnectNow(error))
+            return Outcome::Failed;
+        outcome = checkHeld(held, error);
+    }
+    drainNotifications();
+    return outcome;
+}
+
+Outcome PgBackend::remove(const store::HeldRow& held, EngineError& error)
+{
+    return transaction(Lock::Writers, error, [&](EngineError& e) {
+        const Outcome still = checkHeld(held, e);
+        if (still != Outcome::Done)
+            return still;
+        const Outcome recruits = checkRecruits(held.record.ID, e);
+        if (recruits != Outcome::Done)
+            return recruits;
+        pg::Params params;
+        params.addInt(held.record.ID);
+        params.addInt(held.record.rowVersion);
+        pg::Result result;
+        if (!run(result, "DELETE FROM Kunden WHERE ID = $1 AND Version = $2", params,
+                 PGRES_COMMAND_OK, e))
+            return Outcome::Failed;
+        return qstrcmp(PQcmdTuples(result.get()), "1") == 0 ? Outcome::Done
+                                                            : Outcome::ChangedMeanwhile;
+    });
+}
+
+Outcome PgBackend::deleteAll(EngineError& error)
+{
+    return transaction(
+        Lock::Exclusive, error,
+        [&](EngineError& e) {
+            pg::Result result;
+            return run(result, "DELETE FROM Kunden", pg::Params(), PGRES_COMMAND_OK, e)
+                       ? Outcome::Done
+                       : Outcome::Failed;
+        },
+        true);
+}
+
+Outcome PgBackend::clearAllLinks(EngineError& error)
+{
+    return transaction(
+        Lock::Exclusive, error,
+        [&](EngineError& e) {
+            pg::Result result;
+            return run(result, "UPDATE Kunden SET Von = 0 WHERE Von IS DISTINCT FROM 0",
+                       pg::Params(), PGRES_COMMAND_OK, e)
+                       ? Outcome::Done
+                       : Outcome::Failed;
+        },
+        true);
+}
+
+Outcome PgBackend::insertAll(const QVector<Kundensatz>& records, EngineError& error)
+{
+    return transaction(Lock::Exclusive, error, [&](EngineError& e) {
+        pg::Result result;
+        if (!run(result, "SELECT EXISTS (SELECT 1 FROM Kunden)", pg::Params(), PGRES_TUPLES_OK, e))
+            return Outcome::Failed;
+        if (isTrue(result.get()))
+            return Outcome::NotEmpty;
+        PGresult* failed = nullptr;
+        if (!pg::copyIn(m_conn.get(), records, &failed)) {
+            result.reset(failed);
+            e = failure(result.get());
+            return Outcome::Failed;
+        }
+        return Outcome::Done;
+    });
+}
+
+} // namespace server

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/server/pgconnection.h"
+#include "core/store/backend.h"
+
+#include <QObject>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace server {
+
+// The customer store on a PostgreSQL server, through its client library.
+// Every write is one transaction that first locks the table against the
+// other writers (readers go on) and checks the row version and the
+// recruiter rules under that lock. The other programs' changes arrive as
+// notifications from the table's triggers. A lost connection is taken up
+// again by the next operation, and in the background while the program
+// waits.
+class PgBackend final : public store::Backend
+{
+public:
+    // Takes a connection that listens for changes already.
+    PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display);
+    ~PgBackend() override;
+
+    QString name() const override { return m_display; }
+    bool isServer() const override { return true; }
+
+    bool loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail,
+                 store::EngineError& error) override;
+    bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows,
+               store::EngineError& error) override;
+
+    store::Outcome insert(Kundensatz& record, store::EngineError& error) override;
+    store::Outcome update(const store::HeldRow& held, Kundensatz& changed, quint16 columns,
+                          store::EngineError& error) override;
+    store::Outcome stillHeld(const store::HeldRow& held, store::EngineError& error) override;
+    store::Outcome remove(const store::HeldRow& held, store::EngineError& error) override;
+
+    store::Outcome deleteAll(store::EngineError& error) override;
+    store::Outcome clearAllLinks(store::EngineError& error) override;
+    store::Outcome insertAll(const QVector<Kundensatz>& records,
+                             store::EngineError& error) override;
+
+    void setOutsideChangeCallback(std::function<void()> callback) override;
+    store::OutsideChanges takeOutsideChanges() override;
+
+    // How long to wait between two attempts to connect again while the
+    // server is away; 2 seconds unless set.
+    void setReconnectInterval(int milliseconds);
+    // Whether the connection is there (false while the server is away).
+    bool isConnected() const;
+
+    // The statement that LISTENs for the table's notifications.
+    static const char* listenSql();
+
+private:
+    enum class Lock
+    {
+        Writers,  // SHARE ROW EXCLUSIVE: one writer at a time, readers go on
+        Exclusive // EXCLUSIVE: the bulk operations
+    };
+    using Body = std::function<store::Outcome(store::EngineError&)>;
+
+    // Ready for a statement; connects again once when the connection is gone.
+    bool ready(store::EngineError& error);
+    bool reconnectNow(store::EngineError& error);
+    // Takes up a connection made anew: listens again, and everything counts
+    // as changed, for changes were missed meanwhile.
+    bool reattach();
+    void markLost();
+    store::EngineError lostError(const QString& reason) const;
+    // The error of a failed statement; a lost connection is noted.
+    store::EngineError failure(const PGresult* result);
+
+    // Runs the body in one transaction under the lock. A connection found
+    // lost before the transaction began is made anew and the body runs on
+    // the new one; one lost later fails the whole write.
+    store::Outcome transaction(Lock lock, store::EngineError& error, const Body& body,
+                               bool bulk = false);
+    // A statement inside the body; false with error set when it failed.
+    bool run(pg::Result& result, const char* sql, const pg::Params& params, ExecStatusType expected,
+             store::EngineError& error, bool binary = false);
+    // Whether the row of held still has the version read, under the lock.
+    store::Outcome checkHeld(const store::HeldRow& held, store::EngineError& error);
+    store::Outcome checkRecruits(qint32 id, store::EngineError& error);
+
+    void onReadable();
+    void drainNotifications();
+    void scheduleCallback();
+    void startAttempt();
+    void pollAttempt();
+    void setSocket(QSocketNotifier& notifier);
+    void stopWatching();
+
+    pg::Connection m_conn;
+    pg::ConnectOptions m_options;
+    QString m_display;
+
+    bool m_lost = false;
+    bool m_attempting = false;
+    PostgresPollingStatusType m_attemptState = PGRES_POLLING_FAILED;
+
+    QSet<qint32> m_changedIds;
+    bool m_changedWhole = false;
+    std::function<void()> m_callback;
+    bool m_callbackQueued = false;
+
+    // The watchers need an event loop; without an application object (a
+    // command-line run) there are none.
+    QObject m_context;
+    std::unique_ptr<QSocketNotifier> m_read;
+    std::unique_ptr<QSocketNotifier> m_write;
+    QTimer m_retry;
+    QTimer m_attemptTimeout;
+};
+
+} // namespace server

@@ -1,0 +1,361 @@
+#include "core/server/pgconnection.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtEndian>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace server::pg {
+namespace {
+
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+const QString PasswordPlaces =
+    QStringLiteral("~/.pgpass, die Servicedatei oder die Umgebungsvariable PGPASSWORD");
+
+// The German sentence of a connection that failed. The message of the
+// client library is verbose here, so that the server's error code stands in
+// it whatever language the server speaks.
+QString connectFailure(PGconn* conn, const QString& display, bool timedOut)
+{
+    if (timedOut)
+        return QStringLiteral("Der Server %1 ist nicht erreichbar: Er hat nicht rechtzeitig "
+                              "geantwortet.")
+            .arg(display);
+    if (PQconnectionNeedsPassword(conn))
+        return QStringLiteral("Der Server %1 verlangt ein Passwort, aber es ist keines hinterlegt. "
+                              "Das Passwort gehört in %2.")
+            .arg(display, PasswordPlaces);
+    QString message = QString::fromUtf8(PQerrorMessage(conn));
+    static const QRegularExpression codeOf(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    static const QRegularExpression location(QStringLiteral("^LOCATION:[^\\n]*\\n?"),
+                                             QRegularExpression::MultilineOption);
+    QString code;
+    for (auto it = codeOf.globalMatch(message); it.hasNext();)
+        code = it.next().captured(1);
+    message.remove(location);
+    message.replace(codeOf, QStringLiteral(":  "));
+    const QString reason = sentence(oneLine(message.toUtf8().constData()));
+    if (code == QLatin1String("28P01"))
+        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: Benutzername oder "
+                              "Passwort stimmen nicht. Das Passwort wird aus %2 gelesen.")
+            .arg(display, PasswordPlaces);
+    if (code == QLatin1String("28000"))
+        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: %2").arg(display, reason);
+    if (code == QLatin1String("3D000"))
+        return QStringLiteral("Die Datenbank %1 gibt es auf dem Server nicht.").arg(display);
+    if (code == QLatin1String("53300"))
+        return QStringLiteral("Der Server %1 nimmt keine weiteren Verbindungen an.").arg(display);
+    if (code == QLatin1String("57P03"))
+        return QStringLiteral("Der Server %1 startet gerade oder fährt herunter.").arg(display);
+    return QStringLiteral("Der Server %1 ist nicht erreichbar: %2").arg(display, reason);
+}
+
+} // namespace
+
+void ConnectOptions::add(const char* keyword, const QByteArray& value)
+{
+    m_keywords.emplace_back(keyword);
+    m_values.push_back(value);
+}
+
+QString ConnectOptions::parse(const QString& uri)
+{
+    const QByteArray bytes = uri.toUtf8();
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(bytes.constData(), &error);
+    if (!parsed) {
+        // The library's reason may quote the address, which is not shown.
+        PQfreemem(error);
+        return QStringLiteral("Die Serveradresse ist keine gültige Verbindungsangabe.");
+    }
+    bool password = false;
+    bool target = false;
+    bool timeout = false;
+    for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        if (qstrcmp(o->keyword, "password") == 0)
+            password = true;
+        else if (qstrcmp(o->keyword, "target_session_attrs") == 0)
+            target = true;
+        else if (qstrcmp(o->keyword, "connect_timeout") == 0 && std::atoi(o->val) > 0) {
+            timeout = true;
+            m_connectTimeout = std::max(2, std::atoi(o->val));
+        }
+    }
+    PQconninfoFree(parsed);
+    if (password)
+        return QStringLiteral("Die Serveradresse enthält ein Passwort. Das Passwort gehört nicht "
+                              "in die Adresse, sondern in %1.")
+            .arg(PasswordPlaces);
+    m_keywords.clear();
+    m_values.clear();
+    add("dbname", bytes);
+    // A standby refuses writes and LISTEN.
+    if (!target)
+        add("target_session_attrs", "read-write");
+    // Without a timeout a host that does not answer holds the program for minutes.
+    if (!timeout)
+        add("connect_timeout", QByteArray::number(m_connectTimeout));
+    add("fallback_application_name", "ravelon");
+    add("client_encoding", "UTF8");
+    m_keywordPointers.clear();
+    m_valuePointers.clear();
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+        m_keywordPointers.push_back(m_keywords[i].constData());
+        m_valuePointers.push_back(m_values[i].constData());
+    }
+    m_keywordPointers.push_back(nullptr);
+    m_valuePointers.push_back(nullptr);
+    return QString();
+}
+
+Connection connect(const ConnectOptions& options, const QString& display, QString* reason)
+{
+    Connection conn(PQconnectStartParams(options.keywords(), options.values(), 1));
+    if (!conn) {
+        *reason = QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+        return {};
+    }
+    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    bool timedOut = false;
+    if (PQstatus(conn.get()) != CONNECTION_BAD) {
+        // The library leaves the waiting to its caller; each host gets the
+        // connection's timeout.
+        PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+        int socket = PQsocket(conn.get());
+        QElapsedTimer clock;
+        clock.start();
+        while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+            const int fd = PQsocket(conn.get());
+            if (fd != socket) {
+                socket = fd;
+                clock.restart();
+            }
+            const qint64 left = qint64(options.connectTimeout()) * 1000 - clock.elapsed();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            pollfd p{fd, short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            const int n = ::poll(&p, 1, int(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0) {
+                timedOut = true;
+                break;
+            }
+            state = PQconnectPoll(conn.get());
+        }
+    }
+    if (!timedOut && PQstatus(conn.get()) == CONNECTION_OK) {
+        PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+        return conn;
+    }
+    *reason = connectFailure(conn.get(), display, timedOut);
+    return {};
+}
+
+void Params::add(Oid type, QByteArray value, bool isNull, int format)
+{
+    m_types.push_back(type);
+    m_values.push_back(std::move(value));
+    m_null.push_back(isNull);
+    m_formats.push_back(format);
+}
+
+void Params::addInt(qint32 value)
+{
+    QByteArray bytes;
+    appendInt32(bytes, value);
+    add(Int4Oid, bytes, false, 1);
+}
+
+void Params::addDouble(double value)
+{
+    QByteArray bytes;
+    appendDouble(bytes, value);
+    add(Float8Oid, bytes, false, 1);
+}
+
+void Params::addText(const QString& value)
+{
+    add(TextOid, value.toUtf8(), value.isNull(), 1);
+}
+
+void Params::addDate(const QDate& date)
+{
+    QByteArray bytes;
+    if (date.isValid())
+        appendInt32(bytes, qint32(date.toJulianDay() - PgEpochJulianDay));
+    add(DateOid, bytes, !date.isValid(), 1);
+}
+
+void Params::addIntArray(const QVector<qint32>& values)
+{
+    QByteArray text = "{";
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += QByteArray::number(values[i]);
+    }
+    text += '}';
+    add(Int4ArrayOid, text, false, 0);
+}
+
+Result Params::exec(PGconn* conn, const char* sql, bool binaryResult) const
+{
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    values.reserve(m_values.size());
+    lengths.reserve(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        values.push_back(m_null[i] ? nullptr : m_values[i].constData());
+        lengths.push_back(int(m_values[i].size()));
+    }
+    return Result(PQexecParams(conn, sql, count(), m_types.data(), values.data(), lengths.data(),
+                               m_formats.data(), binaryResult ? 1 : 0));
+}
+
+bool succeeded(const PGresult* result, ExecStatusType expected)
+{
+    return result && PQresultStatus(result) == expected;
+}
+
+namespace {
+
+QString stateOf(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+} // namespace
+
+bool connectionLost(const PGresult* result, PGconn* conn)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    const QString state = stateOf(result);
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02");
+}
+
+store::EngineError engineError(const PGresult* result, PGconn* conn)
+{
+    QString state = stateOf(result);
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString text = oneLine(primary ? primary : PQerrorMessage(conn));
+    if (state.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
+        state = QStringLiteral("08006");
+    return {-1, germanServerText(state, text), state};
+}
+
+QString germanServerText(const QString& sqlState, const QString& serverText)
+{
+    struct Known
+    {
+        const char* state;
+        const char* text;
+    };
+    static const Known known[] = {
+        {"23514", "Ein Wert verletzt eine Regel der Tabelle Kunden."},
+        {"23502", "Ein Feld der Tabelle Kunden, das einen Wert braucht, ist leer."},
+        {"23505", "Die ID ist in der Tabelle Kunden schon vergeben."},
+        {"22003", "Ein Wert ist zu groß für seine Spalte der Tabelle Kunden."},
+        {"22P02", "Ein Wert hat die falsche Form für seine Spalte der Tabelle Kunden."},
+        {"57P01", "Der Server wurde heruntergefahren."},
+        {"57P02", "Der Server wurde nach einem Absturz neu gestartet."},
+        {"57P03", "Der Server startet gerade oder fährt herunter."},
+        {"42501", "Die Anmeldung am Server hat nicht das Recht dazu."},
+        {"55P03", "Die Tabelle Kunden ist von einem anderen Programm gesperrt; bitte später noch "
+                  "einmal versuchen."},
+        {"57014", "Der Vorgang wurde abgebrochen."},
+        {"40001", "Ein anderes Programm hat gleichzeitig geschrieben; es wurde nichts "
+                  "gespeichert."},
+        {"40P01", "Ein anderes Programm hat gleichzeitig geschrieben; es wurde nichts "
+                  "gespeichert."},
+        {"25006", "Der Server nimmt nur Lesezugriffe an."},
+        {"53100", "Der Datenträger des Servers ist voll."},
+        {"53200", "Der Arbeitsspeicher des Servers reicht nicht aus."},
+        {"42P01", "Es gibt keine Tabelle Kunden."},
+    };
+    for (const Known& k : known) {
+        if (sqlState == QLatin1String(k.state))
+            return QString::fromUtf8(k.text);
+    }
+    if (sqlState.startsWith(QLatin1String("08")))
+        return QStringLiteral("Die Verbindung zum Server ist unterbrochen.");
+    return serverText.isEmpty() ? QStringLiteral("Unbekannter Fehler des Servers.")
+                                : sentence(serverText);
+}
+
+QString oneLine(const char* message)
+{
+    return QString::fromUtf8(message).simplified();
+}
+
+qint32 readInt32Text(const PGresult* result)
+{
+    if (PQntuples(result) < 1 || PQnfields(result) < 1)
+        return 0;
+    return QByteArray(PQgetvalue(result, 0, 0)).toInt();
+}
+
+qint32 readInt32(const char* data)
+{
+    return qFromBigEndian<qint32>(data);
+}
+
+qint16 readInt16(const char* data)
+{
+    return qFromBigEndian<qint16>(data);
+}
+
+double readDouble(const char* data)
+{
+    const quint64 bits = qFromBigEndian<quint64>(data);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void appendInt32(QByteArray& out, qint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void appendInt16(QByteArray& out, qint16 value)
+{
+    char bytes[2];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void appendDouble(QByteArray& out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    qToBigEndian(bits, bytes);
+    out.append(bytes, 8);
+}
+
+} // namespace server::pg

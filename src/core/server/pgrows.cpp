@@ -1,0 +1,371 @@
+#include "core/server/pgrows.h"
+
+#include "core/messages/catalogue.h"
+#include "core/server/pgconnection.h"
+#include "core/store/loader.h"
+
+#include <cstring>
+#include <limits>
+
+namespace server::pg {
+namespace {
+
+constexpr qsizetype PoolLimit = 65536;
+const char CopySignature[] = "PGCOPY\n\377\r\n";
+constexpr int SignatureSize = 11;
+constexpr int HeaderSize = SignatureSize + 8; // signature, flags, extension length
+
+// Characters of valid UTF-8, as the server's char_length() counts them.
+qsizetype characters(const char* data, int size)
+{
+    qsizetype n = 0;
+    for (int i = 0; i < size; ++i)
+        n += (uchar(data[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+bool isInt4(const Field& f)
+{
+    return f.size == 4;
+}
+
+// What a COPY in binary form sends: a header, then rows until the end mark.
+// A row may in principle lie across two pieces of data; what is left of one
+// piece waits for the next.
+class CopyParser
+{
+public:
+    CopyParser(QVector<Kundensatz>& rows, store::Misfits* misfits)
+        : m_rows(rows), m_misfits(misfits)
+    {
+    }
+
+    bool feed(const char* data, qsizetype size)
+    {
+        if (m_carry.isEmpty()) {
+            const qsizetype used = parse(data, size);
+            if (used < 0)
+                return false;
+            if (used < size)
+                m_carry = QByteArray(data + used, size - used);
+            return true;
+        }
+        m_carry.append(data, size);
+        const qsizetype used = parse(m_carry.constData(), m_carry.size());
+        if (used < 0)
+            return false;
+        m_carry.remove(0, used);
+        return true;
+    }
+
+    bool finished() const { return m_ended && m_carry.isEmpty(); }
+    const QString& fault() const { return m_fault; }
+
+private:
+    qsizetype fail(const QString& fault)
+    {
+        m_fault = fault;
+        return -1;
+    }
+
+    // Bytes used, -1 on a fault.
+    qsizetype parse(const char* p, qsizetype n)
+    {
+        qsizetype pos = 0;
+        if (!m_header) {
+            if (n < HeaderSize)
+                return 0;
+            if (std::memcmp(p, CopySignature, SignatureSize) != 0)
+                return fail(QStringLiteral("Der Server sendet die Kunden in unbekannter Form."));
+            const qint32 extension = readInt32(p + SignatureSize + 4);
+            if (n < HeaderSize + extension)
+                return 0;
+            pos = HeaderSize + extension;
+            m_header = true;
+        }
+        Field fields[RowFields];
+        while (!m_ended && n - pos >= 2) {
+            const qint16 count = readInt16(p + pos);
+            if (count == -1) {
+                m_ended = true;
+                pos += 2;
+                break;
+            }
+            if (count != RowFields)
+                return fail(QStringLiteral("Der Server sendet die Kunden in unbekannter Form."));
+            qsizetype q = pos + 2;
+            bool whole = true;
+            for (int i = 0; i < RowFields; ++i) {
+                if (n - q < 4) {
+                    whole = false;
+                    break;
+                }
+                const qint32 size = readInt32(p + q);
+                q += 4;
+                if (size > 0 && n - q < size) {
+                    whole = false;
+                    break;
+                }
+                fields[i] = {p + q, size};
+                if (size > 0)
+                    q += size;
+            }
+            if (!whole)
+                break;
+            if (!m_reader.read(fields, m_rows, m_misfits, &m_fault))
+                return -1;
+            pos = q;
+        }
+        return pos;
+    }
+
+    QVector<Kundensatz>& m_rows;
+    store::Misfits* m_misfits;
+    RowReader m_reader;
+    QByteArray m_carry;
+    QString m_fault;
+    bool m_header = false;
+    bool m_ended = false;
+};
+
+void appendText(QByteArray& out, const QString& text)
+{
+    if (text.isNull()) {
+        appendInt32(out, -1);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    appendInt32(out, qint32(bytes.size()));
+    out.append(bytes);
+}
+
+void appendInt4Field(QByteArray& out, qint32 value)
+{
+    appendInt32(out, 4);
+    appendInt32(out, value);
+}
+
+} // namespace
+
+QString selectColumns()
+{
+    return kunden::columnNames(u", ") + QStringLiteral(", Version");
+}
+
+QString RowReader::TextPool::text(const char* data, int size)
+{
+    if (m_pool.size() >= PoolLimit)
+        return QString::fromUtf8(data, size);
+    const QByteArray key = QByteArray::fromRawData(data, size);
+    auto it = m_pool.constFind(key);
+    if (it != m_pool.constEnd())
+        return it.value();
+    QString value = QString::fromUtf8(data, size);
+    m_pool.insert(QByteArray(data, size), value);
+    return value;
+}
+
+bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* misfits,
+                     QString* fault)
+{
+    if (!isInt4(f[kunden::ID])) {
+        *fault = messages::text::idNotInteger();
+        return false;
+    }
+    Kundensatz k;
+    k.ID = readInt32(f[kunden::ID].data);
+    if (k.ID < 1) {
+        *fault = QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
+                     .arg(k.ID)
+                     .arg(std::numeric_limits<qint32>::max());
+        return false;
+    }
+    if (!rows.isEmpty() && k.ID <= rows.constLast().ID) {
+        *fault = QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(k.ID);
+        return false;
+    }
+    quint16 bent = 0;
+    const auto bend = [&bent](int column) { bent |= quint16(1u << column); };
+    // A table made without the store's checks may hold NULLs and values
+    // beyond their column; they read as the file's would.
+    if (isInt4(f[kunden::Active])) {
+        const qint32 active = readInt32(f[kunden::Active].data);
+        k.Active = active != 0;
+        if (active != 0 && active != 1)
+            bend(kunden::Active);
+    } else {
+        k.Active = false;
+        bend(kunden::Active);
+    }
+    const auto text = [&](int column, TextPool* pool) {
+        const Field& field = f[column];
+        if (field.size < 0)
+            return QString();
+        if (field.size > kunden::maxLength(column) &&
+            characters(field.data, field.size) > kunden::maxLength(column))
+            bend(column);
+        return pool ? pool->text(field.data, field.size)
+                    : QString::fromUtf8(field.data, field.size);
+    };
+    k.Anrede = text(kunden::Anrede, &m_anrede);
+    k.Vorname = text(kunden::Vorname, &m_vorname);
+    k.Nachname = text(kunden::Nachname, &m_nachname);
+    k.KundenNummer = text(kunden::KundenNummer, nullptr);
+    if (f[kunden::Preis].size == 8) {
+        k.Preis = readDouble(f[kunden::Preis].data);
+    } else {
+        bend(kunden::Preis);
+    }
+    k.Bemerkung = text(kunden::Bemerkung, &m_bemerkung);
+    if (isInt4(f[kunden::Am])) {
+        const qint32 days = readInt32(f[kunden::Am].data);
+        // The server's infinite dates are no dates of the record.
+        if (days == std::numeric_limits<qint32>::max() ||
+            days == std::numeric_limits<qint32>::min())
+            bend(kunden::Am);
+        else
+            k.Am = QDate::fromJulianDay(PgEpochJulianDay + days);
+    }
+    if (isInt4(f[kunden::Von]))
+        k.Von = readInt32(f[kunden::Von].data);
+    else
+        bend(kunden::Von);
+    if (isInt4(f[VersionField]))
+        k.rowVersion = readInt32(f[VersionField].data);
+    if (bent && misfits)
+        misfits->add(k.ID, bent);
+    rows.append(std::move(k));
+    return true;
+}
+
+bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
+             store::EngineError& error, PGresult** failed)
+{
+    *failed = nullptr;
+    // Room for every row at once, from the server's own count of the table.
+    {
+        Result estimate(PQexec(conn, "SELECT reltuples::int8 FROM pg_catalog.pg_class "
+                                     "WHERE oid = pg_catalog.to_regclass('kunden')"));
+        if (succeeded(estimate.get(), PGRES_TUPLES_OK) && PQntuples(estimate.get()) == 1) {
+            const qint64 n = QByteArray(PQgetvalue(estimate.get(), 0, 0)).toLongLong();
+            if (n > 0)
+                rows.reserve(qsizetype(n + n / 64 + 16));
+        }
+    }
+    const QByteArray sql = QStringLiteral("COPY (SELECT %1 FROM Kunden ORDER BY ID) TO STDOUT "
+                                          "(FORMAT binary)")
+                               .arg(selectColumns())
+                               .toUtf8();
+    Result start(PQexec(conn, sql.constData()));
+    if (!succeeded(start.get(), PGRES_COPY_OUT)) {
+        *failed = start.release();
+        return false;
+    }
+    CopyParser parser(rows, &detail.misfits);
+    bool ok = true;
+    for (;;) {
+        char* buffer = nullptr;
+        const int size = PQgetCopyData(conn, &buffer, 0);
+        if (size < 0)
+            break;
+        if (ok && !parser.feed(buffer, size))
+            ok = false; // read on to the end, so the connection stays usable
+        PQfreemem(buffer);
+    }
+    Result end(PQgetResult(conn));
+    while (PGresult* more = PQgetResult(conn))
+        PQclear(more);
+    if (!succeeded(end.get(), PGRES_COMMAND_OK)) {
+        *failed = end.release();
+        return false;
+    }
+    if (!ok || !parser.finished()) {
+        error = {store::ConversionError,
+                 parser.fault().isEmpty()
+                     ? QStringLiteral("Der Server hat die Kunden nicht vollständig gesendet.")
+                     : parser.fault()};
+        return false;
+    }
+    return true;
+}
+
+bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* fault)
+{
+    if (PQnfields(result) != RowFields) {
+        *fault = QStringLiteral("Der Server sendet die Kunden in unbekannter Form.");
+        return false;
+    }
+    RowReader reader;
+    Field fields[RowFields];
+    const int count = PQntuples(result);
+    for (int row = 0; row < count; ++row) {
+        for (int i = 0; i < RowFields; ++i) {
+            fields[i] = PQgetisnull(result, row, i)
+                            ? Field{}
+                            : Field{PQgetvalue(result, row, i), PQgetlength(result, row, i)};
+        }
+        if (!reader.read(fields, rows, nullptr, fault))
+            return false;
+    }
+    return true;
+}
+
+bool copyIn(PGconn* conn, const QVector<Kundensatz>& records, PGresult** failed)
+{
+    *failed = nullptr;
+    const QByteArray sql = QStringLiteral("COPY Kunden (%1) FROM STDIN (FORMAT binary)")
+                               .arg(kunden::columnNames(u", "))
+                               .toUtf8();
+    Result start(PQexec(conn, sql.constData()));
+    if (!succeeded(start.get(), PGRES_COPY_IN)) {
+        *failed = start.release();
+        return false;
+    }
+    constexpr qsizetype Chunk = 1 << 20;
+    QByteArray out;
+    out.reserve(Chunk + 4096);
+    out.append(CopySignature, SignatureSize);
+    appendInt32(out, 0);
+    appendInt32(out, 0);
+    bool sent = true;
+    const auto flush = [&] {
+        if (sent && !out.isEmpty())
+            sent = PQputCopyData(conn, out.constData(), int(out.size())) == 1;
+        out.clear();
+    };
+    for (const Kundensatz& k : records) {
+        appendInt16(out, qint16(kunden::FieldCount));
+        appendInt4Field(out, k.ID);
+        appendInt4Field(out, k.Active ? 1 : 0);
+        appendText(out, k.Anrede);
+        appendText(out, k.Vorname);
+        appendText(out, k.Nachname);
+        appendText(out, k.KundenNummer);
+        appendInt32(out, 8);
+        appendDouble(out, k.Preis);
+        appendText(out, k.Bemerkung);
+        if (k.Am.isValid()) {
+            appendInt4Field(out, qint32(k.Am.toJulianDay() - PgEpochJulianDay));
+        } else {
+            appendInt32(out, -1);
+        }
+        appendInt4Field(out, k.Von);
+        if (out.size() >= Chunk)
+            flush();
+        if (!sent)
+            break;
+    }
+    appendInt16(out, -1);
+    flush();
+    PQputCopyEnd(conn, sent ? nullptr : "abgebrochen");
+    Result end(PQgetResult(conn));
+    while (PGresult* more = PQgetResult(conn))
+        PQclear(more);
+    if (!succeeded(end.get(), PGRES_COMMAND_OK)) {
+        *failed = end.release();
+        return false;
+    }
+    return true;
+}
+
+} // namespace server::pg

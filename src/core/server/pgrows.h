@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/store/backend.h"
+#include "core/store/kundensatz.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <libpq-fe.h>
+
+// Customer rows to and from the server in its binary form.
+namespace server::pg {
+
+// The columns the store reads: those of the record, then the row version.
+inline constexpr int RowFields = kunden::FieldCount + 1;
+inline constexpr int VersionField = kunden::FieldCount;
+
+// "ID, Active, ..., Von, Version" for SELECT and COPY.
+QString selectColumns();
+
+// One value as the server sent it; size -1 for NULL.
+struct Field
+{
+    const char* data = nullptr;
+    int size = -1;
+};
+
+// Turns the server's binary values into records. Repeated short texts
+// (salutations, names) share one copy, as they do when the file is read.
+class RowReader
+{
+public:
+    // Appends the record of these fields, which must follow the rows read
+    // before in ascending ID. False with a German fault when a value cannot
+    // stand in the record; misfits receives what does not fit its column.
+    bool read(const Field* fields, QVector<Kundensatz>& rows, store::Misfits* misfits,
+              QString* fault);
+
+private:
+    class TextPool
+    {
+    public:
+        QString text(const char* data, int size);
+
+    private:
+        QHash<QByteArray, QString> m_pool;
+    };
+
+    TextPool m_anrede, m_vorname, m_nachname, m_bemerkung;
+};
+
+// Every row of Kunden in ascending ID, through one COPY in binary form.
+bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
+             store::EngineError& error, PGresult** failed);
+
+// The rows of a statement's result in binary form, which must hold the
+// columns of selectColumns().
+bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* fault);
+
+// Writes the records, keeping their IDs, through one COPY in binary form.
+// On failure returns the server's result (or null when the connection failed).
+bool copyIn(PGconn* conn, const QVector<Kundensatz>& records, PGresult** failed);
+
+} // namespace server::pg
