@@ -451,7 +451,8 @@ bool PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail, En
             detail = std::move(found);
             return true;
         }
-        const bool lost = pg::connectionLost(failed.get(), m_conn.get());
+        const bool lost = failed ? pg::connectionLost(failed.get(), m_conn.get())
+                                 : PQstatus(m_conn.get()) == CONNECTION_BAD;
         if (!failed && !lost)
             return false; // a value the record cannot hold; error tells which
         if (lost && attempt == 0) {

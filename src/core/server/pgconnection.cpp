@@ -165,6 +165,9 @@ Connection connect(const ConnectOptions& options, const QString& display, QStrin
     }
     if (!timedOut && PQstatus(conn.get()) == CONNECTION_OK) {
         PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+        // The server's notices (a shutdown's warning) are not for the user's terminal.
+        PQsetNoticeProcessor(
+            conn.get(), [](void*, const char*) {}, nullptr);
         return conn;
     }
     *reason = connectFailure(conn.get(), display, timedOut);
@@ -251,7 +254,13 @@ bool connectionLost(const PGresult* result, PGconn* conn)
 {
     if (PQstatus(conn) == CONNECTION_BAD)
         return true;
+    if (!result)
+        return false;
     const QString state = stateOf(result);
+    // An error of the library itself, not of the server: a write to a
+    // connection the server has closed fails so before any read sees it.
+    if (state.isEmpty())
+        return PQresultStatus(result) == PGRES_FATAL_ERROR;
     return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
            state == QLatin1String("57P02");
 }

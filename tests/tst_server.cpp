@@ -1,0 +1,882 @@
+#include "support/fixture.h"
+#include "support/pgserver.h"
+#include "support/sqlconnection.h"
+
+#include "core/server/pgbackend.h"
+#include "core/server/server.h"
+#include "core/store/bulkstep.h"
+#include "core/store/database.h"
+#include "core/store/loader.h"
+
+#include <QScopeGuard>
+#include <QTest>
+
+#include <libpq-fe.h>
+
+#include <functional>
+#include <limits>
+
+using server::PgBackend;
+using store::EngineError;
+using store::Outcome;
+
+Q_DECLARE_METATYPE(store::Outcome)
+
+namespace {
+
+constexpr quint16 bit(int column)
+{
+    return quint16(1u << column);
+}
+
+// A record with every field, nulls marked, for comparing rows exactly.
+QString fullLine(const Kundensatz& k)
+{
+    const auto text = [](const QString& s) {
+        return s.isNull() ? QStringLiteral("<null>") : QLatin1Char('\'') + s + QLatin1Char('\'');
+    };
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+        .arg(k.ID)
+        .arg(k.Active)
+        .arg(text(k.Anrede), text(k.Vorname), text(k.Nachname), text(k.KundenNummer))
+        .arg(k.Preis, 0, 'g', 17)
+        .arg(text(k.Bemerkung))
+        .arg(k.Am.isValid() ? k.Am.toString(Qt::ISODate) : QStringLiteral("<null>"))
+        .arg(k.Von);
+}
+
+QStringList fullLines(const QVector<Kundensatz>& rows)
+{
+    QStringList lines;
+    for (const Kundensatz& k : rows)
+        lines << fullLine(k);
+    return lines;
+}
+
+QVector<Kundensatz> threeCustomers()
+{
+    return {customer(1, QStringLiteral("Anna"), QStringLiteral("Adler")),
+            customer(2, QStringLiteral("Bernd"), QStringLiteral("Berg")),
+            customer(3, QStringLiteral("Carla"), QStringLiteral("Christ"))};
+}
+
+// A statement on a connection of its own, as another program would run it.
+struct RawConnection
+{
+    explicit RawConnection(const QString& uri) : conn(PQconnectdb(uri.toUtf8().constData())) {}
+    ~RawConnection() { PQfinish(conn); }
+    // The SQLSTATE of the failure, empty on success.
+    QString exec(const char* sql)
+    {
+        PGresult* r = PQexec(conn, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const QString code = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
+                                 ? QString()
+                                 : QString::fromLatin1(state ? state : "?");
+        PQclear(r);
+        return code;
+    }
+    PGconn* conn;
+};
+
+// Sets environment variables for a scope, and puts them back after.
+class ScopedEnv
+{
+public:
+    explicit ScopedEnv(const QStringList& assignments)
+    {
+        for (const QString& a : assignments) {
+            const QByteArray name = a.section(QLatin1Char('='), 0, 0).toUtf8();
+            m_saved.append({name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name)});
+            qputenv(name.constData(), a.section(QLatin1Char('='), 1).toUtf8());
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const Saved& s : m_saved) {
+            if (s.wasSet)
+                qputenv(s.name.constData(), s.value);
+            else
+                qunsetenv(s.name.constData());
+        }
+    }
+
+private:
+    struct Saved
+    {
+        QByteArray name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QVector<Saved> m_saved;
+};
+
+} // namespace
+
+class TestServer : public Fixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void createAndLoadRoundTrip();
+    void createRefusesExistingTable();
+    void insertTakesLargestPlusOne();
+    void guardedWritesRefusedAfterOtherChange_data();
+    void guardedWritesRefusedAfterOtherChange();
+    void refusedWriteKeepsRowAndTellsInGerman();
+    void recruiterRulesUnderConcurrentChange_data();
+    void recruiterRulesUnderConcurrentChange();
+    void bulkOperationsCoverEveryRow();
+    void bulkOperationLocksOutOtherWriters();
+    void outsideChangesSeenOwnNot();
+    void lostConnectionFailsThenReconnects();
+    void nextOperationReconnects();
+    void interruptedBulkWriteLeavesEverything();
+    void openRefusals_data();
+    void openRefusals();
+    void leastPrivilegeRole();
+
+private:
+    // A new database, with the table unless told otherwise; its name.
+    QString freshDatabase(bool withTable = true);
+    QString uri(const QString& db) const { return m_server.uri(db); }
+    std::unique_ptr<PgBackend> open(const QString& uri);
+    QVector<Kundensatz> load(PgBackend& backend);
+    QString sql(const QString& db, const QString& statement);
+
+    PgServer m_server;
+    int m_databases = 0;
+};
+
+void TestServer::initTestCase()
+{
+    QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+}
+
+QString TestServer::freshDatabase(bool withTable)
+{
+    const QString name = QStringLiteral("kunden%1").arg(++m_databases);
+    if (!m_server.createDatabase(name))
+        qWarning("%s", qPrintable(m_server.error()));
+    QString error;
+    if (withTable && !server::createServerTable(uri(name), &error))
+        qWarning("%s", qPrintable(error));
+    return name;
+}
+
+std::unique_ptr<PgBackend> TestServer::open(const QString& address)
+{
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(address, result);
+    if (!backend) {
+        qWarning("%s", qPrintable(result.reason));
+        return nullptr;
+    }
+    return std::unique_ptr<PgBackend>(static_cast<PgBackend*>(backend.release()));
+}
+
+QVector<Kundensatz> TestServer::load(PgBackend& backend)
+{
+    QVector<Kundensatz> rows;
+    store::LoadDetail detail;
+    EngineError error;
+    if (!backend.loadAll(rows, detail, error))
+        qWarning("%s", qPrintable(error.description));
+    return rows;
+}
+
+QString TestServer::sql(const QString& db, const QString& statement)
+{
+    QString out;
+    if (!m_server.exec(db, statement, &out))
+        return QStringLiteral("failed: ") + m_server.error();
+    return out;
+}
+
+void TestServer::createAndLoadRoundTrip()
+{
+    Kundensatz umlauts = customer(1, QStringLiteral("Jürgen"), QStringLiteral("Müßig-Öztürk"));
+    umlauts.KundenNummer = QStringLiteral("K-ä1");
+    umlauts.Preis = 12.5;
+    umlauts.Bemerkung = QStringLiteral("Grüße ✓");
+    umlauts.Am = QDate(2024, 2, 29);
+    Kundensatz sparse;
+    sparse.ID = 2;
+    sparse.Active = false;
+    sparse.Anrede = QLatin1String("");
+    sparse.Nachname = QLatin1String("");
+    sparse.Bemerkung = QLatin1String("");
+    sparse.Preis = 0.1;
+    sparse.Von = 1;
+    Kundensatz full = customer(3, QString(20, QChar(0xFC)), QString(20, QLatin1Char('N')));
+    full.Anrede = QStringLiteral("ÄÖÜäöüßéèê");
+    full.KundenNummer = QString(20, QLatin1Char('9'));
+    full.Bemerkung = QString(40, QChar(0xDF));
+    full.Preis = -1234.5678;
+    full.Am = QDate(1900, 1, 1);
+    full.Von = std::numeric_limits<qint32>::max();
+    Kundensatz last = customer(std::numeric_limits<qint32>::max(), QStringLiteral("Letzter"),
+                               QStringLiteral("Kunde"), 2, 1e15 / 3);
+    last.Am = QDate(9999, 12, 31);
+    const QVector<Kundensatz> customers{umlauts, sparse, full, last};
+
+    const QString db = freshDatabase();
+    auto backend = open(uri(db));
+    QVERIFY(backend);
+    EngineError error;
+    QCOMPARE(backend->insertAll(customers, error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*backend);
+    QCOMPARE(fullLines(rows), fullLines(customers));
+    for (const Kundensatz& k : rows)
+        QCOMPARE(k.rowVersion, 1);
+
+    // The file gives the same records, nulls and empty texts alike.
+    const QString file = env().path(QStringLiteral("Daten.mdb"));
+    QString fileError;
+    QVERIFY2(store::createStoreFile(file, customers, &fileError), qPrintable(fileError));
+    QVector<Kundensatz> fromFile;
+    {
+        SqlConnection c(file);
+        QVERIFY(store::loadAll(c.db(), fromFile, error));
+    }
+    QCOMPARE(fullLines(rows), fullLines(fromFile));
+
+    // The columns are unquoted: psql takes them as typed.
+    const auto typed = [&](const char* statement) {
+        QString out;
+        if (!m_server.psql(db, QString::fromUtf8(statement), &out))
+            return m_server.error();
+        return out;
+    };
+    QCOMPARE(typed("SELECT Nachname FROM Kunden WHERE Von = 1"), QString());
+    QCOMPARE(typed("SELECT ID FROM Kunden WHERE Von = 2"), QStringLiteral("2147483647"));
+    QCOMPARE(typed("SELECT Anrede IS NULL, Vorname IS NULL FROM Kunden WHERE ID = 2"),
+             QStringLiteral("f|t"));
+}
+
+void TestServer::createRefusesExistingTable()
+{
+    const QString db = freshDatabase();
+    QString error;
+    QVERIFY(!server::createServerTable(uri(db), &error));
+    QCOMPARE(error, QStringLiteral("In der Datenbank %1 gibt es schon eine Tabelle Kunden; sie "
+                                   "wird nicht überschrieben.")
+                        .arg(server::displayName(uri(db))));
+    // A table that breaks the rules in psql is refused there as well.
+    QVERIFY(!m_server.psql(db, QStringLiteral("INSERT INTO Kunden (ID, Anrede) VALUES (1, "
+                                              "'Elf Zeichen')")));
+    QVERIFY(!m_server.psql(db, QStringLiteral("INSERT INTO Kunden (ID, Active) VALUES (1, 2)")));
+    QVERIFY(!m_server.psql(db, QStringLiteral("INSERT INTO Kunden (ID) VALUES (0)")));
+    QVERIFY(m_server.psql(db, QStringLiteral("INSERT INTO Kunden (ID, Anrede) VALUES (1, "
+                                             "'Zehn Zeich')")));
+}
+
+void TestServer::insertTakesLargestPlusOne()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    Kundensatz first = customer(77, QStringLiteral("Erster"), QStringLiteral("Kunde"));
+    QCOMPARE(desk->insert(first, error), Outcome::Done);
+    QCOMPARE(first.ID, 1);
+    QCOMPARE(first.rowVersion, 1);
+
+    // Another program took IDs meanwhile: the largest on the server counts.
+    QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (41, 'x')")));
+    Kundensatz next = customer(2, QStringLiteral("Zweiter"), QStringLiteral("Kunde"));
+    QCOMPARE(desk->insert(next, error), Outcome::Done);
+    QCOMPARE(next.ID, 42);
+    QCOMPARE(sql(db, QStringLiteral("SELECT Vorname FROM Kunden WHERE ID = 42")),
+             QStringLiteral("Zweiter"));
+
+    // Beyond the largest ID there is none left.
+    QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID) VALUES (2147483647)")));
+    Kundensatz none = customer(1, QStringLiteral("Keiner"), QStringLiteral("Mehr"));
+    QCOMPARE(desk->insert(none, error), Outcome::Failed);
+    QVERIFY2(error.description.contains(QLatin1String("2147483647")),
+             qPrintable(error.description));
+    QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("4"));
+}
+
+enum class Write
+{
+    Update,
+    Remove,
+    StillHeld
+};
+Q_DECLARE_METATYPE(Write)
+
+void TestServer::guardedWritesRefusedAfterOtherChange_data()
+{
+    QTest::addColumn<QString>("change"); // by another program; empty: by a second desk
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<Outcome>("outcome");
+    const QString bemerkung = QStringLiteral("UPDATE Kunden SET Bemerkung = 'anders' WHERE ID = 2");
+    QTest::newRow("update after another program's update")
+        << bemerkung << Write::Update << Outcome::ChangedMeanwhile;
+    QTest::newRow("update after another program's delete")
+        << QStringLiteral("DELETE FROM Kunden WHERE ID = 2") << Write::Update
+        << Outcome::ChangedMeanwhile;
+    QTest::newRow("update after a writer that keeps the version")
+        << QStringLiteral("UPDATE Kunden SET Vorname = 'x', Version = Version WHERE ID = 2")
+        << Write::Update << Outcome::ChangedMeanwhile;
+    QTest::newRow("update after a second desk's update")
+        << QString() << Write::Update << Outcome::ChangedMeanwhile;
+    QTest::newRow("remove after another program's update")
+        << bemerkung << Write::Remove << Outcome::ChangedMeanwhile;
+    QTest::newRow("remove after a second desk's update")
+        << QString() << Write::Remove << Outcome::ChangedMeanwhile;
+    QTest::newRow("save of nothing after another program's update")
+        << bemerkung << Write::StillHeld << Outcome::ChangedMeanwhile;
+    QTest::newRow("update after a change of another row")
+        << QStringLiteral("UPDATE Kunden SET Bemerkung = 'anders' WHERE ID = 1") << Write::Update
+        << Outcome::Done;
+    QTest::newRow("remove after a change of another row")
+        << QStringLiteral("UPDATE Kunden SET Bemerkung = 'anders' WHERE ID = 3") << Write::Remove
+        << Outcome::Done;
+    QTest::newRow("save of nothing, row as read")
+        << QStringLiteral("SELECT 1") << Write::StillHeld << Outcome::Done;
+}
+
+void TestServer::guardedWritesRefusedAfterOtherChange()
+{
+    QFETCH(QString, change);
+    QFETCH(Write, write);
+    QFETCH(Outcome, outcome);
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    QCOMPARE(rows.size(), 3);
+
+    if (change.isEmpty()) {
+        auto other = open(uri(db));
+        QVERIFY(other);
+        const QVector<Kundensatz> theirs = load(*other);
+        Kundensatz k = theirs[1];
+        k.Bemerkung = QStringLiteral("anders");
+        QCOMPARE(other->update({theirs[1]}, k, bit(kunden::Bemerkung), error), Outcome::Done);
+        QCOMPARE(k.rowVersion, 2);
+    } else {
+        QVERIFY2(m_server.exec(db, change), qPrintable(m_server.error()));
+    }
+    const QString before = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
+
+    Kundensatz mine = rows[1];
+    mine.Vorname = QStringLiteral("Neu");
+    mine.Nachname = QStringLiteral("nicht geschrieben");
+    Outcome got;
+    switch (write) {
+    case Write::Update:
+        got = desk->update({rows[1]}, mine, bit(kunden::Vorname), error);
+        break;
+    case Write::Remove:
+        got = desk->remove({rows[1]}, error);
+        break;
+    case Write::StillHeld:
+        got = desk->stillHeld({rows[1]}, error);
+        break;
+    }
+    QCOMPARE(got, outcome);
+    const QString after = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
+    if (outcome != Outcome::Done || write == Write::StillHeld) {
+        QCOMPARE(after, before);
+        return;
+    }
+    if (write == Write::Remove) {
+        QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden WHERE ID = 2")),
+                 QStringLiteral("0"));
+        return;
+    }
+    // Only the column given was written; the version went up by one.
+    QCOMPARE(sql(db, QStringLiteral("SELECT Vorname, Nachname, Version FROM Kunden WHERE ID = 2")),
+             QStringLiteral("Neu|Berg|2"));
+    QCOMPARE(mine.rowVersion, 2);
+}
+
+void TestServer::refusedWriteKeepsRowAndTellsInGerman()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    Kundensatz k = rows[0];
+    k.Anrede = QStringLiteral("Elf Zeichen");
+    QCOMPARE(desk->update({rows[0]}, k, bit(kunden::Anrede), error), Outcome::Failed);
+    QCOMPARE(error.code, QStringLiteral("23514"));
+    QCOMPARE(error.numberText(), QStringLiteral("23514"));
+    QCOMPARE(error.description, QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden."));
+    QCOMPARE(fullLines(load(*desk)), fullLines(rows));
+
+    // A copy of rows with an ID taken twice writes none of them.
+    const QString empty = freshDatabase();
+    auto other = open(uri(empty));
+    QVERIFY(other);
+    QVector<Kundensatz> twice = threeCustomers();
+    twice[2].ID = 2;
+    QCOMPARE(other->insertAll(twice, error), Outcome::Failed);
+    QCOMPARE(error.code, QStringLiteral("23505"));
+    QCOMPARE(sql(empty, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("0"));
+}
+
+enum class Action
+{
+    SetVon,
+    Remove,
+    Insert
+};
+Q_DECLARE_METATYPE(Action)
+
+void TestServer::recruiterRulesUnderConcurrentChange_data()
+{
+    QTest::addColumn<QString>("change"); // what another program did since the desk read
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("von");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("new recruiter for one another desk gave a recruit")
+        << "UPDATE Kunden SET Von = 2 WHERE ID = 3" << Action::SetVon << 2 << 1
+        << Outcome::HasRecruits;
+    QTest::newRow("two desks closing a circle") << "UPDATE Kunden SET Von = 2 WHERE ID = 1"
+                                                << Action::SetVon << 2 << 1 << Outcome::HasRecruits;
+    QTest::newRow("self recruit") << "SELECT 1" << Action::SetVon << 2 << 2 << Outcome::SelfRecruit;
+    QTest::newRow("new recruiter, no recruits")
+        << "UPDATE Kunden SET Von = 1 WHERE ID = 3" << Action::SetVon << 2 << 3 << Outcome::Done;
+    QTest::newRow("delete of one another desk gave a recruit")
+        << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 2)" << Action::Remove << 2 << 0
+        << Outcome::HasRecruits;
+    QTest::newRow("delete without recruits")
+        << "SELECT 1" << Action::Remove << 2 << 0 << Outcome::Done;
+    QTest::newRow("insert whose recruiter leads back to the new ID")
+        << "UPDATE Kunden SET Von = 4 WHERE ID = 3" << Action::Insert << 0 << 3
+        << Outcome::LeadsBack;
+    QTest::newRow("insert after another desk's insert, leading back")
+        << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 5)" << Action::Insert << 0 << 4
+        << Outcome::LeadsBack;
+    QTest::newRow("insert with a recruiter leading elsewhere")
+        << "UPDATE Kunden SET Von = 1 WHERE ID = 3" << Action::Insert << 0 << 3 << Outcome::Done;
+}
+
+void TestServer::recruiterRulesUnderConcurrentChange()
+{
+    QFETCH(QString, change);
+    QFETCH(Action, action);
+    QFETCH(int, id);
+    QFETCH(int, von);
+    QFETCH(Outcome, outcome);
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    QVERIFY2(m_server.exec(db, change), qPrintable(m_server.error()));
+    const QString before = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
+
+    Outcome got = Outcome::Failed;
+    switch (action) {
+    case Action::SetVon: {
+        Kundensatz k = rows[id - 1];
+        k.Von = von;
+        got = desk->update({rows[id - 1]}, k, bit(kunden::Von), error);
+        break;
+    }
+    case Action::Remove:
+        got = desk->remove({rows[id - 1]}, error);
+        break;
+    case Action::Insert: {
+        Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), von);
+        got = desk->insert(k, error);
+        break;
+    }
+    }
+    QCOMPARE(got, outcome);
+    if (outcome != Outcome::Done)
+        QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), before);
+}
+
+void TestServer::bulkOperationsCoverEveryRow()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QVector<Kundensatz> rows = threeCustomers();
+    rows[1].Von = 1;
+    QCOMPARE(desk->insertAll(rows, error), Outcome::Done);
+    QCOMPARE(desk->insertAll(rows, error), Outcome::NotEmpty);
+    QVERIFY(load(*desk).size() == 3);
+    // Rows this desk has not read yet.
+    QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Von) VALUES (10, 1), "
+                                             "(11, 10)")));
+    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
+    QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden WHERE Von <> 0")),
+             QStringLiteral("0"));
+    QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("5"));
+    QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID) VALUES (12)")));
+    QCOMPARE(desk->deleteAll(error), Outcome::Done);
+    QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("0"));
+    QCOMPARE(desk->insertAll(rows, error), Outcome::Done);
+    QCOMPARE(fullLines(load(*desk)), fullLines(rows));
+}
+
+void TestServer::bulkOperationLocksOutOtherWriters()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    RawConnection other(uri(db));
+    QCOMPARE(other.exec("SET lock_timeout = '50ms'"), QString());
+    QStringList seen;
+    store::setBulkStepHook([&](store::BulkStep step) {
+        if (step != store::BulkStep::BeforeCommit)
+            return;
+        // Another desk's write waits for the lock; reading goes on.
+        seen << other.exec("INSERT INTO Kunden (ID) VALUES (99)")
+             << other.exec("UPDATE Kunden SET Von = 3 WHERE ID = 1")
+             << other.exec("SELECT * FROM Kunden");
+    });
+    const Outcome deleted = desk->deleteAll(error);
+    const QStringList afterDelete = seen;
+    seen.clear();
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const Outcome cleared = desk->clearAllLinks(error);
+    store::setBulkStepHook(nullptr);
+    QCOMPARE(deleted, Outcome::Done);
+    QCOMPARE(cleared, Outcome::Done);
+    const QStringList lockedOut{QStringLiteral("55P03"), QStringLiteral("55P03"), QString()};
+    QCOMPARE(afterDelete, lockedOut);
+    QCOMPARE(seen, lockedOut);
+}
+
+void TestServer::outsideChangesSeenOwnNot()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    auto other = open(uri(db));
+    QVERIFY(desk && other);
+    int calls = 0;
+    desk->setOutsideChangeCallback([&calls] { ++calls; });
+    EngineError error;
+    QVector<Kundensatz> many;
+    for (qint32 id = 1; id <= 150; ++id)
+        many << customer(id, QStringLiteral("V%1").arg(id), QStringLiteral("N"));
+    QCOMPARE(other->insertAll(many, error), Outcome::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+    QVERIFY(desk->takeOutsideChanges().whole); // more rows than are named one by one
+
+    // The desk's own change is not reported back to it; the other's is.
+    const QVector<Kundensatz> rows = load(*desk);
+    Kundensatz k = rows[0];
+    k.Vorname = QStringLiteral("Eigen");
+    QCOMPARE(desk->update({rows[0]}, k, bit(kunden::Vorname), error), Outcome::Done);
+    const QVector<Kundensatz> theirs = load(*other);
+    Kundensatz t = theirs[4];
+    t.Vorname = QStringLiteral("Fremd");
+    calls = 0;
+    QCOMPARE(other->update({theirs[4]}, t, bit(kunden::Vorname), error), Outcome::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+    store::OutsideChanges changes = desk->takeOutsideChanges();
+    QCOMPARE(changes.ids, QVector<qint32>{5});
+    QVERIFY(!changes.whole);
+    QVERIFY(desk->takeOutsideChanges().isEmpty());
+    QVector<qint32> seenByOther;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seenByOther += other->takeOutsideChanges().ids, seenByOther == QVector<qint32>{1}), 1000);
+
+    // psql's writes come through the table's triggers.
+    const struct
+    {
+        const char* sql;
+        QVector<qint32> ids;
+        bool whole;
+    } writes[] = {
+        {"INSERT INTO Kunden (ID) VALUES (200)", {200}, false},
+        {"UPDATE Kunden SET ID = 201 WHERE ID = 200", {200, 201}, false},
+        {"DELETE FROM Kunden WHERE ID IN (7, 9)", {7, 9}, false},
+        {"UPDATE Kunden SET Bemerkung = 'alle'", {}, true},
+        {"TRUNCATE Kunden", {}, true},
+    };
+    for (const auto& w : writes) {
+        calls = 0;
+        QVERIFY2(m_server.psql(db, QString::fromUtf8(w.sql)), qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+        changes = desk->takeOutsideChanges();
+        QCOMPARE(changes.whole, w.whole);
+        QCOMPARE(changes.ids, w.ids);
+    }
+}
+
+void TestServer::lostConnectionFailsThenReconnects()
+{
+    // A failed check leaves the server running for the tests after it.
+    const auto restart = qScopeGuard([this] {
+        if (!m_server.isRunning())
+            m_server.start();
+    });
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    desk->setReconnectInterval(20);
+    int calls = 0;
+    desk->setOutsideChangeCallback([&calls] { ++calls; });
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    Kundensatz k = rows[1];
+    k.Vorname = QStringLiteral("Neu");
+    QCOMPARE(desk->update({rows[1]}, k, bit(kunden::Vorname), error), Outcome::Failed);
+    const QString lost = QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: ")
+                             .arg(server::displayName(uri(db)));
+    QVERIFY2(error.description.startsWith(lost), qPrintable(error.description));
+    QVERIFY(!error.code.isEmpty());
+    QVERIFY(!desk->isConnected());
+    QVector<Kundensatz> none;
+    store::LoadDetail detail;
+    QVERIFY(!desk->loadAll(none, detail, error));
+    QVERIFY2(error.description.startsWith(lost), qPrintable(error.description));
+
+    // Back without anything done at the desk.
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(desk->isConnected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+    QVERIFY(desk->takeOutsideChanges().whole); // changes may have been missed
+    QCOMPARE(fullLines(load(*desk)), fullLines(rows));
+    QCOMPARE(desk->update({rows[1]}, k, bit(kunden::Vorname), error), Outcome::Done);
+
+    // Changes are seen again on the new connection.
+    calls = 0;
+    QVERIFY(m_server.exec(db, QStringLiteral("DELETE FROM Kunden WHERE ID = 3")));
+    QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+    QCOMPARE(desk->takeOutsideChanges().ids, QVector<qint32>{3});
+}
+
+void TestServer::nextOperationReconnects()
+{
+    // A failed check leaves the server running for the tests after it.
+    const auto restart = qScopeGuard([this] {
+        if (!m_server.isRunning())
+            m_server.start();
+    });
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    desk->setReconnectInterval(60000);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    // The first operation finds the connection gone, makes it anew and runs.
+    Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
+    QCOMPARE(desk->insert(k, error), Outcome::Done);
+    QCOMPARE(k.ID, 4);
+    QVERIFY(desk->takeOutsideChanges().whole);
+    QCOMPARE(load(*desk).size(), 4);
+}
+
+void TestServer::interruptedBulkWriteLeavesEverything()
+{
+    // A failed check leaves the server running for the tests after it.
+    const auto restart = qScopeGuard([this] {
+        if (!m_server.isRunning())
+            m_server.start();
+    });
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    desk->setReconnectInterval(60000);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    bool stopped = false;
+    store::setBulkStepHook([&](store::BulkStep step) {
+        if (step == store::BulkStep::BeforeCommit)
+            stopped = m_server.stop();
+    });
+    const Outcome outcome = desk->deleteAll(error);
+    store::setBulkStepHook(nullptr);
+    QVERIFY(stopped);
+    QCOMPARE(outcome, Outcome::Failed);
+    QVERIFY2(error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")),
+             qPrintable(error.description));
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QCOMPARE(fullLines(load(*desk)), fullLines(threeCustomers()));
+}
+
+void TestServer::openRefusals_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("reason"); // empty: opens
+    QTest::addColumn<bool>("whole");     // else the reason's start
+
+    const QString good = freshDatabase();
+    const QString shown = server::displayName(uri(good));
+    const QString passwordPlaces =
+        QStringLiteral("~/.pgpass, die Servicedatei oder die Umgebungsvariable PGPASSWORD");
+    const QString kasse = m_server.uri(good, PgServer::passwordRole());
+
+    QTest::newRow("password from the pgpass file") << kasse << QStringList() << QString() << true;
+    QString wrongPort = uri(good);
+    wrongPort.replace(QStringLiteral("port=%1").arg(m_server.port()),
+                      QStringLiteral("port=%1").arg(m_server.port() + 1));
+    QTest::newRow("wrong port") << wrongPort << QStringList()
+                                << QStringLiteral("Der Server %1 ist nicht erreichbar: ").arg(shown)
+                                << false;
+    QTest::newRow("wrong password")
+        << kasse << QStringList{QStringLiteral("PGPASSWORD=falsch")}
+        << QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: Benutzername oder Passwort "
+                          "stimmen nicht. Das Passwort wird aus %2 gelesen.")
+               .arg(shown, passwordPlaces)
+        << true;
+    QTest::newRow("no password")
+        << kasse << QStringList{QStringLiteral("PGPASSFILE=/nonexistent/pgpass")}
+        << QStringLiteral("Der Server %1 verlangt ein Passwort, aber es ist keines hinterlegt. "
+                          "Das Passwort gehört in %2.")
+               .arg(shown, passwordPlaces)
+        << true;
+    const QString inUri = QStringLiteral("Die Serveradresse enthält ein Passwort. Das Passwort "
+                                         "gehört nicht in die Adresse, sondern in %1.")
+                              .arg(passwordPlaces);
+    QTest::newRow("password in the URI")
+        << QStringLiteral("postgresql://kasse:geheim@/%1?host=%2&port=%3")
+               .arg(good, m_server.socketFolder())
+               .arg(m_server.port())
+        << QStringList() << inUri << true;
+    QTest::newRow("password as a URI option")
+        << kasse + QStringLiteral("&password=geheim") << QStringList() << inUri << true;
+    QTest::newRow("unknown database")
+        << uri(QStringLiteral("nirgends")) << QStringList()
+        << QStringLiteral("Die Datenbank %1 gibt es auf dem Server nicht.")
+               .arg(server::displayName(uri(QStringLiteral("nirgends"))))
+        << true;
+
+    const QString empty = freshDatabase(false);
+    QTest::newRow("no table Kunden")
+        << uri(empty) << QStringList()
+        << QStringLiteral("In der Datenbank %1 gibt es keine Tabelle Kunden.")
+               .arg(server::displayName(uri(empty)))
+        << true;
+    const QString foreign = freshDatabase(false);
+    m_server.exec(foreign, QStringLiteral("CREATE TABLE Kunden (ID integer PRIMARY KEY, Name "
+                                          "text, Am date, Von integer)"));
+    QTest::newRow("foreign table")
+        << uri(foreign) << QStringList()
+        << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Spalten Active, "
+                          "Anrede, Vorname, Nachname, KundenNummer, Preis, Bemerkung, Version.")
+               .arg(server::displayName(uri(foreign)))
+        << true;
+    const QString noVersion = freshDatabase();
+    m_server.exec(noVersion, QStringLiteral("ALTER TABLE Kunden DROP COLUMN Version CASCADE"));
+    QTest::newRow("file's table without the row version")
+        << uri(noVersion) << QStringList()
+        << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte Version.")
+               .arg(server::displayName(uri(noVersion)))
+        << true;
+    const QString textDate = freshDatabase();
+    m_server.exec(textDate, QStringLiteral("ALTER TABLE Kunden ALTER COLUMN Am TYPE text"));
+    QTest::newRow("date as text")
+        << uri(textDate) << QStringList()
+        << QStringLiteral("Die Spalte Am der Tabelle Kunden in der Datenbank %1 hat den Typ text "
+                          "statt date.")
+               .arg(server::displayName(uri(textDate)))
+        << true;
+    const QString silent = freshDatabase();
+    m_server.exec(silent, QStringLiteral("DROP TRIGGER kunden_notify_update ON Kunden"));
+    QTest::newRow("table that tells no changes")
+        << uri(silent) << QStringList()
+        << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Trigger "
+                          "kunden_notify_update; ohne sie sehen die Arbeitsplätze die Änderungen "
+                          "der anderen nicht.")
+               .arg(server::displayName(uri(silent)))
+        << true;
+}
+
+void TestServer::openRefusals()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, reason);
+    QFETCH(bool, whole);
+    const ScopedEnv scoped(environment);
+    store::OpenResult result;
+    const std::unique_ptr<store::Backend> backend = server::openServer(address, result);
+    QCOMPARE(result.path, server::displayName(address));
+    if (reason.isEmpty()) {
+        QVERIFY2(backend, qPrintable(result.reason));
+        QCOMPARE(result.status, store::OpenStatus::Ok);
+        return;
+    }
+    QVERIFY(!backend);
+    QCOMPARE(result.status, store::OpenStatus::ServerFailed);
+    if (whole)
+        QCOMPARE(result.reason, reason);
+    else
+        QVERIFY2(result.reason.startsWith(reason) && result.reason.size() > reason.size() + 5,
+                 qPrintable(result.reason));
+    // Neither the password nor the whole address is ever shown.
+    QVERIFY(!result.reason.contains(QLatin1String("geheim")));
+    QVERIFY(!result.reason.contains(QLatin1String("falsch")));
+    QVERIFY(!result.path.contains(QLatin1String("geheim")));
+    QVERIFY(!result.reason.contains(QLatin1String("postgresql://")));
+}
+
+void TestServer::leastPrivilegeRole()
+{
+    const QString db = freshDatabase();
+    // The role of one desk: it may read and write the rows of Kunden and
+    // nothing else; it owns nothing.
+    const QString grants = QStringLiteral(R"(
+        DO $$ BEGIN
+          IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'desk') THEN
+            CREATE ROLE desk LOGIN;
+          END IF;
+        END $$;
+        REVOKE ALL ON DATABASE %1 FROM PUBLIC;
+        GRANT CONNECT ON DATABASE %1 TO desk;
+        REVOKE ALL ON SCHEMA public FROM PUBLIC;
+        GRANT USAGE ON SCHEMA public TO desk;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO desk;
+    )")
+                               .arg(db);
+    QVERIFY2(m_server.exec(db, grants), qPrintable(m_server.error()));
+    const QString address = m_server.uri(db, QStringLiteral("desk"));
+    auto desk = open(address);
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QVector<Kundensatz> rows = load(*desk);
+    QCOMPARE(rows.size(), 3);
+    Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), 1);
+    QCOMPARE(desk->insert(k, error), Outcome::Done);
+    Kundensatz changed = rows[2];
+    changed.Von = 2;
+    QCOMPARE(desk->update({rows[2]}, changed, bit(kunden::Von), error), Outcome::Done);
+    QCOMPARE(desk->stillHeld({changed}, error), Outcome::Done);
+    QCOMPARE(desk->remove({rows[0]}, error), Outcome::HasRecruits);
+    QCOMPARE(desk->remove({k}, error), Outcome::Done);
+    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
+    QCOMPARE(desk->deleteAll(error), Outcome::Done);
+    QVERIFY(load(*desk).isEmpty());
+    QVERIFY2(error.description.isEmpty(), qPrintable(error.description));
+
+    // What the role may not do.
+    RawConnection raw(address);
+    QCOMPARE(raw.exec("TRUNCATE Kunden"), QStringLiteral("42501"));
+    QCOMPARE(raw.exec("CREATE TABLE andere (x integer)"), QStringLiteral("42501"));
+    QCOMPARE(raw.exec("ALTER TABLE Kunden ADD COLUMN x integer"), QStringLiteral("42501"));
+}
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
