@@ -138,6 +138,8 @@ private slots:
     void openRefusals_data();
     void openRefusals();
     void leastPrivilegeRole();
+    void serverNames_data();
+    void serverNames();
 
 private:
     // A new database, with the table unless told otherwise; its name.
@@ -590,6 +592,14 @@ void TestServer::outsideChangesSeenOwnNot()
     QCOMPARE(changes.ids, QVector<qint32>{5});
     QVERIFY(!changes.whole);
     QVERIFY(desk->takeOutsideChanges().isEmpty());
+    // The desk reads the rows it was told of as they are now.
+    QVector<Kundensatz> fetched;
+    QVERIFY(desk->fetch({999, 5, 1}, fetched, error));
+    QCOMPARE(fetched.size(), 2);
+    QCOMPARE(fetched[0].Vorname, QStringLiteral("Eigen"));
+    QCOMPARE(fullLine(fetched[1]), fullLine(t));
+    QCOMPARE(fetched[1].rowVersion, 2);
+    QVERIFY(desk->fetch({}, fetched, error) && fetched.isEmpty());
     QVector<qint32> seenByOther;
     QTRY_VERIFY_WITH_TIMEOUT(
         (seenByOther += other->takeOutsideChanges().ids, seenByOther == QVector<qint32>{1}), 1000);
@@ -728,6 +738,12 @@ void TestServer::openRefusals_data()
     const QString kasse = m_server.uri(good, PgServer::passwordRole());
 
     QTest::newRow("password from the pgpass file") << kasse << QStringList() << QString() << true;
+    QTest::newRow("several hosts, the first one away")
+        << QStringLiteral("postgresql:///%1?host=/nonexistent,%2&port=%3,%3&user=%4")
+               .arg(good, m_server.socketFolder())
+               .arg(m_server.port())
+               .arg(PgServer::superuser())
+        << QStringList() << QString() << true;
     QString wrongPort = uri(good);
     wrongPort.replace(QStringLiteral("port=%1").arg(m_server.port()),
                       QStringLiteral("port=%1").arg(m_server.port() + 1));
@@ -876,6 +892,35 @@ void TestServer::leastPrivilegeRole()
     QCOMPARE(raw.exec("TRUNCATE Kunden"), QStringLiteral("42501"));
     QCOMPARE(raw.exec("CREATE TABLE andere (x integer)"), QStringLiteral("42501"));
     QCOMPARE(raw.exec("ALTER TABLE Kunden ADD COLUMN x integer"), QStringLiteral("42501"));
+}
+
+void TestServer::serverNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isServer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("host and database") << "postgresql://kasse.example/kunden?sslmode=verify-full"
+                                       << true << "kasse.example/kunden";
+    QTest::newRow("user and password left out")
+        << "postgres://anna:geheim@db.example:5433/kunden" << true << "db.example/kunden";
+    QTest::newRow("several hosts")
+        << "postgresql://a.example:5432,b.example/kunden" << true << "a.example,b.example/kunden";
+    QTest::newRow("socket folder")
+        << "postgresql:///kunden?host=/run/postgresql" << true << "/run/postgresql/kunden";
+    QTest::newRow("no host") << "postgresql:///kunden" << true << "localhost/kunden";
+    QTest::newRow("unreadable, password left out")
+        << "postgresql://anna:geheim@db.example/kunden?%zz" << true << "db.example/kunden";
+    QTest::newRow("a file") << "/home/anna/Daten.mdb" << false << "";
+}
+
+void TestServer::serverNames()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isServer);
+    QFETCH(QString, shown);
+    QCOMPARE(server::isServerUri(text), isServer);
+    if (isServer)
+        QCOMPARE(server::displayName(text), shown);
 }
 
 QTEST_MAIN(TestServer)

@@ -111,8 +111,8 @@ PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString di
         if (m_attempting)
             pollAttempt();
     });
-    setSocket(*m_read);
-    m_read->setEnabled(true);
+    if (setSocket(*m_read))
+        m_read->setEnabled(true);
 }
 
 PgBackend::~PgBackend()
@@ -130,9 +130,13 @@ bool PgBackend::isConnected() const
     return !m_lost && !m_attempting && PQstatus(m_conn.get()) == CONNECTION_OK;
 }
 
-void PgBackend::setSocket(QSocketNotifier& notifier)
+bool PgBackend::setSocket(QSocketNotifier& notifier)
 {
-    notifier.setSocket(PQsocket(m_conn.get()));
+    const int socket = PQsocket(m_conn.get());
+    if (socket < 0)
+        return false;
+    notifier.setSocket(socket);
+    return true;
 }
 
 void PgBackend::stopWatching()
@@ -174,10 +178,8 @@ bool PgBackend::reattach()
     // What the others changed while the connection was away is unknown.
     m_changedWhole = true;
     m_changedIds.clear();
-    if (m_read) {
-        setSocket(*m_read);
+    if (m_read && setSocket(*m_read))
         m_read->setEnabled(true);
-    }
     scheduleCallback();
     return true;
 }
@@ -231,10 +233,14 @@ void PgBackend::startAttempt()
     // A connection just begun waits until its socket can be written.
     m_attemptState = PGRES_POLLING_WRITING;
     m_attemptTimeout.start(m_options.connectTimeout() * 1000);
-    QSocketNotifier& notifier = *m_write;
     m_read->setEnabled(false);
-    setSocket(notifier);
-    notifier.setEnabled(true);
+    if (!setSocket(*m_write)) {
+        m_attemptTimeout.stop();
+        m_attempting = false;
+        m_retry.start();
+        return;
+    }
+    m_write->setEnabled(true);
 }
 
 void PgBackend::pollAttempt()
@@ -251,9 +257,11 @@ void PgBackend::pollAttempt()
     case PGRES_POLLING_READING:
     case PGRES_POLLING_WRITING: {
         QSocketNotifier& notifier = m_attemptState == PGRES_POLLING_READING ? *m_read : *m_write;
-        setSocket(notifier);
-        notifier.setEnabled(true);
-        return;
+        if (setSocket(notifier)) {
+            notifier.setEnabled(true);
+            return;
+        }
+        [[fallthrough]];
     }
     default:
         m_attemptTimeout.stop();
@@ -315,8 +323,11 @@ void PgBackend::scheduleCallback()
         &m_context,
         [this] {
             m_callbackQueued = false;
-            if (m_callback && (m_changedWhole || !m_changedIds.isEmpty()))
-                m_callback();
+            if (!m_callback || (!m_changedWhole && m_changedIds.isEmpty()))
+                return;
+            // The callback may end this back end.
+            const std::function<void()> callback = m_callback;
+            callback();
         },
         Qt::QueuedConnection);
 }

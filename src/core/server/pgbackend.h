@@ -95,7 +95,8 @@ private:
     void scheduleCallback();
     void startAttempt();
     void pollAttempt();
-    void setSocket(QSocketNotifier& notifier);
+    // False when the connection has no socket.
+    bool setSocket(QSocketNotifier& notifier);
     void stopWatching();
 
     pg::Connection m_conn;
