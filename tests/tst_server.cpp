@@ -8,6 +8,7 @@
 #include "core/store/database.h"
 #include "core/store/loader.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -144,6 +145,8 @@ private slots:
 private:
     // A new database, with the table unless told otherwise; its name.
     QString freshDatabase(bool withTable = true);
+    // The database of a table-driven test, its table emptied for each row.
+    QString rowDatabase();
     QString uri(const QString& db) const { return m_server.uri(db); }
     std::unique_ptr<PgBackend> open(const QString& uri);
     QVector<Kundensatz> load(PgBackend& backend);
@@ -151,6 +154,7 @@ private:
 
     PgServer m_server;
     int m_databases = 0;
+    QHash<QString, QString> m_rowDatabases;
 };
 
 void TestServer::initTestCase()
@@ -167,6 +171,17 @@ QString TestServer::freshDatabase(bool withTable)
     if (withTable && !server::createServerTable(uri(name), &error))
         qWarning("%s", qPrintable(error));
     return name;
+}
+
+QString TestServer::rowDatabase()
+{
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const auto it = m_rowDatabases.constFind(function);
+    if (it == m_rowDatabases.constEnd())
+        return m_rowDatabases[function] = freshDatabase();
+    if (!m_server.exec(*it, QStringLiteral("TRUNCATE Kunden")))
+        qWarning("%s", qPrintable(m_server.error()));
+    return *it;
 }
 
 std::unique_ptr<PgBackend> TestServer::open(const QString& address)
@@ -349,7 +364,7 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
     QFETCH(QString, change);
     QFETCH(Write, write);
     QFETCH(Outcome, outcome);
-    const QString db = freshDatabase();
+    const QString db = rowDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
     EngineError error;
@@ -474,7 +489,7 @@ void TestServer::recruiterRulesUnderConcurrentChange()
     QFETCH(int, id);
     QFETCH(int, von);
     QFETCH(Outcome, outcome);
-    const QString db = freshDatabase();
+    const QString db = rowDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
     EngineError error;
@@ -538,7 +553,7 @@ void TestServer::bulkOperationLocksOutOtherWriters()
     EngineError error;
     QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     RawConnection other(uri(db));
-    QCOMPARE(other.exec("SET lock_timeout = '50ms'"), QString());
+    QCOMPARE(other.exec("SET lock_timeout = '10ms'"), QString());
     QStringList seen;
     store::setBulkStepHook([&](store::BulkStep step) {
         if (step != store::BulkStep::BeforeCommit)
