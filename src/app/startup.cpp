@@ -1,8 +1,11 @@
 #include "app/startup.h"
 
+#include "app/outsidechanges.h"
 #include "core/backup/autobackup.h"
 #include "core/messages/messages.h"
 #include "core/rates/rates.h"
+#include "core/server/server.h"
+#include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
 #include "core/store/location.h"
@@ -11,6 +14,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+
+#include <memory>
 
 namespace startup {
 namespace {
@@ -90,7 +95,11 @@ QString helpText(const QStringList& storeFolders)
                "Ein Programm im installierten bin-Ordner sucht nur im Datenordner\n"
                "(~/.local/share/Ravelon). Ravelon legt die Datei nie selbst an: einen leeren\n"
                "Kundenbestand legt \"ravelon-db create\" im Datenordner an, einen mit\n"
-               "Beispieldaten \"ravelon-db demo\".\n");
+               "Beispieldaten \"ravelon-db demo\".\n"
+               "\n"
+               "Nennt die Datei Datenbank.ini neben Ravelon.ini unter dem Schlüssel Server einen\n"
+               "PostgreSQL-Server (eine Verbindungs-URI wie postgresql://host/datenbank), liegen\n"
+               "die Kunden in dessen Datenbank; Daten.mdb wird dann nicht gesucht.\n");
 }
 
 QString readOnlyWarning(const QString& path)
@@ -103,9 +112,47 @@ QString readOnlyWarning(const QString& path)
         .arg(QDir::toNativeSeparators(path), problem);
 }
 
+namespace {
+
+// Takes the other desks' changes while the store is a server's.
+std::unique_ptr<OutsideChangeFollower>& follower()
+{
+    static std::unique_ptr<OutsideChangeFollower> shared;
+    return shared;
+}
+
+bool startOnServer(const QString& uri)
+{
+    store::rs().close();
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
+    if (!backend) {
+        messages::show(openFailureText(result), messages::Icon::Critical);
+        return false;
+    }
+    const QString name = backend->name();
+    if (!store::rs().attach(std::move(backend))) {
+        messages::show(QStringLiteral("Die Kunden der Datenbank %1 konnten nicht gelesen werden: "
+                                      "%2 Programm wird beendet !")
+                           .arg(name, store::rs().error().description),
+                       messages::Icon::Critical);
+        return false;
+    }
+    follower() = std::make_unique<OutsideChangeFollower>();
+    LoadSettings();
+    return true;
+}
+
+} // namespace
+
 bool start(const QString& folder)
 {
     useMark().release();
+    follower().reset();
+    // Datenbank.ini names a server: then the store is its database, and no
+    // Daten.mdb is looked for.
+    if (const QString uri = appsettings::serverUri(); !uri.isEmpty())
+        return startOnServer(uri);
     store::OpenResult result = OpenDatenbank(folder);
     if (result.status == store::OpenStatus::JetFormat)
         result = offerJetConversion(result, folder);
@@ -138,6 +185,7 @@ bool start(const QString& folder)
 
 void finish()
 {
+    follower().reset();
     useMark().release();
 }
 
