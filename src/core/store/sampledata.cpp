@@ -64,7 +64,7 @@ QString text(const char* s)
 
 } // namespace
 
-bool createDemoStore(const QString& path, QString* error)
+QVector<Kundensatz> demoCustomers()
 {
     QVector<Kundensatz> customers;
     for (const DemoRow& r : demoRows) {
@@ -73,7 +73,12 @@ bool createDemoStore(const QString& path, QString* error)
                                     QDate::fromString(QString::fromLatin1(r.am), Qt::ISODate),
                                     r.von});
     }
-    return store::createStoreFile(path, customers, error);
+    return customers;
+}
+
+bool createDemoStore(const QString& path, QString* error)
+{
+    return store::createStoreFile(path, demoCustomers(), error);
 }
 
 } // namespace sampledata
