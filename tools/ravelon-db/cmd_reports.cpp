@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "stores.h"
 
 #include "core/accounting/overview.h"
 #include "core/accounting/reportload.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -95,6 +97,46 @@ bool writeReport(CommandIo& io, const QString& text)
     return false;
 }
 
+// Every customer of a server, read through its back end; false after a
+// German message. The reports are made from them as the program makes its own.
+bool loadServer(const QString& uri, QVector<Kundensatz>& rows, CommandIo& io)
+{
+    const std::unique_ptr<store::Backend> backend =
+        stores::open(uri, QStringLiteral("ravelon-db-report"), io);
+    store::LoadDetail detail;
+    return backend && stores::loadAll(*backend, uri, rows, detail, io);
+}
+
+int overviewOnServer(const QString& uri, const accounting::Rates& rates, CommandIo& io)
+{
+    QVector<Kundensatz> rows;
+    if (!loadServer(uri, rows, io))
+        return 1;
+    const accounting::RecruitIndex index(rows);
+    const accounting::Overview overview = accounting::computeOverview(rows, index, rates);
+    return writeReport(io, io.csv ? accounting::overviewCsv(rows, overview)
+                                  : printable(accounting::overviewReport(rows, overview)))
+               ? 0
+               : 1;
+}
+
+int structureOnServer(const QString& uri, qint32 id, const accounting::Rates& rates, CommandIo& io)
+{
+    QVector<Kundensatz> rows;
+    if (!loadServer(uri, rows, io))
+        return 1;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), id,
+                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
+    if (at == rows.cend() || at->ID != id) {
+        io.err << QStringLiteral("Es gibt keinen Kunden mit der ID %1.").arg(id) << '\n';
+        return 1;
+    }
+    const accounting::RecruitIndex index(rows);
+    const accounting::Structure s =
+        accounting::buildStructure(rows, index, int(at - rows.cbegin()), rates);
+    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()))) ? 0 : 1;
+}
+
 } // namespace
 
 int cmdOverview(const QStringList& args, CommandIo& io)
@@ -102,6 +144,8 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
         return wrongCall(io, messages::text::invalidRates(*io.rates));
+    if (stores::isServer(args[0]))
+        return overviewOnServer(args[0], *rates, io);
     ReportStore file;
     if (!file.open(args[0], accounting::ReportTable::Columns::Overview, io))
         return 1;
@@ -127,6 +171,8 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
         return wrongCall(io, messages::text::invalidRates(*io.rates));
+    if (stores::isServer(args[0]))
+        return structureOnServer(args[0], id, *rates, io);
     ReportStore file;
     if (!file.open(args[0], accounting::ReportTable::Columns::Links, io))
         return 1;

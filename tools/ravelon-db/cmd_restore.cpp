@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "stores.h"
 
 #include "core/backup/autobackup.h"
 #include "core/exchange/restore.h"
@@ -21,6 +22,20 @@ QString sizeText(qint64 bytes)
 
 int cmdRestore(const QStringList& args, CommandIo& io)
 {
+    if (stores::isServer(args[1]))
+        return stores::refuseServer(
+            QStringLiteral("restore ersetzt eine Datei, nicht die Kunden auf dem Server %1. In "
+                           "eine leere Tabelle dort bringt \"ravelon-db copy KOPIE URI\" die "
+                           "Kunden einer Sicherungskopie.")
+                .arg(stores::shown(args[1])),
+            io);
+    if (stores::isServer(args[0]))
+        return stores::refuseServer(
+            QStringLiteral("restore nimmt eine Sicherungskopie, die eine Datei ist, keinen Server. "
+                           "Die Kunden des Servers %1 legt \"ravelon-db copy URI NEU\" in einer "
+                           "neuen Datei ab.")
+                .arg(stores::shown(args[0])),
+            io);
     QString error;
     QString kept;
     if (!transfer::restoreStore(args[0], args[1], &error, &kept)) {
@@ -40,6 +55,13 @@ int cmdRestore(const QStringList& args, CommandIo& io)
 
 int cmdBackups(const QStringList& args, CommandIo& io)
 {
+    if (stores::isServer(args[0]))
+        return stores::refuseServer(
+            QStringLiteral("Für den Server %1 gibt es keine automatischen Sicherungskopien. Eine "
+                           "Sicherung als Datei legt \"ravelon-db copy URI NEU\" an, eine der "
+                           "ganzen Datenbank pg_dump.")
+                .arg(stores::shown(args[0])),
+            io);
     const QString folder = autobackup::folderOf(args[0]);
     const QList<autobackup::Described> backups = autobackup::describe(folder);
     if (backups.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "commands.h"
+#include "stores.h"
 
+#include "core/server/server.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
 #include "core/store/location.h"
@@ -29,8 +31,58 @@ QString targetOf(const QStringList& args, CommandIo& io)
     return store::findDatenbank(folder);
 }
 
+// The table Kunden in an empty database of the server.
+int createOnServer(const QString& uri, CommandIo& io)
+{
+    QString error;
+    if (!server::createServerTable(uri, &error)) {
+        io.err << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// The demonstration customers in the server's empty table, made first when
+// the database has none.
+int demoOnServer(const QString& uri, CommandIo& io)
+{
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
+    if (!backend) {
+        QString notMade;
+        if (!server::createServerTable(uri, &notMade)) {
+            io.err << result.reason << '\n';
+            return 1;
+        }
+        backend = server::openServer(uri, result);
+        if (!backend) {
+            io.err << result.reason << '\n';
+            return 1;
+        }
+    }
+    store::EngineError error;
+    switch (backend->insertAll(sampledata::demoCustomers(), error)) {
+    case store::Outcome::Done:
+        return 0;
+    case store::Outcome::NotEmpty:
+        io.err << QStringLiteral("Auf dem Server %1 gibt es schon Kunden; demo schreibt nur in "
+                                 "eine leere Tabelle Kunden.")
+                      .arg(stores::shown(uri))
+               << '\n';
+        return 1;
+    default:
+        io.err << QStringLiteral("Die Beispieldaten können nicht auf den Server %1 geschrieben "
+                                 "werden: %2")
+                      .arg(stores::shown(uri), error.description)
+               << '\n';
+        return 1;
+    }
+}
+
 int createWith(const QStringList& args, CommandIo& io, bool withDemo)
 {
+    if (!args.isEmpty() && stores::isServer(args[0]))
+        return withDemo ? demoOnServer(args[0], io) : createOnServer(args[0], io);
     const QString path = targetOf(args, io);
     if (path.isEmpty() || refuseInUse(path, io))
         return 1;

@@ -1,13 +1,17 @@
 #include "commands.h"
+#include "stores.h"
 
+#include "core/csv/csv.h"
 #include "core/exchange/transfer.h"
 #include "core/files/fileops.h"
 #include "core/import/conversion.h"
 #include "core/import/oldfileread.h"
 #include "core/messages/catalogue.h"
+#include "core/numbers/numbertext.h"
 
 #include <QEventLoop>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -50,10 +54,88 @@ void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
         loop.exec();
 }
 
+// The CSV of the file's export, made from the customers as the back end
+// read them: a null text or date is an empty field.
+QByteArray customersCsv(const QVector<Kundensatz>& rows)
+{
+    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
+    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
+        kinds[size_t(col)] = csv::Kind::Number;
+    csv::Writer csvOut(std::move(kinds));
+    QStringList names;
+    for (int col = 0; col < kunden::FieldCount; ++col)
+        names << kunden::columnName(col);
+    csvOut.bytes().append(csv::start());
+    csvOut.headings(names);
+    const auto text = [&csvOut](const QString& t) {
+        if (t.isNull())
+            csvOut.empty();
+        else
+            csvOut.field(t);
+    };
+    for (const Kundensatz& k : rows) {
+        csvOut.field(QByteArray::number(k.ID));
+        csvOut.field(QByteArray::number(k.Active ? 1 : 0));
+        text(k.Anrede);
+        text(k.Vorname);
+        text(k.Nachname);
+        text(k.KundenNummer);
+        csvOut.field(numbertext::fromDouble(k.Preis));
+        text(k.Bemerkung);
+        if (k.Am.isValid())
+            csvOut.field(numbertext::fromDate(k.Am));
+        else
+            csvOut.empty();
+        csvOut.field(QByteArray::number(k.Von));
+        csvOut.endLine();
+    }
+    return csvOut.bytes();
+}
+
+int exportFromServer(const QString& uri, CommandIo& io)
+{
+    QVector<Kundensatz> rows;
+    {
+        const std::unique_ptr<store::Backend> backend =
+            stores::open(uri, QStringLiteral("ravelon-db-export"), io);
+        store::LoadDetail detail;
+        if (!backend || !stores::loadAll(*backend, uri, rows, detail, io))
+            return 1;
+    }
+    io.out.flush();
+    QIODevice* device = io.out.device();
+    const QByteArray bytes = customersCsv(rows);
+    bool ok = device && device->write(bytes) == bytes.size();
+    auto* file = qobject_cast<QFileDevice*>(device);
+    if (file)
+        ok = file->flush() && ok;
+    if (!ok) {
+        io.err << (file && file->error() != QFileDevice::NoError
+                       ? QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1")
+                             .arg(fileops::reasonOf(*file))
+                       : messages::text::outputNotWritable())
+               << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int cmdImport(const QStringList& args, CommandIo& io)
 {
+    if (stores::isServer(args[0]))
+        return stores::refuseServer(
+            QStringLiteral("import liest eine alte Jet-Datei, keinen Server: %1")
+                .arg(stores::shown(args[0])),
+            io);
+    if (stores::isServer(args[1]))
+        return stores::refuseServer(
+            QStringLiteral("import legt eine neue Datei an, nicht die Kunden auf einem Server. "
+                           "Übernehmen Sie die alte Datei in eine neue und kopieren Sie diese "
+                           "dann mit \"ravelon-db copy NEU URI\" auf den Server %1.")
+                .arg(stores::shown(args[1])),
+            io);
     if (refuseInUse(args[1], io))
         return 1;
     takeShorterTimeLimit();
@@ -84,6 +166,8 @@ int cmdImport(const QStringList& args, CommandIo& io)
 
 int cmdExport(const QStringList& args, CommandIo& io)
 {
+    if (stores::isServer(args[0]))
+        return exportFromServer(args[0], io);
     io.out.flush();
     QIODevice* device = io.out.device();
     QString error;
@@ -99,6 +183,21 @@ int cmdExport(const QStringList& args, CommandIo& io)
 
 int cmdBackup(const QStringList& args, CommandIo& io)
 {
+    if (stores::isServer(args[1]))
+        return stores::refuseServer(
+            QStringLiteral("Eine Sicherungskopie ist eine neue Datei, kein Server. In eine leere "
+                           "Tabelle auf dem Server %1 bringt \"ravelon-db copy DATEI URI\" die "
+                           "Kunden.")
+                .arg(stores::shown(args[1])),
+            io);
+    if (stores::isServer(args[0])) {
+        // The server's customers in a new store file, as copy writes it.
+        if (QFileInfo(args[1]).exists() || QFileInfo(args[1]).isSymLink()) {
+            io.err << messages::text::fileExists(stores::shown(args[1])) << '\n';
+            return 1;
+        }
+        return copyCustomers(args[0], args[1], io, false);
+    }
     if (refuseInUse(args[1], io))
         return 1;
     QString error;

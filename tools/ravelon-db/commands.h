@@ -5,6 +5,9 @@
 
 #include <optional>
 
+// Where a command takes a DATEI, a libpq connection URI (postgresql://...)
+// names a server's database instead.
+//
 // Each command gets its arguments (without the command's name and the
 // options) and returns the exit code: 0 done, 1 refused or failed, 2 a wrong
 // call. The number of arguments and the options a command takes are checked
@@ -27,6 +30,13 @@ int cmdExport(const QStringList& args, CommandIo& io);
 int cmdBackup(const QStringList& args, CommandIo& io);
 int cmdRestore(const QStringList& args, CommandIo& io);
 int cmdBackups(const QStringList& args, CommandIo& io);
+int cmdCopy(const QStringList& args, CommandIo& io);
+
+// Every customer of the source store into the target store, their IDs kept,
+// in one transaction; a target file that is not there is made with them.
+// Refuses a target that holds customers. Says how many it copied when
+// sayCount is set. Either side a file or a server's URI.
+int copyCustomers(const QString& source, const QString& target, CommandIo& io, bool sayCount);
 
 // True, with the refusal written to the error output, when a program has
 // the store file open: commands that write it refuse then.

@@ -44,6 +44,7 @@ const Command commands[] = {
     {"backup", 2, 2, 2, NoOptions, cmdBackup},
     {"restore", 2, 2, 2, NoOptions, cmdRestore},
     {"backups", 1, 1, 1, NoOptions, cmdBackups},
+    {"copy", 2, 2, 2, NoOptions, cmdCopy},
 };
 
 const QString Prefix = QStringLiteral("ravelon-db: ");
@@ -205,6 +206,8 @@ QString usageText()
         "  restore KOPIE DATEI          ersetzt die Datei durch die Kopie und bewahrt die\n"
         "                               bisherige auf\n"
         "  backups DATEI                listet die automatischen Sicherungskopien auf\n"
+        "  copy QUELLE ZIEL             kopiert alle Kunden in einen leeren Kundenbestand\n"
+        "                               (eine Datei, die es nicht gibt, wird angelegt)\n"
         "  -h, --help                   zeigt diese Hilfe an\n"
         "  --version                    zeigt die Version an\n"
         "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"
@@ -212,6 +215,11 @@ QString usageText()
         "--csv: die Übersicht als CSV statt als Text.\n"
         "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
         "(~/.local/share/Ravelon), in dem Ravelon sie findet.\n"
+        "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
+        "postgresql://host/datenbank?sslmode=verify-full die Tabelle Kunden auf einem\n"
+        "PostgreSQL-Server: create URI legt sie in einer leeren Datenbank an,\n"
+        "copy Daten.mdb URI bringt die Kunden auf den Server, copy URI NEU sichert sie\n"
+        "in eine neue Datei. Das Passwort gehört nach ~/.pgpass, nicht in die URI.\n"
         "Nach \"--\" ist kein Argument mehr eine Option: ein Dateiname, der mit \"-\"\n"
         "beginnt, braucht davor \"--\", z. B. ravelon-db export -- -alt.mdb\n"
         "Kein Befehl überschreibt eine Datei. Rückgabewert: 0 erledigt,\n"

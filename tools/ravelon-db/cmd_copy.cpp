@@ -1,0 +1,105 @@
+#include "commands.h"
+#include "stores.h"
+
+#include "core/store/database.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Why a copy would not give the source's values back as they are stored:
+// values that do not fit their column, or that a customer record holds only
+// bent (a price that is a text, a text whose bytes are no UTF-8). Empty when
+// every value travels as it is.
+QString inexactValues(const QString& source, const store::LoadDetail& detail)
+{
+    if (!detail.misfits.isEmpty())
+        return store::misfitReport(source, detail.misfits);
+    if (detail.stored.isEmpty())
+        return QString();
+    QList<qint32> ids = detail.stored.keys();
+    std::sort(ids.begin(), ids.end());
+    QStringList listed;
+    for (qsizetype i = 0; i < ids.size() && i < store::Misfits::Listed; ++i)
+        listed << QStringLiteral("ID %1").arg(ids[i]);
+    QString list = listed.join(QStringLiteral(", "));
+    if (ids.size() > store::Misfits::Listed)
+        list += QStringLiteral(" und weitere");
+    return QStringLiteral("In %1 sind Werte so gespeichert, wie ein Kunde sie nicht genau "
+                          "wiedergeben kann: %2. Bitte berichtigen Sie sie.")
+        .arg(stores::shown(source), list);
+}
+
+QString copied(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 Kunde kopiert.")
+                      : QStringLiteral("%1 Kunden kopiert.").arg(count);
+}
+
+const QString NothingCopied = QStringLiteral("Es wurde nichts kopiert.");
+
+} // namespace
+
+int copyCustomers(const QString& source, const QString& target, CommandIo& io, bool sayCount)
+{
+    QVector<Kundensatz> rows;
+    {
+        const std::unique_ptr<store::Backend> from =
+            stores::open(source, QStringLiteral("ravelon-db-copy-source"), io);
+        store::LoadDetail detail;
+        if (!from || !stores::loadAll(*from, source, rows, detail, io))
+            return 1;
+        const QString inexact = inexactValues(source, detail);
+        if (!inexact.isEmpty()) {
+            io.err << inexact << '\n' << NothingCopied << '\n';
+            return 1;
+        }
+    }
+
+    const bool toServer = stores::isServer(target);
+    if (!toServer && refuseInUse(target, io))
+        return 1;
+    const QFileInfo targetFile(target);
+    if (!toServer && !targetFile.exists() && !targetFile.isSymLink()) {
+        // A new file takes its name only with every customer in it.
+        QString error;
+        if (!store::createStoreFile(target, rows, &error)) {
+            io.err << error << '\n' << NothingCopied << '\n';
+            return 1;
+        }
+    } else {
+        const std::unique_ptr<store::Backend> to =
+            stores::open(target, QStringLiteral("ravelon-db-copy-target"), io);
+        if (!to)
+            return 1;
+        store::EngineError error;
+        switch (to->insertAll(rows, error)) {
+        case store::Outcome::Done:
+            break;
+        case store::Outcome::NotEmpty:
+            io.err << (toServer ? QStringLiteral("Auf dem Server %1 gibt es schon Kunden.")
+                                : QStringLiteral("In der Datei %1 gibt es schon Kunden."))
+                          .arg(stores::shown(target))
+                   << QStringLiteral(" copy schreibt nur in einen leeren Kundenbestand. ")
+                   << NothingCopied << '\n';
+            return 1;
+        default:
+            io.err << QStringLiteral("Die Kunden können nicht nach %1 geschrieben werden: %2")
+                          .arg(stores::shown(target), error.description)
+                   << '\n'
+                   << NothingCopied << '\n';
+            return 1;
+        }
+    }
+    if (sayCount)
+        io.out << copied(rows.size()) << '\n';
+    return 0;
+}
+
+int cmdCopy(const QStringList& args, CommandIo& io)
+{
+    return copyCustomers(args[0], args[1], io, true);
+}

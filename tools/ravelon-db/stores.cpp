@@ -1,0 +1,75 @@
+#include "stores.h"
+
+#include "core/messages/catalogue.h"
+#include "core/server/server.h"
+#include "core/store/database.h"
+#include "core/store/sqlitebackend.h"
+
+#include <QDir>
+
+namespace stores {
+
+bool isServer(const QString& name)
+{
+    return server::isServerUri(name);
+}
+
+QString shown(const QString& name)
+{
+    return isServer(name) ? server::displayName(name) : QDir::toNativeSeparators(name);
+}
+
+std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io)
+{
+    store::OpenResult result;
+    if (isServer(name)) {
+        std::unique_ptr<store::Backend> backend = server::openServer(name, result);
+        if (!backend)
+            io.err << result.reason << '\n';
+        return backend;
+    }
+    QSqlDatabase db;
+    result = store::openStoreFile(name, connection, db);
+    switch (result.status) {
+    case store::OpenStatus::Ok:
+        return std::make_unique<store::SqliteBackend>(db);
+    case store::OpenStatus::Missing:
+        io.err << messages::text::fileMissing(shown(name)) << '\n';
+        break;
+    case store::OpenStatus::JetFormat:
+        io.err << QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
+                                 "wandelt sie um.")
+                      .arg(shown(name))
+               << '\n';
+        break;
+    default:
+        io.err << QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
+                      .arg(shown(name), result.reason)
+               << '\n';
+        break;
+    }
+    return nullptr;
+}
+
+bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
+             store::LoadDetail& detail, CommandIo& io)
+{
+    store::EngineError error;
+    if (backend.loadAll(rows, detail, error))
+        return true;
+    if (backend.isServer())
+        io.err << QStringLiteral("Die Kunden auf dem Server %1 können nicht gelesen werden: %2")
+                      .arg(shown(name), error.description)
+               << '\n';
+    else
+        io.err << messages::text::cannotRead(shown(name), error.description) << '\n';
+    return false;
+}
+
+int refuseServer(const QString& why, CommandIo& io)
+{
+    io.err << why << '\n';
+    return 1;
+}
+
+} // namespace stores

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "commands.h"
+
+#include "core/store/backend.h"
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+// A store named on the command line: a store file, or a server's database
+// given as a libpq connection URI.
+namespace stores {
+
+bool isServer(const QString& name);
+
+// The store as messages name it: the file's path, or the server's hosts and
+// database without user or password.
+QString shown(const QString& name);
+
+// Opens the store, checked as the program checks it; null after a German
+// message. connection is the name of the file's connection, unused.
+std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io);
+
+// Every customer in ascending ID; false after a German message.
+bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
+             store::LoadDetail& detail, CommandIo& io);
+
+// The refusal of a command that works on files only; returns 1.
+int refuseServer(const QString& why, CommandIo& io);
+
+} // namespace stores
