@@ -1,0 +1,355 @@
+#include "support/files.h"
+#include "support/fixture.h"
+#include "support/pgserver.h"
+#include "support/testenv.h"
+#include "support/toolrun.h"
+
+#include "core/store/database.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+constexpr qint32 LargestId = std::numeric_limits<qint32>::max();
+
+// A store with what a copy can get wrong: umlauts (also a name of twenty
+// letters, forty bytes), empty and missing texts, no date, prices with
+// fractions and below zero, and the largest ID as a recruiter and recruit.
+QVector<Kundensatz> awkwardCustomers()
+{
+    Kundensatz top = numbered(customer(1, "Jürgen", "Größe", 0, 1234.5), "K-ÄÖÜ");
+    top.Anrede = "Herr";
+    top.Bemerkung = "Straße 7; \"Nord\"";
+    top.Am = QDate(2026, 12, 24);
+    Kundensatz empty = customer(2, "", "", 1, 0.0);
+    empty.Anrede = QString();
+    empty.KundenNummer = QString();
+    empty.Bemerkung = QString();
+    empty.Am = QDate();
+    Kundensatz longName = customer(3, "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü", "Øre", 1, 99.99, false);
+    longName.Am = QDate(1900, 1, 1);
+    Kundensatz largest = numbered(customer(LargestId, "Zoë", "Müller", 1, 250.0), "=1+1");
+    const Kundensatz belowLargest = customer(4, "Anna", "Ölz", LargestId, -3.75);
+    const Kundensatz belowThat = customer(5, "Änne", "Fuß", 4, 1e6 + 0.25);
+    return {top, empty, longName, belowLargest, belowThat, largest};
+}
+
+// Everything the tool reports of a store, each a byte string of its own.
+QByteArrayList reportsOf(const QString& store)
+{
+    QByteArrayList reports;
+    const QStringList rates{"--rates", "7;4;3;2,5"};
+    for (const QStringList& args :
+         {QStringList{"overview", store} + rates, QStringList{"overview", store, "--csv"} + rates,
+          QStringList{"structure", store, "1"} + rates,
+          QStringList{"structure", store, QString::number(LargestId)} + rates,
+          QStringList{"export", store}}) {
+        const ToolRun r = runTool(args);
+        reports << (r.exitCode == 0 ? r.out : "failed: " + r.err.toUtf8());
+    }
+    return reports;
+}
+
+} // namespace
+
+class TestDbServer : public Fixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void copyKeepsEveryCustomer_data();
+    void copyKeepsEveryCustomer();
+    void copyRefuses_data();
+    void copyRefuses();
+    void createAndDemoOnServer();
+    void fileCommandsOnServerNameTheWay_data();
+    void fileCommandsOnServerNameTheWay();
+    void deskRoleOfTheReadme();
+
+private:
+    // A new empty database, with the table Kunden when withTable is set.
+    QString newDatabase(bool withTable);
+
+    PgServer m_server;
+    int m_databases = 0;
+    QString m_lastDatabase;
+};
+
+void TestDbServer::initTestCase()
+{
+    QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+}
+
+QString TestDbServer::newDatabase(bool withTable)
+{
+    const QString name = QStringLiteral("kunden%1").arg(++m_databases);
+    m_lastDatabase = name;
+    if (!m_server.createDatabase(name))
+        return QString();
+    const QString uri = m_server.uri(name);
+    if (withTable && runTool({"create", uri}).exitCode != 0)
+        return QString();
+    return uri;
+}
+
+void TestDbServer::copyKeepsEveryCustomer_data()
+{
+    // Each store of the chain is copied from the one before it, the first
+    // from the file of awkward customers; "S" is a new server database, "F"
+    // a file that is not there yet, "E" an empty store file.
+    QTest::addColumn<QString>("chain");
+    QTest::newRow("file to server to file") << "SF";
+    QTest::newRow("into an empty file, then to the server") << "ES";
+    QTest::newRow("server to server") << "SS";
+}
+
+void TestDbServer::copyKeepsEveryCustomer()
+{
+    QFETCH(QString, chain);
+    const QString source = env().path("quelle.mdb");
+    QString error;
+    QVERIFY2(store::createStoreFile(source, awkwardCustomers(), &error), qPrintable(error));
+    const QByteArrayList expected = reportsOf(source);
+    for (const QByteArray& report : expected)
+        QVERIFY2(!report.startsWith("failed"), report.constData());
+
+    QString from = source;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        QString to = env().path(QStringLiteral("kopie%1.mdb").arg(i));
+        if (chain[i] == 'S')
+            to = newDatabase(true);
+        else if (chain[i] == 'E')
+            QVERIFY(store::createStoreFile(to, &error));
+        QVERIFY(!to.isEmpty());
+        const ToolRun r = runTool({"copy", from, to});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.outText(), QStringLiteral("6 Kunden kopiert.\n"));
+        const QByteArrayList reports = reportsOf(to);
+        for (qsizetype n = 0; n < expected.size(); ++n)
+            QCOMPARE(reports[n], expected[n]);
+        from = to;
+    }
+    // The server's table is the one psql sees as typed.
+    if (chain.contains('S')) {
+        QString rows;
+        QVERIFY(
+            m_server.psql(m_lastDatabase, "SELECT ID, Vorname FROM Kunden WHERE Von = 4", &rows));
+        QCOMPARE(rows.trimmed(), QStringLiteral("5|Änne"));
+    }
+}
+
+void TestDbServer::copyRefuses_data()
+{
+    // source, target: "file" the awkward customers' file, "filled" a file
+    // or server that holds customers, "damaged" a file with a broken page,
+    // "server" an empty server table, "bare" a database without it, "new"
+    // a file that is not there.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server that holds customers")
+        << "file"
+        << "filled server"
+        << "gibt es schon Kunden. copy schreibt nur in einen leeren Kundenbestand. Es wurde "
+           "nichts kopiert.";
+    QTest::newRow("file that holds customers")
+        << "file"
+        << "filled file"
+        << "In der Datei %T gibt es schon Kunden. copy schreibt nur in einen leeren "
+           "Kundenbestand. Es wurde nichts kopiert.";
+    QTest::newRow("damaged source") << "damaged"
+                                    << "new"
+                                    << "Die Datei %S ist kein brauchbarer Kundenbestand: ";
+    QTest::newRow("damaged source to the server") << "damaged"
+                                                  << "server"
+                                                  << "Die Datei %S ist kein brauchbarer "
+                                                     "Kundenbestand: ";
+    QTest::newRow("database without the table") << "file"
+                                                << "bare"
+                                                << "gibt es keine Tabelle Kunden.";
+}
+
+void TestDbServer::copyRefuses()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    const QString file = env().path("quelle.mdb");
+    QString error;
+    QVERIFY(store::createStoreFile(file, awkwardCustomers(), &error));
+    const auto storeOf = [&](const QString& kind) -> QString {
+        if (kind == "file")
+            return file;
+        if (kind == "new")
+            return env().path("neu.mdb");
+        if (kind == "filled file") {
+            const QString path = env().path("voll.mdb");
+            return store::createStoreFile(path, {customer(7, "Eva", "Else")}, &error) ? path
+                                                                                      : QString();
+        }
+        if (kind == "damaged") {
+            const QString path = env().path("kaputt.mdb");
+            QByteArray bytes = fileContents(file);
+            // A page past the header, overwritten: SQLite's check finds it.
+            for (qsizetype i = 4096; i < bytes.size(); ++i)
+                bytes[i] = char(0x5A);
+            return writeFile(path, bytes) ? path : QString();
+        }
+        const QString uri = newDatabase(kind != "bare");
+        if (kind == "filled server" && runTool({"copy", file, uri}).exitCode != 0)
+            return QString();
+        return uri;
+    };
+    const QString from = storeOf(source);
+    const QString to = storeOf(target);
+    QVERIFY(!from.isEmpty() && !to.isEmpty());
+    const bool targetIsFile = !to.startsWith("postgresql:");
+    const QByteArray before = targetIsFile ? fileContents(to) : QByteArray();
+    const QByteArrayList reportsBefore = targetIsFile ? QByteArrayList() : reportsOf(to);
+
+    const ToolRun r = runTool({"copy", from, to});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    message.replace("%S", from).replace("%T", to);
+    QVERIFY2(r.err.startsWith("ravelon-db: ") && r.err.contains(message), qPrintable(r.err));
+    if (targetIsFile)
+        QCOMPARE(fileContents(to), before);
+    else
+        QCOMPARE(reportsOf(to), reportsBefore);
+    QCOMPARE(QFile::exists(env().path("neu.mdb")), false);
+}
+
+void TestDbServer::createAndDemoOnServer()
+{
+    QVERIFY(env().createDemo());
+    const QString file = env().dbPath();
+    const QString uri = newDatabase(false);
+    QVERIFY(!uri.isEmpty());
+
+    // create makes the table once; it is empty, and so is its overview.
+    const ToolRun created = runTool({"create", uri});
+    QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+    QCOMPARE(created.out, QByteArray());
+    const ToolRun again = runTool({"create", uri});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains("gibt es schon eine Tabelle Kunden"), qPrintable(again.err));
+    const QString empty = env().path("leer.mdb");
+    QVERIFY(store::createStoreFile(empty, nullptr));
+    QCOMPARE(reportsOf(uri).first(), reportsOf(empty).first());
+
+    // demo fills the empty table as the file's demo does, and only once.
+    const ToolRun demo = runTool({"demo", uri});
+    QVERIFY2(demo.exitCode == 0, qPrintable(demo.err));
+    const QByteArrayList fileReports = reportsOf(file);
+    QCOMPARE(reportsOf(uri), fileReports);
+    const ToolRun refused = runTool({"demo", uri});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("gibt es schon Kunden"), qPrintable(refused.err));
+
+    // A database without the table gets it from demo.
+    const QString bare = newDatabase(false);
+    QCOMPARE(runTool({"demo", bare}).exitCode, 0);
+    QCOMPARE(reportsOf(bare), fileReports);
+
+    // backup of a server is a new file with its customers, as copy makes it.
+    const QString kopie = env().path("sicherung.mdb");
+    const ToolRun backup = runTool({"backup", uri, kopie});
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+    QCOMPARE(backup.out, QByteArray());
+    QCOMPARE(reportsOf(kopie), fileReports);
+    QCOMPARE(runTool({"backup", uri, kopie}).exitCode, 1);
+}
+
+void TestDbServer::fileCommandsOnServerNameTheWay_data()
+{
+    // %U is a URI with a user and password, %X one of a server that is not
+    // there, %F the demonstration file, %D a file of the test folder.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("import from a server") << QStringList{"import", "%U", "%Dneu.mdb"}
+                                          << "import liest eine alte Jet-Datei, keinen Server";
+    QTest::newRow("import onto a server")
+        << QStringList{"import", "%Dalt.mdb", "%U"} << "\"ravelon-db copy NEU URI\"";
+    QTest::newRow("restore onto a server")
+        << QStringList{"restore", "%F", "%U"} << "\"ravelon-db copy KOPIE URI\"";
+    QTest::newRow("restore from a server")
+        << QStringList{"restore", "%U", "%F"} << "\"ravelon-db copy URI NEU\"";
+    QTest::newRow("backups of a server") << QStringList{"backups", "%U"} << "pg_dump";
+    QTest::newRow("backup onto a server")
+        << QStringList{"backup", "%F", "%U"} << "\"ravelon-db copy DATEI URI\"";
+    QTest::newRow("overview of a server that is not there")
+        << QStringList{"overview", "%X"} << "Der Server /";
+    QTest::newRow("copy to a server that is not there")
+        << QStringList{"copy", "%F", "%X"} << "ist nicht erreichbar";
+    QTest::newRow("a password in the URI")
+        << QStringList{"overview", "%U"} << "Die Serveradresse enthält ein Passwort.";
+}
+
+void TestDbServer::fileCommandsOnServerNameTheWay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QVERIFY(env().createDemo());
+    const QByteArray before = fileContents(env().dbPath());
+    const QString secret = "Pa55wort";
+    const QString uri = QStringLiteral("postgresql://kasse:%1@localhost/kunden1?host=%2&port=%3")
+                            .arg(secret, m_server.socketFolder())
+                            .arg(m_server.port());
+    // A port nobody listens on.
+    const QString absent =
+        QStringLiteral("postgresql://kasse@/kunden1?host=%1&port=1").arg(m_server.socketFolder());
+    for (QString& a : args)
+        a.replace("%U", uri)
+            .replace("%X", absent)
+            .replace("%F", env().dbPath())
+            .replace("%D", env().folder() + '/');
+    const ToolRun r = runTool(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("ravelon-db: ") && r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(secret) && !r.err.contains("kasse:"), qPrintable(r.err));
+    QCOMPARE(fileContents(env().dbPath()), before);
+    QVERIFY(!QFile::exists(env().path("neu.mdb")));
+}
+
+void TestDbServer::deskRoleOfTheReadme()
+{
+    // The SQL that the README gives for the desks' role, as it stands there.
+    QFile readme(QStringLiteral(RAVELON_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    qsizetype at = lines.indexOf("### A role for the desks");
+    QVERIFY(at >= 0);
+    while (++at < lines.size() && !lines[at].startsWith("    "))
+        ;
+    QStringList sql;
+    for (; at < lines.size() && lines[at].startsWith("    "); ++at) {
+        if (!lines[at].trimmed().startsWith('\\'))
+            sql << lines[at].trimmed();
+    }
+    QVERIFY2(sql.size() >= 4, qPrintable(sql.join('\n')));
+    QVERIFY(m_server.createDatabase("ravelon"));
+    QCOMPARE(runTool({"create", m_server.uri("ravelon")}).exitCode, 0);
+    QVERIFY2(m_server.exec("ravelon", sql.join('\n')), qPrintable(m_server.error()));
+
+    // Under it, ravelon-db moves the customers across and reads them back.
+    const QString desk = m_server.uri("ravelon", "ravelon_desk");
+    const QString source = env().path("quelle.mdb");
+    QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
+    const ToolRun copied = runTool({"copy", source, desk});
+    QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+    QCOMPARE(reportsOf(desk), reportsOf(source));
+    const ToolRun back = runTool({"copy", desk, env().path("zurueck.mdb")});
+    QVERIFY2(back.exitCode == 0, qPrintable(back.err));
+    // What it may not do: make tables, even in a database of its own.
+    QVERIFY(!newDatabase(false).isEmpty());
+    const ToolRun create = runTool({"create", m_server.uri(m_lastDatabase, "ravelon_desk")});
+    QCOMPARE(create.exitCode, 1);
+    QVERIFY2(create.err.contains("kann in der Datenbank"), qPrintable(create.err));
+}
+
+QTEST_MAIN(TestDbServer)
+#include "tst_dbserver.moc"
