@@ -1,0 +1,187 @@
+// The store on a PostgreSQL server against the file: on 100,000 and
+// 1,000,000 customers, the time to load every customer from the file
+// (SqliteBackend::loadAll) and from a private server on this machine over
+// its Unix socket (PgBackend::loadAll), their ratio, and the time of
+// `ravelon-db overview` on both, whose outputs must be the same bytes. Each
+// time is the best of a few runs. The server, its data folder and the
+// stores live in the run's own folder, which goes at the end.
+#include "benchsupport.h"
+
+#include "support/pgserver.h"
+
+#include "core/server/server.h"
+#include "core/store/database.h"
+#include "core/store/sqlitebackend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int Runs = 3;
+
+// The store of the file or the server, opened as the program opens it;
+// null after a message on stderr.
+std::unique_ptr<store::Backend> openStore(const QString& fileOrUri)
+{
+    store::OpenResult result;
+    if (server::isServerUri(fileOrUri)) {
+        std::unique_ptr<store::Backend> backend = server::openServer(fileOrUri, result);
+        if (!backend)
+            std::fprintf(stderr, "%s\n", qPrintable(result.reason));
+        return backend;
+    }
+    QSqlDatabase db;
+    result = store::openStoreFile(fileOrUri, QStringLiteral("bench-server-file"), db);
+    if (result.status != store::OpenStatus::Ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.reason));
+        return nullptr;
+    }
+    return std::make_unique<store::SqliteBackend>(db);
+}
+
+// The best time of loading every customer, in milliseconds; negative after
+// a message. count receives how many there were.
+double bestLoad(const QString& fileOrUri, qsizetype& count)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < Runs; ++run) {
+        const std::unique_ptr<store::Backend> backend = openStore(fileOrUri);
+        if (!backend)
+            return -1.0;
+        QVector<Kundensatz> rows;
+        store::LoadDetail detail;
+        store::EngineError error;
+        QElapsedTimer timer;
+        timer.start();
+        if (!backend->loadAll(rows, detail, error)) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(error.description));
+            return -1.0;
+        }
+        best = std::min(best, benchsupport::millis(timer));
+        count = rows.size();
+    }
+    return best;
+}
+
+// The best wall time of `ravelon-db overview` on the store, its output in
+// outFile; negative after a message.
+double bestOverview(const QString& fileOrUri, const QString& outFile)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < Runs; ++run) {
+        QProcess tool;
+        tool.setStandardOutputFile(outFile);
+        QElapsedTimer timer;
+        timer.start();
+        tool.start(QStringLiteral(RAVELON_DB_TOOL),
+                   {QStringLiteral("overview"), fileOrUri, QStringLiteral("--rates=7;4;3;2,5")});
+        if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit ||
+            tool.exitCode() != 0) {
+            std::fprintf(stderr, "ravelon-db overview failed: %s\n",
+                         tool.readAllStandardError().constData());
+            return -1.0;
+        }
+        best = std::min(best, benchsupport::millis(timer));
+    }
+    return best;
+}
+
+// The customers of the file on the server's new database, as ravelon-db
+// copy writes them.
+bool fillServer(const QString& file, const QString& uri)
+{
+    QString error;
+    if (!server::createServerTable(uri, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    QVector<Kundensatz> rows;
+    {
+        const std::unique_ptr<store::Backend> from = openStore(file);
+        store::LoadDetail detail;
+        store::EngineError loadError;
+        if (!from || !from->loadAll(rows, detail, loadError))
+            return false;
+    }
+    const std::unique_ptr<store::Backend> to = openStore(uri);
+    store::EngineError writeError;
+    if (!to || to->insertAll(rows, writeError) != store::Outcome::Done) {
+        std::fprintf(stderr, "copy to the server failed: %s\n", qPrintable(writeError.description));
+        return false;
+    }
+    return true;
+}
+
+int measure(PgServer& pg, const benchsupport::RunFolder& run, int count)
+{
+    const QString file = run.filePath(QStringLiteral("Daten-%1.mdb").arg(count));
+    const QString dbname = QStringLiteral("kunden%1").arg(count);
+    if (!benchsupport::writeGeneratedStore(file, count) || !pg.createDatabase(dbname))
+        return 1;
+    const QString uri = pg.uri(dbname);
+    if (!fillServer(file, uri))
+        return 1;
+
+    qsizetype fileRows = 0, serverRows = 0;
+    const double fileMs = bestLoad(file, fileRows);
+    const double serverMs = bestLoad(uri, serverRows);
+    if (fileMs < 0 || serverMs < 0 || fileRows != serverRows)
+        return 1;
+    std::printf("%8lld customers  load: file %8.1f ms, server %8.1f ms, server/file %.2f\n",
+                static_cast<long long>(fileRows), fileMs, serverMs, serverMs / fileMs);
+
+    const QString fileOut = run.filePath(QStringLiteral("overview-file.txt"));
+    const QString serverOut = run.filePath(QStringLiteral("overview-server.txt"));
+    const double fileReport = bestOverview(file, fileOut);
+    const double serverReport = bestOverview(uri, serverOut);
+    if (fileReport < 0 || serverReport < 0)
+        return 1;
+    QFile a(fileOut), b(serverOut);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+        a.readAll() != b.readAll()) {
+        std::fprintf(stderr, "the overviews of the file and the server differ\n");
+        return 1;
+    }
+    std::printf("%8lld customers  ravelon-db overview: file %8.1f ms, server %8.1f ms, "
+                "server/file %.2f\n",
+                static_cast<long long>(fileRows), fileReport, serverReport,
+                serverReport / fileReport);
+    std::fflush(stdout);
+
+    // Room for the next size.
+    QFile::remove(file);
+    QFile::remove(fileOut);
+    QFile::remove(serverOut);
+    return pg.psql(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE %1").arg(dbname)) ? 0
+                                                                                               : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    benchsupport::RunFolder run;
+    // The server's folder goes into the run's own; the server's account
+    // (postgres, when the bench runs as root) must reach its socket there.
+    QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ExeGroup | QFile::ExeOther);
+    qputenv("TMPDIR", QFile::encodeName(run.path()));
+    PgServer pg;
+    if (!pg.setUp()) {
+        std::fprintf(stderr, "no server: %s\n", qPrintable(pg.error()));
+        return 1;
+    }
+    for (const int count : {100000, 1000000}) {
+        if (const int code = measure(pg, run, count))
+            return code;
+    }
+    return 0;
+}
