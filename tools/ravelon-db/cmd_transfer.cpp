@@ -1,13 +1,11 @@
 #include "commands.h"
 #include "stores.h"
 
-#include "core/csv/csv.h"
 #include "core/exchange/transfer.h"
 #include "core/files/fileops.h"
 #include "core/import/conversion.h"
 #include "core/import/oldfileread.h"
 #include "core/messages/catalogue.h"
-#include "core/numbers/numbertext.h"
 
 #include <QEventLoop>
 #include <QFileDevice>
@@ -54,44 +52,6 @@ void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
         loop.exec();
 }
 
-// The CSV of the file's export, made from the customers as the back end
-// read them: a null text or date is an empty field.
-QByteArray customersCsv(const QVector<Kundensatz>& rows)
-{
-    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
-    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
-        kinds[size_t(col)] = csv::Kind::Number;
-    csv::Writer csvOut(std::move(kinds));
-    QStringList names;
-    for (int col = 0; col < kunden::FieldCount; ++col)
-        names << kunden::columnName(col);
-    csvOut.bytes().append(csv::start());
-    csvOut.headings(names);
-    const auto text = [&csvOut](const QString& t) {
-        if (t.isNull())
-            csvOut.empty();
-        else
-            csvOut.field(t);
-    };
-    for (const Kundensatz& k : rows) {
-        csvOut.field(QByteArray::number(k.ID));
-        csvOut.field(QByteArray::number(k.Active ? 1 : 0));
-        text(k.Anrede);
-        text(k.Vorname);
-        text(k.Nachname);
-        text(k.KundenNummer);
-        csvOut.field(numbertext::fromDouble(k.Preis));
-        text(k.Bemerkung);
-        if (k.Am.isValid())
-            csvOut.field(numbertext::fromDate(k.Am));
-        else
-            csvOut.empty();
-        csvOut.field(QByteArray::number(k.Von));
-        csvOut.endLine();
-    }
-    return csvOut.bytes();
-}
-
 int exportFromServer(const QString& uri, CommandIo& io)
 {
     QVector<Kundensatz> rows;
@@ -104,7 +64,7 @@ int exportFromServer(const QString& uri, CommandIo& io)
     }
     io.out.flush();
     QIODevice* device = io.out.device();
-    const QByteArray bytes = customersCsv(rows);
+    const QByteArray bytes = transfer::customersCsv(rows);
     bool ok = device && device->write(bytes) == bytes.size();
     auto* file = qobject_cast<QFileDevice*>(device);
     if (file)

@@ -125,6 +125,23 @@ QString idRefusal(const QString& path, sqlite3_stmt* stmt)
         .arg(shown(path), messages::text::idNotInteger(), value);
 }
 
+// The export's writer with the heading line written. Am is written as a
+// text: a date the program reads begins with a digit, which the text rule
+// leaves alone, and anything else stored there is a text like any other.
+csv::Writer exportWriter()
+{
+    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
+    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
+        kinds[size_t(col)] = csv::Kind::Number;
+    csv::Writer csvOut(std::move(kinds));
+    QStringList names;
+    for (int col = 0; col < kunden::FieldCount; ++col)
+        names << kunden::columnName(col);
+    csvOut.bytes().append(csv::start());
+    csvOut.headings(names);
+    return csvOut;
+}
+
 } // namespace
 
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
@@ -140,23 +157,12 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     }
 
-    // Am is written as a text: a date the program reads begins with a digit,
-    // which the text rule leaves alone, and anything else stored there is a
-    // text like any other.
-    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
-    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
-        kinds[size_t(col)] = csv::Kind::Number;
-    csv::Writer csvOut(std::move(kinds));
-    QStringList names;
-    for (int col = 0; col < kunden::FieldCount; ++col)
-        names << kunden::columnName(col);
+    csv::Writer csvOut = exportWriter();
     QByteArray& buffer = csvOut.bytes();
     // The whole text is built before any of it is written, so that the read
     // lock ends with the reading: a slow reader of the output (a pipe into a
     // pager) must not keep the program's saves waiting.
     buffer.reserve(1 << 20);
-    buffer.append(csv::start());
-    csvOut.headings(names);
     QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, converted once each
     bool written = true;
     int rc;
@@ -367,6 +373,34 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
     }
     fileops::syncFolder(QFileInfo(copyPath).absolutePath());
     return true;
+}
+
+QByteArray customersCsv(const QVector<Kundensatz>& rows)
+{
+    csv::Writer csvOut = exportWriter();
+    const auto text = [&csvOut](const QString& t) {
+        if (t.isNull())
+            csvOut.empty();
+        else
+            csvOut.field(t);
+    };
+    for (const Kundensatz& k : rows) {
+        csvOut.field(QByteArray::number(k.ID));
+        csvOut.field(QByteArray::number(k.Active ? 1 : 0));
+        text(k.Anrede);
+        text(k.Vorname);
+        text(k.Nachname);
+        text(k.KundenNummer);
+        csvOut.field(numbertext::fromDouble(k.Preis));
+        text(k.Bemerkung);
+        if (k.Am.isValid())
+            csvOut.field(numbertext::fromDate(k.Am));
+        else
+            csvOut.empty();
+        csvOut.field(QByteArray::number(k.Von));
+        csvOut.endLine();
+    }
+    return csvOut.bytes();
 }
 
 } // namespace transfer

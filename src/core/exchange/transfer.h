@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/store/kundensatz.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -14,6 +18,9 @@ namespace transfer {
 // texts that hold a semicolon, a quote or a line break), in ascending ID.
 // The store is read through a read-only connection in one read transaction.
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error);
+// The same CSV made from customer records as a server's store gives them: a
+// null text or date is an empty field.
+QByteArray customersCsv(const QVector<Kundensatz>& rows);
 
 struct BackupOptions
 {
