@@ -3,6 +3,7 @@
 #include "core/messages/catalogue.h"
 #include "core/server/pgrows.h"
 #include "core/store/bulkstep.h"
+#include "core/store/enginetext.h"
 #include "core/store/loader.h"
 
 #include <QCoreApplication>
@@ -66,15 +67,6 @@ void addColumn(pg::Params& params, const Kundensatz& k, int column)
         params.addInt(k.Von);
         break;
     }
-}
-
-QString sentence(QString text)
-{
-    text = text.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
-        !text.endsWith(QLatin1Char('?')))
-        text += QLatin1Char('.');
-    return text;
 }
 
 } // namespace
@@ -154,7 +146,7 @@ store::EngineError PgBackend::lostError(const QString& reason) const
 {
     return {-1,
             QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: %2")
-                .arg(m_display, sentence(reason)),
+                .arg(m_display, store::sentence(reason)),
             QStringLiteral("08006")};
 }
 

@@ -1,5 +1,7 @@
 #include "core/server/pgconnection.h"
 
+#include "core/store/enginetext.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,15 +16,6 @@
 
 namespace server::pg {
 namespace {
-
-QString sentence(QString text)
-{
-    text = text.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
-        !text.endsWith(QLatin1Char('?')))
-        text += QLatin1Char('.');
-    return text;
-}
 
 const QString PasswordPlaces =
     QStringLiteral("~/.pgpass, die Servicedatei oder die Umgebungsvariable PGPASSWORD");
@@ -49,7 +42,7 @@ QString connectFailure(PGconn* conn, const QString& display, bool timedOut)
         code = it.next().captured(1);
     message.remove(location);
     message.replace(codeOf, QStringLiteral(":  "));
-    const QString reason = sentence(oneLine(message.toUtf8().constData()));
+    const QString reason = store::sentence(oneLine(message.toUtf8().constData()));
     if (code == QLatin1String("28P01"))
         return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: Benutzername oder "
                               "Passwort stimmen nicht. Das Passwort wird aus %2 gelesen.")
@@ -311,7 +304,7 @@ QString germanServerText(const QString& sqlState, const QString& serverText)
     if (sqlState.startsWith(QLatin1String("08")))
         return QStringLiteral("Die Verbindung zum Server ist unterbrochen.");
     return serverText.isEmpty() ? QStringLiteral("Unbekannter Fehler des Servers.")
-                                : sentence(serverText);
+                                : store::sentence(serverText);
 }
 
 QString oneLine(const char* message)

@@ -24,15 +24,6 @@ namespace {
 
 const char* const SharedConnection = "ravelon-store";
 
-// A reason for the stop message: German, one sentence ending in a full stop.
-QString sentence(QString text)
-{
-    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
-        !text.endsWith(QLatin1Char('?')))
-        text += QLatin1Char('.');
-    return text;
-}
-
 QString engineText(const QSqlError& e)
 {
     return sentence(germanEngineText(e));

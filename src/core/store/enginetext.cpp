@@ -79,4 +79,13 @@ QString germanEngineText(const QSqlError& error)
     return germanEngineText(error.nativeErrorCode().toInt(), text);
 }
 
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 } // namespace store

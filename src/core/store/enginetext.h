@@ -12,4 +12,8 @@ namespace store {
 QString germanEngineText(int code, const QString& engineText);
 QString germanEngineText(const QSqlError& error);
 
+// The text as a sentence of a message: trimmed, ending with a full stop
+// unless it ends with one, "!" or "?".
+QString sentence(QString text);
+
 } // namespace store
