@@ -9,7 +9,6 @@
 #include "core/store/loader.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <libpq-fe.h>
@@ -120,6 +119,7 @@ class TestServer : public Fixture
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
 
     void createAndLoadRoundTrip();
@@ -160,6 +160,15 @@ private:
 void TestServer::initTestCase()
 {
     QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+}
+
+void TestServer::cleanup()
+{
+    // A test that stopped the server and failed leaves it running for the
+    // tests after it.
+    if (!m_server.isRunning())
+        m_server.start();
+    Fixture::cleanup();
 }
 
 QString TestServer::freshDatabase(bool withTable)
@@ -644,11 +653,6 @@ void TestServer::outsideChangesSeenOwnNot()
 
 void TestServer::lostConnectionFailsThenReconnects()
 {
-    // A failed check leaves the server running for the tests after it.
-    const auto restart = qScopeGuard([this] {
-        if (!m_server.isRunning())
-            m_server.start();
-    });
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
@@ -690,11 +694,6 @@ void TestServer::lostConnectionFailsThenReconnects()
 
 void TestServer::nextOperationReconnects()
 {
-    // A failed check leaves the server running for the tests after it.
-    const auto restart = qScopeGuard([this] {
-        if (!m_server.isRunning())
-            m_server.start();
-    });
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
@@ -713,11 +712,6 @@ void TestServer::nextOperationReconnects()
 
 void TestServer::interruptedBulkWriteLeavesEverything()
 {
-    // A failed check leaves the server running for the tests after it.
-    const auto restart = qScopeGuard([this] {
-        if (!m_server.isRunning())
-            m_server.start();
-    });
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
