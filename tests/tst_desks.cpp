@@ -56,6 +56,7 @@ private slots:
     void otherDesksChangesAppear_data();
     void otherDesksChangesAppear();
     void staleSaveRefusedOtherChangeKept();
+    void serverAwayThenBack();
     void unusableServerStops_data();
     void unusableServerStops();
 
@@ -202,6 +203,34 @@ void TestDesks::staleSaveRefusedOtherChangeKept()
     QVERIFY(m_server.psql(m_db, "SELECT Vorname, Nachname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), QString("Bernd|Anders"));
     QCOMPARE(store::rs().records().at(1).Nachname, QString("Anders"));
+}
+
+void TestDesks::serverAwayThenBack()
+{
+    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    box(kv, 3)->setText("Benno");
+
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    rec().expectStartingWith(messages::text::writeError(QString()));
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message refusal = rec().shown().constLast();
+    QVERIFY2(refusal.caption.contains("Verbindung"), qPrintable(refusal.caption));
+    // Nothing changed in the copy; the boxes keep what was typed.
+    QCOMPARE(store::rs().records().at(1).Vorname, QString("Bernd"));
+    QCOMPARE(box(kv, 3)->text(), QString("Benno"));
+
+    // Back again: the next save goes through without a restart.
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    rec().expect("Änderungen wurden gespeichert !");
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QString out;
+    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
+    QCOMPARE(out.trimmed(), QString("Benno"));
 }
 
 void TestDesks::unusableServerStops_data()
