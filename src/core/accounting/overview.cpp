@@ -62,6 +62,52 @@ std::vector<double> allTotals(const RefundBases& bases, const RecruitIndex& inde
     return total;
 }
 
+// Calls entry(record, refund text) for every customer of the overview, in
+// table order: the active ones whose total shows neither empty nor "0".
+template <class Entry>
+void forEachEntry(const RefundBases& bases, const std::vector<double>& totals, Entry&& entry)
+{
+    for (int i = 0; i < int(totals.size()); ++i) {
+        if (!bases.isActive(i))
+            continue; // shows "0"
+        const double total = totals[size_t(i)];
+        if (total == 0.0)
+            continue; // shows "0"
+        const QString text = numbertext::fromDouble(total);
+        if (text.isEmpty() || text == QLatin1String("0"))
+            continue;
+        entry(i, text);
+    }
+}
+
+// The report's parts: the lines before the entries, an entry's line with its
+// line break, and the lines after them.
+void appendHeading(QString& text)
+{
+    text += Crlf + Margin +
+            QStringLiteral("Kd.-Nr.   Vorname      Nachname         Rückvergütung") + Crlf + Crlf +
+            Crlf;
+}
+
+void appendEntry(QString& text, const Kundensatz& k, const QString& refund)
+{
+    text += Margin;
+    appendCustomerRow(text, k);
+    text += QLatin1Char(' ');
+    text += refund;
+    text += Crlf;
+}
+
+void appendSum(QString& text, double sum)
+{
+    text += Crlf;
+    text += Crlf;
+    text += Margin;
+    text += QStringLiteral("Gesamtkosten : ");
+    numbertext::appendDouble(text, sum);
+    text += QStringLiteral(" €");
+}
+
 } // namespace
 
 Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex& index,
@@ -73,20 +119,11 @@ Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex&
 Overview computeOverview(const RefundBases& bases, const RecruitIndex& index, const Rates& rates)
 {
     Overview o;
-    const std::vector<double> totals = allTotals(bases, index, rates);
-    for (int i = 0; i < index.size(); ++i) {
-        if (!bases.isActive(i))
-            continue; // shows "0"
-        const double total = totals[size_t(i)];
-        if (total == 0.0)
-            continue; // shows "0"
-        QString text = numbertext::fromDouble(total);
-        if (text.isEmpty() || text == QLatin1String("0"))
-            continue;
+    forEachEntry(bases, allTotals(bases, index, rates), [&o](int record, const QString& text) {
         // The sum is that of the texts as they are shown.
         o.sum += numbertext::toDouble(text).value_or(0.0);
-        o.entries.append(OverviewEntry{i, std::move(text)});
-    }
+        o.entries.append(OverviewEntry{record, text});
+    });
     return o;
 }
 
@@ -100,22 +137,30 @@ QString overviewReport(const RecordAt& recordAt, const Overview& overview)
 {
     QString text;
     text.reserve(200 + overview.entries.size() * 90);
-    text += Crlf + Margin +
-            QStringLiteral("Kd.-Nr.   Vorname      Nachname         Rückvergütung") + Crlf + Crlf +
-            Crlf;
-    for (const OverviewEntry& e : overview.entries) {
-        text += Margin;
-        appendCustomerRow(text, recordAt(e.record));
-        text += QLatin1Char(' ');
-        text += e.refundText;
-        text += Crlf;
-    }
-    text += Crlf;
-    text += Crlf;
-    text += Margin;
-    text += QStringLiteral("Gesamtkosten : ");
-    numbertext::appendDouble(text, overview.sum);
-    text += QStringLiteral(" €");
+    appendHeading(text);
+    for (const OverviewEntry& e : overview.entries)
+        appendEntry(text, recordAt(e.record), e.refundText);
+    appendSum(text, overview.sum);
+    return text;
+}
+
+QString overviewReport(const QVector<Kundensatz>& records, const RecruitIndex& index,
+                       const Rates& rates)
+{
+    const RefundBases bases(records);
+    const std::vector<double> totals = allTotals(bases, index, rates);
+    qsizetype lines = 0; // at most this many entries: those that may not show "0"
+    for (int i = 0; i < index.size(); ++i)
+        lines += bases.isActive(i) && totals[size_t(i)] != 0.0;
+    QString text;
+    text.reserve(200 + lines * 90);
+    appendHeading(text);
+    double sum = 0.0;
+    forEachEntry(bases, totals, [&](int record, const QString& refund) {
+        sum += numbertext::toDouble(refund).value_or(0.0);
+        appendEntry(text, records[record], refund);
+    });
+    appendSum(text, sum);
     return text;
 }
 

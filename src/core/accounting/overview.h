@@ -38,6 +38,10 @@ QString overviewReport(const QVector<Kundensatz>& records, const Overview& overv
 // The same where recordAt gives the customer number, names and active flag
 // of each entry's record.
 QString overviewReport(const RecordAt& recordAt, const Overview& overview);
+// The same as overviewReport(records, computeOverview(records, index, rates)),
+// written straight from the totals without keeping the entries.
+QString overviewReport(const QVector<Kundensatz>& records, const RecruitIndex& index,
+                       const Rates& rates);
 
 // The same as CSV for a spreadsheet (see core/csv/csv.h): customer number,
 // first name, last name and refund, German decimal commas, no heading, a
