@@ -381,10 +381,10 @@ void Form_Abrechnung::Cmd_Ubersicht_Click()
 {
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
     preview->setFontName(Courier);
-    const QVector<Kundensatz>& records = store::rs().records();
-    const accounting::Overview overview = accounting::computeOverview(
-        records, accounting::sharedRecruitIndex(), accounting::currentRates());
-    preview->setText(accounting::overviewReport(records, overview));
+    // The text before goes first, so that it and the report are never held at once.
+    preview->setText(QString());
+    preview->setText(accounting::overviewReport(
+        store::rs().records(), accounting::sharedRecruitIndex(), accounting::currentRates()));
     preview->setReportName(QStringLiteral("Rückvergütung"), calendar::today());
     // The window ends on the last customer, as if every row had been drawn in turn.
     if (GetAnzahl() > 0 && m_model->rowCount() > 0)

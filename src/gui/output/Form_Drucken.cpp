@@ -25,6 +25,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstring>
+
 namespace {
 
 // The text box's own separators become the buffer's CR LF.
@@ -148,7 +150,7 @@ QString Form_Drucken::text() const
     return text;
 }
 
-void Form_Drucken::setText(const QString& text)
+void Form_Drucken::setText(QString text)
 {
     m_pdfName.clear();
     dropFill();
@@ -159,7 +161,7 @@ void Form_Drucken::setText(const QString& text)
         Text1->setPlainText(text.left(first));
         // The pieces to come are report text too: no step to undo.
         Text1->document()->setUndoRedoEnabled(false);
-        m_rest = text;
+        m_rest = std::move(text);
         m_restFrom = first;
         m_pieceLines = FirstPieceLines;
         m_pendingCrRevision = -1;
@@ -227,11 +229,10 @@ void Form_Drucken::fillStep()
         endFill();
         return;
     }
-    // Once half of the rest is in the box, that half is let go, in a step
-    // of its own.
-    if (m_restFrom > m_rest.size() / 2) {
-        m_rest = m_rest.mid(m_restFrom);
-        m_restFrom = 0;
+    // Once a quarter of the rest is in the box, that part is let go, in a
+    // step of its own.
+    if (m_restFrom > m_rest.size() / 4) {
+        dropFilledPart();
         return;
     }
     QElapsedTimer clock;
@@ -247,6 +248,22 @@ void Form_Drucken::fillStep()
     m_pieceLines = int(qBound(qint64(MinPieceLines), fitted, qint64(MaxPieceLines)));
     if (!isFilling())
         endFill();
+}
+
+void Form_Drucken::dropFilledPart()
+{
+    const qsizetype left = m_rest.size() - m_restFrom;
+    if (m_rest.isDetached()) {
+        // Moved to the front in place and the end given back, so that the
+        // text is never held twice.
+        QChar* chars = m_rest.data();
+        std::memmove(chars, chars + m_restFrom, size_t(left) * sizeof(QChar));
+        m_rest.truncate(left);
+        m_rest.squeeze();
+    } else {
+        m_rest = m_rest.mid(m_restFrom);
+    }
+    m_restFrom = 0;
 }
 
 void Form_Drucken::appendToBox(const QString& piece)

@@ -34,7 +34,7 @@ public:
     // a lone CR or LF) reads back as CR LF, so a text built with CR LF reads
     // back exactly as it was set.
     QString text() const;
-    void setText(const QString& text);
+    void setText(QString text);
     void appendText(const QString& text);
     // The name the PDF file of the text is proposed under: a report writer
     // gives its report's name and day after setting the text; any other
@@ -64,6 +64,8 @@ private:
     void accessibilityActiveChanged(bool active) override;
     // Appends the next piece of the rest to Text1.
     void fillStep();
+    // Lets go of the part of the rest that is in Text1.
+    void dropFilledPart();
     // Appends a piece of report text at the end of Text1, leaving the
     // user's cursor and view where they were.
     void appendToBox(const QString& piece);
