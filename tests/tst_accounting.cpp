@@ -229,6 +229,8 @@ void TestAccounting::indexMatchesFullPasses()
     const accounting::Overview slow = testkit::fullpass::overview(rates);
     QVERIFY(fast.entries.size() > 50);
     QCOMPARE(accounting::overviewReport(records, fast), accounting::overviewReport(records, slow));
+    QCOMPARE(accounting::overviewReport(records, index, rates),
+             accounting::overviewReport(records, slow));
 }
 
 void TestAccounting::indexIsBuiltOncePerChange()
