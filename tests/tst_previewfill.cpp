@@ -86,6 +86,8 @@ private slots:
     void newTextOrClosingDropsTheRest_data();
     void newTextOrClosingDropsTheRest();
     void undoAfterTheFillKeepsTheReport();
+    void filledPartLetGoKeepsTheText_data();
+    void filledPartLetGoKeepsTheText();
     void endOfDocumentIsTheEndOfTheWholeText_data();
     void endOfDocumentIsTheEndOfTheWholeText();
     void keysAndCopyOfAPartDuringTheFill();
@@ -273,6 +275,38 @@ void TestPreviewFill::undoAfterTheFillKeepsTheReport()
     QCOMPARE(form->text(), filled);
     box->undo();
     QCOMPARE(form->text(), filled);
+}
+
+void TestPreviewFill::filledPartLetGoKeepsTheText_data()
+{
+    QTest::addColumn<bool>("callerKeepsIt");
+    QTest::newRow("text handed over") << false;
+    QTest::newRow("text kept by the caller too") << true;
+}
+
+void TestPreviewFill::filledPartLetGoKeepsTheText()
+{
+    // The part of the rest that is in the box is let go on the way, moved
+    // within the text where it is the preview's alone; what reads the text
+    // sees the same whole every turn, with what was appended after it, and a
+    // text the caller kept stays as it was.
+    QFETCH(bool, callerKeepsIt);
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
+    const QStringList lines = numberedLines(150000, QString::fromUtf8("Müller "));
+    const QString expected = report(lines) + "Angehängt\r\nEnde";
+    const QString kept = report(lines);
+    form->setText(callerKeepsIt ? kept : report(lines));
+    int turns = 0;
+    while (form->isFilling() && turns < 1000000) {
+        QCOMPARE(form->text(), turns < 3 ? report(lines) : expected);
+        if (++turns == 3)
+            form->appendText("Angehängt\r\nEnde");
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(turns > 6); // several pieces, and the parts let go between them
+    QCOMPARE(form->text(), expected);
+    QCOMPARE(boxText(form), expected);
+    QCOMPARE(kept, report(lines));
 }
 
 void TestPreviewFill::endOfDocumentIsTheEndOfTheWholeText_data()
