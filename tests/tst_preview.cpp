@@ -144,6 +144,9 @@ void TestPreview::bufferReadsBackAsSet_data()
         << QStringList{"a\r", "\nb\r", "\n"} << "a\r\nb\r\n";
     QTest::newRow("lone LF and CR read back as CR LF")
         << QStringList{"a\nb", "\rc"} << "a\r\nb\r\nc";
+    QTest::newRow("the box's separators read back as CR LF, also first, last and twice")
+        << QStringList{QString::fromUtf8("\u2028ä\u2029\u2028b\u2028\u2028"), "c\u2029"}
+        << QString::fromUtf8("\r\nä\r\n\r\nb\r\n\r\nc\r\n");
 }
 
 void TestPreview::bufferReadsBackAsSet()

@@ -25,15 +25,34 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// The text box's own separators become the buffer's CR LF.
+// The text box's own separators become the buffer's CR LF, in place: the
+// text grows at its end and is rewritten from there backwards, so that it is
+// never held twice.
 QString withCrLf(QString text)
 {
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    const auto isSeparator = [](QChar c) {
+        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+    };
+    const qsizetype size = text.size();
+    const qsizetype breaks = std::count_if(text.cbegin(), text.cend(), isSeparator);
+    if (breaks == 0)
+        return text;
+    text.resize(size + breaks);
+    QChar* chars = text.data();
+    qsizetype to = size + breaks;
+    for (qsizetype from = size - 1; to > from + 1; --from) {
+        if (isSeparator(chars[from])) {
+            chars[--to] = QLatin1Char('\n');
+            chars[--to] = QLatin1Char('\r');
+        } else {
+            chars[--to] = chars[from];
+        }
+    }
     return text;
 }
 
@@ -63,13 +82,12 @@ qsizetype afterLines(QStringView text, qsizetype from, int lines)
     return size;
 }
 
-// The text as the box reads it back once it holds it: every character that
-// breaks a line there (CR LF, a lone CR or LF, the paragraph and line
-// separators, the frame marks) becomes CR LF.
-QString withBoxBreaks(QStringView text)
+// Appends the text as the box reads it back once it holds it: every
+// character that breaks a line there (CR LF, a lone CR or LF, the paragraph
+// and line separators, the frame marks) becomes CR LF.
+void appendWithBoxBreaks(QString& result, QStringView text)
 {
-    QString result;
-    result.reserve(text.size() + text.size() / 16);
+    result.reserve(result.size() + text.size() + text.size() / 16);
     const qsizetype size = text.size();
     qsizetype plain = 0; // the start of the run of characters kept as they are
     for (qsizetype i = 0; i < size; ++i) {
@@ -91,7 +109,6 @@ QString withBoxBreaks(QStringView text)
         plain = i + 1;
     }
     result.append(text.mid(plain));
-    return result;
 }
 
 } // namespace
@@ -146,7 +163,7 @@ QString Form_Drucken::text() const
     // The raw text keeps non-breaking blanks as they were set.
     QString text = withCrLf(Text1->document()->toRawText());
     if (isFilling())
-        text += withBoxBreaks(QStringView(m_rest).mid(m_restFrom));
+        appendWithBoxBreaks(text, QStringView(m_rest).mid(m_restFrom));
     return text;
 }
 
