@@ -4,14 +4,36 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
 
 namespace printlayout {
 
+namespace {
+
+// Calls line(view) for every line of the text as lines() splits it, without
+// making them all at once.
+template <class Line> void forEachLine(QStringView text, Line&& line)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0x2028 && c != 0x2029)
+            continue;
+        line(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    line(text.mid(start));
+}
+
+} // namespace
+
 QStringList lines(const QString& text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
-    return text.split(lineBreak);
+    QStringList result;
+    forEachLine(text, [&result](QStringView line) { result.append(line.toString()); });
+    return result;
 }
 
 bool printText(QPrinter& printer, const QString& text, const QString& fontName)
@@ -33,20 +55,28 @@ bool printText(QPrinter& printer, const QString& text, const QString& fontName)
 
     qreal y = top;
     bool sheetHasText = false;
-    for (const QString& line : lines(text)) {
+    bool refused = false;
+    // Line by line, so that the lines of a long text are never held all at once.
+    forEachLine(text, [&](QStringView line) {
+        if (refused)
+            return;
         // A sheet always takes at least one line, however small it is.
         if (sheetHasText && y + lineHeight > sheet.height()) {
             if (!printer.newPage()) {
-                painter.end();
-                return false;
+                refused = true;
+                return;
             }
             y = top;
             sheetHasText = false;
         }
         if (!line.isEmpty())
-            painter.drawText(QRectF(0, y, sheet.width(), lineHeight), flags, line);
+            painter.drawText(QRectF(0, y, sheet.width(), lineHeight), flags, line.toString());
         y += lineHeight;
         sheetHasText = true;
+    });
+    if (refused) {
+        painter.end();
+        return false;
     }
     return painter.end();
 }
