@@ -2,6 +2,9 @@
 // command. Prints them; asserts nothing.
 //
 //   bench_accounting [path of ravelon-db]
+//
+// "Übersicht" in the window is measured in a child process of its own per
+// size (this program started again with --preview and the count).
 
 #include "benchsupport_gui.h"
 
@@ -12,7 +15,9 @@
 #include "core/store/database.h"
 #include "core/store/recordset.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/customers/Form_KV.h"
 #include "gui/output/Form_Drucken.h"
+#include "gui/output/printlayout.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
 #include "testkit/fullpass.h"
@@ -22,9 +27,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextDocument>
@@ -241,10 +248,28 @@ protected:
     }
 };
 
-// "Übersicht" in the window, as the user sees it: the click until the
-// preview's first screen is painted, the longest the event loop is kept
-// from answering while the rest of the text arrives, and the memory with
-// the overview in the preview.
+// Searches the window's list for the text, as the user does.
+void searchIn(QWidget* form, const QString& text)
+{
+    form->findChild<QLineEdit*>("Text_Suche")->setText(text);
+    form->findChild<QPushButton*>("Cmd_Suche")->click();
+    QApplication::processEvents();
+}
+
+// The peak memory of an action in MB, from what the process holds before it;
+// -1 where the peak cannot be started over.
+template <class Action> double peakOf(Action&& action)
+{
+    const bool reset = resetPeakMemory();
+    action();
+    return reset ? double(benchsupport::peakKiB()) / 1024.0 : -1.0;
+}
+
+// "Übersicht" in the window, as the user sees it with both list windows open
+// and searched: the click until the preview's first screen is painted, the
+// longest the event loop is kept from answering while the rest of the text
+// arrives, and the memory with the overview in the preview, at its peak and
+// when the text is read, printed to a PDF file or made anew.
 void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
 {
     const QString name = QStringLiteral("preview-%1").arg(count);
@@ -257,17 +282,21 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
         return;
     MDIForm_Main main;
     main.show();
+    QApplication::processEvents();
+    const QString last = QStringLiteral("K-%1").arg(count);
+    main.menu_kv_Click();
+    QApplication::processEvents();
+    searchIn(Windows::instance().loaded<Form_KV>(), last);
     Form_Abrechnung* form = openAccounting(main);
+    searchIn(form, last);
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
     QApplication::processEvents();
     // What of the click is the report's own: its figures and its text.
     QElapsedTimer t;
     t.start();
     const qsizetype reportSize =
-        accounting::overviewReport(store::rs().records(),
-                                   accounting::computeOverview(store::rs().records(),
-                                                               accounting::sharedRecruitIndex(),
-                                                               accounting::currentRates()))
+        accounting::overviewReport(store::rs().records(), accounting::sharedRecruitIndex(),
+                                   accounting::currentRates())
             .size();
     const double reportMs = millis(t);
     const long before = residentKiB();
@@ -297,7 +326,8 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
     const double filledMs = millis(t);
     const long peak = benchsupport::peakKiB();
     const long filled = residentKiB();
-    std::printf("\"Übersicht\" in the window at %s customers (%lld lines, %.1f MB):\n"
+    std::printf("\"Übersicht\" in the window at %s customers (%lld lines, %.1f MB),\n"
+                "both lists open and searched:\n"
                 "  click to the first screen painted %8.1f ms%s\n"
                 "  of which the report by itself     %8.1f ms\n"
                 "  click to the whole text in the box %7.1f ms\n"
@@ -310,8 +340,41 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
                 double(reportSize) * 2 / 1e6, firstMs, watch.painted ? "" : " (never painted!)",
                 reportMs, filledMs, longestStall, double(before) / 1024.0, double(filled) / 1024.0,
                 double(peak) / 1024.0, peakReset ? "" : " (whole run: no reset)");
+
+    // What "Clipboard" reads, and what "Als PDF speichern" prints.
+    const double copyPeak = peakOf([&] { (void)preview->text(); });
+    t.restart();
+    const double pdfPeak = peakOf([&] {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(dir.filePath(name + ".pdf"));
+        printlayout::printText(pdf, preview->text(), preview->fontName());
+    });
+    const double pdfMs = millis(t);
+    QFile::remove(dir.filePath(name + ".pdf"));
+    const double againPeak = peakOf([&] {
+        form->findChild<QPushButton*>("Cmd_Ubersicht")->click();
+        while (preview->isFilling())
+            QApplication::processEvents();
+    });
+    std::printf("  peak memory reading the whole text %7.1f MB\n"
+                "  peak memory printing it to a PDF  %8.1f MB  (%.0f ms)\n"
+                "  peak memory of \"Übersicht\" again %8.1f MB\n",
+                copyPeak, pdfPeak, pdfMs, againPeak);
     Windows::instance().closeAll();
     store::rs().close();
+}
+
+// The argument that has this program measure overviewInThePreview only.
+const QString PreviewChild = QStringLiteral("--preview");
+
+// overviewInThePreview in a process of its own, as the user meets it after
+// the start: its memory is not what the figures before left behind.
+void overviewInAChild(int count)
+{
+    std::fflush(stdout);
+    QProcess::execute(QCoreApplication::applicationFilePath(),
+                      {PreviewChild, QString::number(count)});
 }
 
 } // namespace
@@ -323,21 +386,27 @@ int main(int argc, char* argv[])
     for (int line = 1; line <= 4; ++line)
         appsettings::setRateText(line, accounting::defaultRateText(line));
 
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == PreviewChild) {
+        overviewInThePreview(dir, args[2].toInt());
+        return 0;
+    }
     QString tool = QCoreApplication::applicationDirPath() + "/../bin/ravelon-db";
-    if (argc > 1)
-        tool = QString::fromLocal8Bit(argv[1]);
+    if (args.size() > 1)
+        tool = args[1];
 
     openingAt(dir, 100000);
     openingAt(dir, 1000000);
     overviewOf100000(dir);
     structureOf100000Recruits(dir);
     literalAgainstIndex(dir);
-    overviewInThePreview(dir, 100000);
-    overviewInThePreview(dir, 1000000);
+    // Before the children of the preview, whose peak would count as the tool's.
     if (QFileInfo(tool).isExecutable())
         toolOnAMillion(dir, tool);
     else
         std::printf("ravelon-db not found at %s\n", qPrintable(tool));
+    overviewInAChild(100000);
+    overviewInAChild(1000000);
     std::printf("Peak memory of this run               %8.1f MB\n",
                 double(benchsupport::peakKiB()) / 1024.0);
     return 0;
