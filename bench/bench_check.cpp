@@ -1,8 +1,11 @@
-// The engine's check at open (PRAGMA quick_check) against the load of the
-// table, on 100,000 and 1,000,000 customers. The stores are generated in the
-// run's own folder, which goes at the end; each count is measured in a fresh
-// process, every figure the best of three runs with the file in the system's
-// cache.
+// Opening the store against a lean load, on 100,000 and 1,000,000 customers:
+// the engine's check at open (PRAGMA quick_check) and the store's own load
+// each on their own, OpenDatenbank (check and load, as the start-up runs
+// them), and a lean load of every column through the SQLite C API that
+// checks nothing; the ratio of OpenDatenbank to the lean load is the figure
+// that counts. The stores are generated in the run's own folder, which goes
+// at the end; each count is measured in a fresh process, every figure the
+// median of Runs runs with the file in the system's cache.
 #include "benchsupport.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
@@ -11,23 +14,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
 #include <QSqlDatabase>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // The time of work on a connection of its own to the file, opening and
 // cleaning up left out; -1 when it failed.
-qint64 timed(const QString& path, const std::function<bool(QSqlDatabase&)>& work)
+double timed(const QString& path, const std::function<bool(QSqlDatabase&)>& work)
 {
     const QString name = QStringLiteral("bench-check");
-    qint64 ms = -1;
+    double ms = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -35,7 +41,7 @@ qint64 timed(const QString& path, const std::function<bool(QSqlDatabase&)>& work
             QElapsedTimer timer;
             timer.start();
             if (work(db))
-                ms = timer.elapsed();
+                ms = benchsupport::millis(timer);
         }
         db.close();
     }
@@ -43,17 +49,66 @@ qint64 timed(const QString& path, const std::function<bool(QSqlDatabase&)>& work
     return ms;
 }
 
+// The lean program's load: every column of every row through the C API into
+// the records, opening the file included; nothing checked, nothing shared.
+bool leanLoad(const QString& path, QVector<Kundensatz>& rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
+                           "Bemerkung, Am, Von FROM Kunden ORDER BY ID",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    auto text = [&stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Kundensatz k;
+        k.ID = sqlite3_column_int(stmt, 0);
+        k.Active = sqlite3_column_int(stmt, 1) != 0;
+        k.Anrede = text(2);
+        k.Vorname = text(3);
+        k.Nachname = text(4);
+        k.KundenNummer = text(5);
+        k.Preis = sqlite3_column_double(stmt, 6);
+        k.Bemerkung = text(7);
+        if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
+            k.Am = QDate::fromString(text(8), Qt::ISODate);
+        k.Von = sqlite3_column_int(stmt, 9);
+        rows.append(std::move(k));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rc == SQLITE_DONE;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 int measure(const QString& folder)
 {
     const QString path = store::findDatenbank(folder);
-    // The three in turn, so that each meets the memory and the cache as the others do.
-    qint64 check = 0, load = 0, open = 0;
+    // The four in turn, so that each meets the memory and the cache as the others do.
+    std::vector<double> check, load, open, lean;
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
-        const qint64 c =
+        const double c =
             timed(path, [&](QSqlDatabase& db) { return store::checkFile(db, path).isEmpty(); });
-        QVector<Kundensatz> records; // freed outside the timed part
-        const qint64 l = timed(path, [&](QSqlDatabase& db) {
+        QVector<Kundensatz> records; // freed outside the timed parts
+        const double l = timed(path, [&](QSqlDatabase& db) {
             store::EngineError error;
             return store::loadAll(db, records, error);
         });
@@ -62,21 +117,29 @@ int measure(const QString& folder)
         QElapsedTimer timer;
         timer.start();
         const bool opened = OpenDatenbank(folder).status == store::OpenStatus::Ok;
-        const qint64 o = timer.elapsed();
+        const double o = benchsupport::millis(timer);
         store::rs().close();
-        if (c < 0 || l < 0 || !opened) {
+        timer.restart();
+        const bool leanOk = leanLoad(path, records);
+        const double n = benchsupport::millis(timer);
+        const bool sameCount = records.size() == rows;
+        records = QVector<Kundensatz>();
+        if (c < 0 || l < 0 || !opened || !leanOk || !sameCount) {
             std::fprintf(stderr, "%s: the store does not open\n", qPrintable(path));
             return 1;
         }
-        check = run == 0 ? c : std::min(check, c);
-        load = run == 0 ? l : std::min(load, l);
-        open = run == 0 ? o : std::min(open, o);
+        check.push_back(c);
+        load.push_back(l);
+        open.push_back(o);
+        lean.push_back(n);
     }
-    std::printf("%8d customers: check %5lld ms, load %5lld ms (the check costs %3.0f %% of the "
-                "load); OpenDatenbank with the check %5lld ms, peak memory %6.1f MB\n",
-                rows, static_cast<long long>(check), static_cast<long long>(load),
-                load > 0 ? 100.0 * double(check) / double(load) : 0.0, static_cast<long long>(open),
-                benchsupport::peakKiB() / 1024.0);
+    const double leanMs = median(lean);
+    const double openMs = median(open);
+    std::printf("%8d customers (median of %d): check %6.1f ms, load %6.1f ms; OpenDatenbank "
+                "%6.1f ms, lean load of every column %6.1f ms: %.2f x the lean load; peak "
+                "memory %6.1f MB\n",
+                rows, Runs, median(check), median(load), openMs, leanMs,
+                leanMs > 0 ? openMs / leanMs : 0.0, benchsupport::peakKiB() / 1024.0);
     return 0;
 }
 
