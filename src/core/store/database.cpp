@@ -19,6 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+#include <utility>
+
 namespace store {
 namespace {
 
@@ -224,7 +227,11 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
                    : QStringLiteral("Die Prüfung meldet einen Fehler."));
 }
 
-OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
+namespace {
+
+// What the file's first bytes say before the engine reads it: Ok when it may
+// be a store.
+OpenResult lookAtFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -244,11 +251,159 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
                 QStringLiteral("Die Datei ist keine SQLite-Datenbank.")};
     if (head.size() < 100)
         return {OpenStatus::Damaged, path, QStringLiteral("Der Dateikopf ist unvollständig.")};
+    return {OpenStatus::Ok, path, QString()};
+}
 
+// A connection of that name to the file, waiting busyMs for other programs'
+// locks; false when the engine cannot open it (db.lastError() says why).
+bool connectTo(const QString& path, const QString& connectionName, int busyMs, QSqlDatabase& db)
+{
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
-    if (!db.open())
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    return db.open();
+}
+
+// Ok when the file has the table Kunden with its columns; otherwise why not.
+OpenResult readColumns(const QSqlDatabase& db, const QString& path)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)")))
+        return {unreadable(q.lastError()), path, engineText(q.lastError())};
+    QStringList names;
+    while (q.next())
+        names << q.value(1).toString();
+    if (q.lastError().isValid())
+        return {unreadable(q.lastError()), path, engineText(q.lastError())};
+    if (names.isEmpty())
+        return {OpenStatus::NoKundenTable, path, QStringLiteral("Es gibt keine Tabelle Kunden.")};
+    if (names.size() != kunden::FieldCount)
+        return {OpenStatus::NoKundenTable, path,
+                QStringLiteral("Die Tabelle Kunden hat %1 statt %2 Spalten.")
+                    .arg(names.size())
+                    .arg(kunden::FieldCount)};
+    for (int i = 0; i < kunden::FieldCount; ++i) {
+        if (names[i].compare(kunden::columnName(i), Qt::CaseInsensitive) != 0)
+            return {OpenStatus::NoKundenTable, path,
+                    QStringLiteral("Spalte %1 der Tabelle Kunden heißt \"%2\" statt \"%3\".")
+                        .arg(i)
+                        .arg(names[i], kunden::columnName(i))};
+    }
+    return {OpenStatus::Ok, path, QString()};
+}
+
+// The journal of a usable file: a file left in WAL mode would put -wal files
+// beside it; the rollback journal is switched on only when the file is usable.
+void settleJournal(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        q.finish();
+        q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    q.finish();
+}
+
+// The engine's check of a store file (checkFile) on a connection of its own,
+// made, used and removed in a thread of its own, so that the caller can read
+// the file meanwhile on its connection. The caller's connection must stay
+// open until the check is done: the check's connection is then never the
+// last one to close, which in WAL mode would write the file.
+class BackgroundCheck
+{
+public:
+    explicit BackgroundCheck(const QString& path)
+        : m_thread(&BackgroundCheck::run, this, path, busyTimeoutMs())
+    {
+    }
+    ~BackgroundCheck() { wait(); }
+    BackgroundCheck(const BackgroundCheck&) = delete;
+    BackgroundCheck& operator=(const BackgroundCheck&) = delete;
+
+    // Waits for the check; Ok when the file is whole, otherwise the refusal
+    // that the check before everything else gives.
+    const OpenResult& result()
+    {
+        wait();
+        return m_result;
+    }
+
+private:
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // In the thread: everything it touches is its own until the join.
+    void run(const QString& path, int busyMs)
+    {
+        const QString name = QStringLiteral("ravelon-check-%1").arg(quintptr(this));
+        {
+            QSqlDatabase db;
+            if (!connectTo(path, name, busyMs, db)) {
+                m_result = {OpenStatus::Damaged, path, engineText(db.lastError())};
+            } else {
+                bool locked = false;
+                const QString damage = checkFile(db, path, &locked);
+                if (!damage.isEmpty())
+                    m_result = {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    OpenResult m_result;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
+// The file's back end for its first load, while the check runs beside it:
+// the rows read count only when the check finds the file whole, and the
+// journal is settled only then, so that a damaged file stays as it is.
+class CheckedFileBackend : public SqliteBackend
+{
+public:
+    CheckedFileBackend(const QSqlDatabase& db, BackgroundCheck& check)
+        : SqliteBackend(db), m_db(db), m_check(&check)
+    {
+    }
+
+    bool loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error) override
+    {
+        const bool loaded = SqliteBackend::loadAll(rows, detail, error);
+        BackgroundCheck* check = std::exchange(m_check, nullptr);
+        if (!check)
+            return loaded; // a later load: the check is long done
+        const QSqlDatabase db = std::exchange(m_db, QSqlDatabase());
+        const OpenResult& checked = check->result();
+        if (checked.status != OpenStatus::Ok) {
+            rows.clear();
+            detail = LoadDetail();
+            error = {checked.status == OpenStatus::Locked ? SQLITE_BUSY : SQLITE_CORRUPT,
+                     checked.reason};
+            return false;
+        }
+        settleJournal(db);
+        return loaded;
+    }
+
+private:
+    QSqlDatabase m_db;
+    BackgroundCheck* m_check;
+};
+
+} // namespace
+
+OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
+{
+    const OpenResult looked = lookAtFile(path);
+    if (looked.status != OpenStatus::Ok)
+        return looked;
+    if (!connectTo(path, connectionName, busyTimeoutMs(), db))
         return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
 
     // One read transaction for the check and the table's columns: the lock is
@@ -262,46 +417,12 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     if (!damage.isEmpty())
         return failed(db, connectionName, locked ? OpenStatus::Locked : OpenStatus::Damaged, path,
                       damage);
-
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
-        return failed(db, connectionName, unreadable(q.lastError()), path,
-                      engineText(q.lastError()));
-    }
-    QStringList names;
-    while (q.next())
-        names << q.value(1).toString();
-    if (q.lastError().isValid())
-        return failed(db, connectionName, unreadable(q.lastError()), path,
-                      engineText(q.lastError()));
-    if (names.isEmpty())
-        return failed(db, connectionName, OpenStatus::NoKundenTable, path,
-                      QStringLiteral("Es gibt keine Tabelle Kunden."));
-    if (names.size() != kunden::FieldCount)
-        return failed(db, connectionName, OpenStatus::NoKundenTable, path,
-                      QStringLiteral("Die Tabelle Kunden hat %1 statt %2 Spalten.")
-                          .arg(names.size())
-                          .arg(kunden::FieldCount));
-    for (int i = 0; i < kunden::FieldCount; ++i) {
-        if (names[i].compare(kunden::columnName(i), Qt::CaseInsensitive) != 0)
-            return failed(db, connectionName, OpenStatus::NoKundenTable, path,
-                          QStringLiteral("Spalte %1 der Tabelle Kunden heißt \"%2\" statt \"%3\".")
-                              .arg(i)
-                              .arg(names[i], kunden::columnName(i)));
-    }
-    q.finish();
+    const OpenResult columns = readColumns(db, path);
+    if (columns.status != OpenStatus::Ok)
+        return failed(db, connectionName, columns.status, path, columns.reason);
     if (reading)
         db.commit();
-    // A file left in WAL mode would put -wal files beside it; the rollback
-    // journal is switched on only when the file is usable.
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
-        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
-        q.finish();
-        q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    }
-    q.finish();
-    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    q.finish();
+    settleJournal(db);
     return {OpenStatus::Ok, path, QString()};
 }
 
@@ -406,13 +527,31 @@ store::OpenResult OpenDatenbank(const QString& folder)
     using namespace store;
     rs().close();
     const QString path = findDatenbank(folder);
+    const OpenResult looked = lookAtFile(path);
+    if (looked.status != OpenStatus::Ok)
+        return looked;
+    const QString connection = QString::fromLatin1(SharedConnection);
     QSqlDatabase db;
-    OpenResult result = openStoreFile(path, QString::fromLatin1(SharedConnection), db);
-    if (result.status != OpenStatus::Ok)
-        return result;
-    auto backend = std::make_unique<SqliteBackend>(db);
+    if (!connectTo(path, connection, busyTimeoutMs(), db))
+        return failed(db, connection, OpenStatus::Damaged, path, engineText(db.lastError()));
+
+    // The engine's check of every page runs beside the reading of the table.
+    // It decides as if it had run first: a damaged file is refused for its
+    // damage whatever the reading met, and opens with none of its customers.
+    BackgroundCheck check(path);
+    const OpenResult columns = readColumns(db, path);
+    if (columns.status != OpenStatus::Ok) {
+        const OpenResult& checked = check.result();
+        return checked.status != OpenStatus::Ok
+                   ? failed(db, connection, checked.status, path, checked.reason)
+                   : failed(db, connection, columns.status, path, columns.reason);
+    }
+    auto backend = std::make_unique<CheckedFileBackend>(db, check);
     db = QSqlDatabase();
-    if (!rs().attach(std::move(backend))) {
+    const bool attached = rs().attach(std::move(backend));
+    if (const OpenResult& checked = check.result(); checked.status != OpenStatus::Ok)
+        return checked;
+    if (!attached) {
         const EngineError e = rs().error();
         // Values the table cannot stand for make the table unusable; anything
         // else the engine reports while reading means a damaged file.
@@ -420,7 +559,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
             e.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
         return {status, path, sentence(e.description)};
     }
-    return result;
+    return {OpenStatus::Ok, path, QString()};
 }
 
 QString openFailureText(const store::OpenResult& result)
