@@ -236,7 +236,20 @@ void TestDamaged::startUpRefuses()
     const store::OpenResult r = OpenDatenbank(env().folder());
     QCOMPARE(r.status, store::OpenStatus::Damaged);
     QVERIFY(openFailureText(r) == shown.text);
+    QVERIFY(!rs().isOpen());
     QVERIFY(fileContents(env().dbPath()) == before);
+
+    // The check that runs beside the reading of the rows refuses as the
+    // check that runs before anything else does.
+    store::OpenResult inOrder;
+    {
+        QSqlDatabase db;
+        inOrder = store::openStoreFile(env().dbPath(), QStringLiteral("in-order"), db);
+    }
+    QCOMPARE(inOrder.status, r.status);
+    QCOMPARE(inOrder.reason, r.reason);
+    QVERIFY(fileContents(env().dbPath()) == before);
+    QCOMPARE(filesIn(env().folder()), filesBefore);
 }
 
 void TestDamaged::everyToolCommandRefuses()

@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 
 #include "app/startup.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
 
 #include <unistd.h>
 
@@ -30,20 +32,38 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// A new store file with garbage from that offset to its end: after the file
-// header, or only in the table's own pages.
-QByteArray damagedStore(qsizetype from)
+// A new store file, changed by the statements, with garbage from that offset
+// to its end: after the file header, or only in the table's own pages.
+QByteArray damagedStore(qsizetype from, const QStringList& sql = {})
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Daten.mdb"));
     QString error;
     if (!store::createStoreFile(path, &error))
         qWarning() << error;
+    if (!sql.isEmpty() && !runSql(path, sql))
+        qFatal("the new store cannot be changed before damaging it");
     QByteArray bytes = fileContents(path);
     if (bytes.size() <= from)
         qFatal("the new store is too small to damage");
     bytes.replace(from, bytes.size() - from, QByteArray(bytes.size() - from, '\xA5'));
     return bytes;
+}
+
+// The refusal of the file by openStoreFile, which checks it before anything
+// else reads it; Ok when it opens.
+store::OpenResult refusalInOrder(const QString& path)
+{
+    const QString name = QStringLiteral("in-order");
+    store::OpenResult r;
+    {
+        QSqlDatabase db;
+        r = store::openStoreFile(path, name, db);
+        db.close();
+    }
+    if (r.status == store::OpenStatus::Ok)
+        QSqlDatabase::removeDatabase(name);
+    return r;
 }
 
 // A Kunden table without the checks, holding the IDs 2 and this one.
@@ -108,6 +128,7 @@ private slots:
     void fileNameMatchedWithoutCase_data();
     void fileNameMatchedWithoutCase();
     void tableWithoutChecksAccepted();
+    void lockedFileStops();
     void walFileSwitchedToRollbackJournal();
     void readOnlyStoreWarnsThenRuns_data();
     void readOnlyStoreWarnsThenRuns();
@@ -142,6 +163,18 @@ void TestStartup::unusableFileStops_data()
                                   << "ist beschädigt oder kann nicht gelesen werden: "
                                      "Die Datenbankdatei ist beschädigt. Seite 2 von 2 ist "
                                      "fehlerhaft. Programm";
+    // The check's finding wins over what reading the columns meets.
+    QTest::newRow("damaged rows of a table with other columns")
+        << damagedStore(4096, {"DROP TABLE Kunden", "CREATE TABLE Kunden (ID INTEGER)",
+                               "INSERT INTO Kunden VALUES (1)"})
+        << QStringList()
+        << "ist beschädigt oder kann nicht gelesen werden: Die Datenbankdatei ist beschädigt. "
+           "Seite 2 von 2 ist fehlerhaft. Programm";
+    // Nothing beside the file either: no -wal file is left, the mode stays.
+    QTest::newRow("damaged rows in WAL mode")
+        << damagedStore(4096, {"PRAGMA journal_mode=WAL"}) << QStringList()
+        << "ist beschädigt oder kann nicht gelesen werden: Die Datenbankdatei ist beschädigt. "
+           "Seite 2 von 2 ist fehlerhaft. Programm";
     QTest::newRow("no table Kunden")
         << QByteArray() << QStringList{"CREATE TABLE Kunde (ID INTEGER)"}
         << "keine brauchbare Tabelle Kunden";
@@ -185,6 +218,50 @@ void TestStartup::unusableFileStops()
     QVERIFY(!store::rs().isOpen());
     QCOMPARE(fileHash(path), before);
     QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
+
+    // Where the file itself is refused, the start-up refuses it exactly as
+    // the check in order does, reading the rows or not.
+    const store::OpenResult inOrder = refusalInOrder(path);
+    if (inOrder.status != store::OpenStatus::Ok) {
+        const store::OpenResult r = OpenDatenbank(env().folder());
+        QCOMPARE(r.status, inOrder.status);
+        QCOMPARE(r.reason, inOrder.reason);
+        QVERIFY(!store::rs().isOpen());
+    }
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
+}
+
+// Another program holding the file's lock beyond the wait stops the start,
+// and nothing is left behind; once the lock goes, the file opens.
+void TestStartup::lockedFileStops()
+{
+    QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
+    store::rs().close();
+    const QString path = env().dbPath();
+    const BusyTimeout shortWait(100);
+    auto locker = std::make_unique<SqlConnection>(path);
+    QVERIFY(locker->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QByteArray before = fileHash(path);
+    const QStringList filesBefore = QDir(env().folder()).entryList(QDir::Files);
+
+    const store::OpenResult inOrder = refusalInOrder(path);
+    QCOMPARE(inOrder.status, store::OpenStatus::Locked);
+    const store::OpenResult r = OpenDatenbank(env().folder());
+    QCOMPARE(r.status, store::OpenStatus::Locked);
+    QCOMPARE(r.reason, inOrder.reason);
+    QVERIFY(!store::rs().isOpen());
+    rec().expect(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden: %2 "
+                                "Programm wird beendet !")
+                     .arg(QDir::toNativeSeparators(path), inOrder.reason));
+    QVERIFY(!startup::start(env().folder()));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
+
+    locker.reset();
+    QCOMPARE(OpenDatenbank(env().folder()).status, store::OpenStatus::Ok);
+    QCOMPARE(store::rs().records().first().Nachname, QStringLiteral("Bäcker"));
 }
 
 void TestStartup::fileNameMatchedWithoutCase_data()
