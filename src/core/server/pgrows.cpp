@@ -152,19 +152,6 @@ QString selectColumns()
     return kunden::columnNames(u", ") + QStringLiteral(", Version");
 }
 
-QString RowReader::TextPool::text(const char* data, int size)
-{
-    if (m_pool.size() >= PoolLimit)
-        return QString::fromUtf8(data, size);
-    const QByteArray key = QByteArray::fromRawData(data, size);
-    auto it = m_pool.constFind(key);
-    if (it != m_pool.constEnd())
-        return it.value();
-    QString value = QString::fromUtf8(data, size);
-    m_pool.insert(QByteArray(data, size), value);
-    return value;
-}
-
 bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* misfits,
                      QString* fault)
 {
@@ -197,7 +184,7 @@ bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* 
         k.Active = false;
         bend(kunden::Active);
     }
-    const auto text = [&](int column, TextPool* pool) {
+    const auto text = [&](int column, store::TextPool* pool) {
         const Field& field = f[column];
         if (field.size < 0)
             return QString();

@@ -2,9 +2,9 @@
 
 #include "core/store/backend.h"
 #include "core/store/kundensatz.h"
+#include "core/store/textpool.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -39,16 +39,7 @@ public:
               QString* fault);
 
 private:
-    class TextPool
-    {
-    public:
-        QString text(const char* data, int size);
-
-    private:
-        QHash<QByteArray, QString> m_pool;
-    };
-
-    TextPool m_anrede, m_vorname, m_nachname, m_bemerkung;
+    store::TextPool m_anrede, m_vorname, m_nachname, m_bemerkung;
 };
 
 // Every row of Kunden in ascending ID, through one COPY in binary form.

@@ -1,5 +1,7 @@
 #include "core/store/loader.h"
 
+#include "core/store/textpool.h"
+
 #include "core/messages/catalogue.h"
 #include "core/store/sqlrow.h"
 
@@ -20,73 +22,6 @@
 
 namespace store {
 namespace {
-
-// Hands out one shared QString per distinct text, up to a limit, so that a
-// million "Herr" cost one allocation. An open-addressed table of its own,
-// kept small for the processor's cache: a text seen before costs one hash
-// and mostly one compare, a new one no allocation besides its string and
-// its bytes in one buffer.
-class TextPool
-{
-public:
-    QString text(const char* data, int size)
-    {
-        const quint32 hash = quint32(qHashBits(data, size_t(size)));
-        quint32 at = hash & m_mask;
-        for (; m_slots[at].entry != 0; at = (at + 1) & m_mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.hash != hash)
-                continue;
-            const Entry& entry = m_entries[slot.entry - 1];
-            if (entry.size == size &&
-                std::memcmp(m_bytes.constData() + entry.offset, data, size_t(size)) == 0)
-                return entry.value;
-        }
-        QString value = QString::fromUtf8(data, size);
-        if (m_entries.size() >= Limit)
-            return value;
-        m_entries.push_back({m_bytes.size(), size, value});
-        m_slots[at] = {hash, quint32(m_entries.size())};
-        m_bytes.append(data, size);
-        if (m_entries.size() * 2 > m_slots.size())
-            grow();
-        return value;
-    }
-
-private:
-    struct Slot
-    {
-        quint32 hash = 0;
-        quint32 entry = 0; // 1 + the index in m_entries; 0: a free slot
-    };
-    struct Entry
-    {
-        qsizetype offset;
-        int size;
-        QString value;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        m_mask = quint32(m_slots.size() - 1);
-        for (const Slot& slot : old) {
-            if (slot.entry == 0)
-                continue;
-            quint32 at = slot.hash & m_mask;
-            while (m_slots[at].entry != 0)
-                at = (at + 1) & m_mask;
-            m_slots[at] = slot;
-        }
-    }
-
-    static constexpr size_t Limit = 65536;
-    std::vector<Slot> m_slots = std::vector<Slot>(64);
-    quint32 m_mask = 63;
-    std::vector<Entry> m_entries;
-    QByteArray m_bytes;
-};
 
 QDate isoDate(const char* s, int size)
 {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace store {
+
+// Hands out one shared QString per distinct text, up to a limit, so that a
+// million "Herr" cost one allocation. An open-addressed table of its own,
+// kept small for the processor's cache: a text seen before costs one hash
+// and mostly one compare, a new one no allocation besides its string and
+// its bytes in one buffer.
+class TextPool
+{
+public:
+    QString text(const char* data, int size);
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 entry = 0; // 1 + the index in m_entries; 0: a free slot
+    };
+    struct Entry
+    {
+        qsizetype offset;
+        int size;
+        QString value;
+    };
+
+    void grow();
+
+    static constexpr size_t Limit = 65536;
+    std::vector<Slot> m_slots = std::vector<Slot>(64);
+    quint32 m_mask = 63;
+    std::vector<Entry> m_entries;
+    QByteArray m_bytes;
+};
+
+} // namespace store
