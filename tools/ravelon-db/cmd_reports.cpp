@@ -41,12 +41,16 @@ public:
         }
     }
 
-    // False after a German message.
-    bool open(const QString& path, accounting::ReportTable::Columns columns, CommandIo& io)
+    // False after a German message. With downlineOf, the table holds that
+    // customer and his downline only where the file lets them be read alone.
+    bool open(const QString& path, accounting::ReportTable::Columns columns, CommandIo& io,
+              std::optional<qint32> downlineOf = std::nullopt)
     {
         const store::OpenResult result = store::openStoreFile(path, ReportConnection, m_db);
         QString reason = result.reason;
         if (result.status == store::OpenStatus::Ok) {
+            if (downlineOf && m_table.loadDownline(m_db, *downlineOf))
+                return true;
             store::EngineError error;
             if (m_table.load(m_db, columns, error))
                 return true;
@@ -174,7 +178,7 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     if (stores::isServer(args[0]))
         return structureOnServer(args[0], id, *rates, io);
     ReportStore file;
-    if (!file.open(args[0], accounting::ReportTable::Columns::Links, io))
+    if (!file.open(args[0], accounting::ReportTable::Columns::Links, io, id))
         return 1;
     const accounting::ReportTable& table = file.table();
     const int record = table.indexOfId(id);

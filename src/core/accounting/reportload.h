@@ -34,6 +34,19 @@ public:
     // error (in German) in error.
     bool load(const QSqlDatabase& db, Columns columns, store::EngineError& error);
 
+    // Where the file has an index whose first column is Von, and ID is the
+    // table's rowid, reads through that index only the customer with this ID
+    // and his downline four lines deep, with what load(Columns::Links) would
+    // read of them: a small table of just these records in ascending ID, its
+    // record indices and recruits those of this table, from which the
+    // structure is the one the whole table gives. A customer with no such ID
+    // leaves the table empty. False, with the table empty, where the file
+    // lacks the index, holds a value that load would refuse or read other
+    // than the index orders it (an ID or Von out of range, a Von that is a
+    // text), or the engine fails: load then reads the whole table, with its
+    // messages.
+    bool loadDownline(const QSqlDatabase& db, qint32 id);
+
     int size() const { return int(m_ids.size()); }
     // The record of an ID, -1 if none.
     int indexOfId(qint32 id) const;
