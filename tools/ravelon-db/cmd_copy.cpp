@@ -70,6 +70,10 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
             io.err << error << '\n' << NothingCopied << '\n';
             return 1;
         }
+        if (!stores::indexNewFile(target, io)) {
+            io.err << NothingCopied << '\n';
+            return 1;
+        }
     } else {
         const std::unique_ptr<store::Backend> to =
             stores::open(target, QStringLiteral("ravelon-db-copy-target"), io);

@@ -93,6 +93,8 @@ int createWith(const QStringList& args, CommandIo& io, bool withDemo)
         io.err << error << '\n';
         return 1;
     }
+    if (!stores::indexNewFile(path, io))
+        return 1;
     if (args.isEmpty())
         io.out << QDir::toNativeSeparators(path) << '\n';
     return 0;

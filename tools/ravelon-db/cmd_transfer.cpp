@@ -121,6 +121,10 @@ int cmdImport(const QStringList& args, CommandIo& io)
         io.err << "Es wurde nichts übernommen.\n";
         return 1;
     }
+    if (!stores::indexNewFile(args[1], io)) {
+        io.err << "Es wurde nichts übernommen.\n";
+        return 1;
+    }
     return 0;
 }
 

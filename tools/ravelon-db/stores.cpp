@@ -1,11 +1,15 @@
 #include "stores.h"
 
+#include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/server/server.h"
 #include "core/store/database.h"
+#include "core/store/enginetext.h"
 #include "core/store/sqlitebackend.h"
 
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace stores {
 
@@ -63,6 +67,31 @@ bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& 
                << '\n';
     else
         io.err << messages::text::cannotRead(shown(name), error.description) << '\n';
+    return false;
+}
+
+bool indexNewFile(const QString& path, CommandIo& io)
+{
+    const QString connection = QStringLiteral("ravelon-db-index");
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            failure = store::germanEngineText(db.lastError());
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE INDEX KundenVon ON Kunden (Von)")))
+                failure = store::germanEngineText(q.lastError());
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (failure.isEmpty())
+        return true;
+    fileops::removeStore(path);
+    io.err << messages::text::cannotCreate(shown(path), failure) << '\n';
     return false;
 }
 

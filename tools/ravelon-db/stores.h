@@ -27,6 +27,12 @@ std::unique_ptr<store::Backend> open(const QString& name, const QString& connect
 bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
              store::LoadDetail& detail, CommandIo& io);
 
+// Gives a store file that the tool has just made the index on Von through
+// which structure reads one customer's downline without the whole table; the
+// program itself works with and without it. False after a German message,
+// the file removed.
+bool indexNewFile(const QString& path, CommandIo& io);
+
 // The refusal of a command that works on files only; returns 1.
 int refuseServer(const QString& why, CommandIo& io);
 
