@@ -1,9 +1,13 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/accounting/reportload.h"
+#include "core/store/database.h"
 #include "core/store/recordset.h"
+#include "core/store/sampledata.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,8 @@
 #include <QTest>
 
 #include <cmath>
+
+using store::rs;
 
 namespace {
 
@@ -69,6 +75,8 @@ class TestDbTool : public Fixture
 private slots:
     void createMakesAnEmptyStore();
     void demoHoldsWhatTheDemonstrationNeeds();
+    void newFilesHaveTheIndexOnVon_data();
+    void newFilesHaveTheIndexOnVon();
     void refusesExistingFileOrMissingFolder_data();
     void refusesExistingFileOrMissingFolder();
     void wrongCallsPrintUsage_data();
@@ -121,6 +129,59 @@ void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
     for (const Kundensatz& k : rows)
         someoneWithoutRecruits |= !recruiters.contains(k.ID);
     QVERIFY(someoneWithoutRecruits);
+}
+
+void TestDbTool::newFilesHaveTheIndexOnVon_data()
+{
+    // DB stands for the new file, DEMO for a store with the demonstration data.
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("create") << QStringList{"create", "DB"};
+    QTest::newRow("demo") << QStringList{"demo", "DB"};
+    QTest::newRow("copy into a new file") << QStringList{"copy", "DEMO", "DB"};
+}
+
+// The tool's new files carry an index on Von, through which structure reads
+// one customer's downline alone; the program writes them as any other.
+void TestDbTool::newFilesHaveTheIndexOnVon()
+{
+    QFETCH(QStringList, args);
+    const QString demo = env().path("demo.mdb");
+    QVERIFY(sampledata::createDemoStore(demo, nullptr));
+    for (QString& a : args)
+        a = a == "DB" ? env().dbPath() : a == "DEMO" ? demo : a;
+    QCOMPARE(runTool(args).exitCode, 0);
+    {
+        SqlConnection c(env().dbPath());
+        QCOMPARE(c.scalar("SELECT group_concat(i.name || ':' || c.name) FROM "
+                          "pragma_index_list('Kunden') i, pragma_index_info(i.name) c"),
+                 QString("KundenVon:Von"));
+    }
+
+    QVERIFY(env().open());
+    for (int id : {1000, 1001, 1002}) {
+        QVERIFY(rs().AddNew());
+        QVERIFY(rs().setField("ID", id));
+        QVERIFY(rs().setField("Von", id == 1000 ? 0 : id - 1));
+        QVERIFY(rs().Update());
+    }
+    QVERIFY(rs().setAbsolutePosition(rs().indexOfId(1001)));
+    QVERIFY(rs().Edit());
+    QVERIFY(rs().setField("Vorname", "Geändert"));
+    QVERIFY(rs().Update());
+    QVERIFY(rs().setAbsolutePosition(rs().indexOfId(1002)));
+    QVERIFY(rs().Delete());
+    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(rs().records()));
+
+    QSqlDatabase db;
+    QCOMPARE(store::openStoreFile(env().dbPath(), "walk", db).status, store::OpenStatus::Ok);
+    {
+        accounting::ReportTable downline;
+        QVERIFY(downline.loadDownline(db, 1000));
+        QCOMPARE(downline.size(), 2);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("walk");
 }
 
 void TestDbTool::refusesExistingFileOrMissingFolder_data()

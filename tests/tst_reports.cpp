@@ -1,14 +1,17 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/sqlconnection.h"
 #include "support/toolrun.h"
 #include "support/widgets.h"
 
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
+#include "core/accounting/reportload.h"
 #include "core/accounting/structure.h"
 #include "core/numbers/numbertext.h"
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
+#include "core/store/database.h"
 #include "core/store/recordset.h"
 #include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
@@ -90,6 +93,8 @@ private slots:
     void toolOverviewCsv();
     void toolMatchesTheReportBuilders_data();
     void toolMatchesTheReportBuilders();
+    void toolStructureSameThroughTheIndex_data();
+    void toolStructureSameThroughTheIndex();
     void toolErrors_data();
     void toolErrors();
     void toolReportsAnOutputThatFails();
@@ -434,6 +439,140 @@ void TestReports::toolMatchesTheReportBuilders()
         if (id == 1)
             QVERIFY(s.entries.size() > 20);
     }
+}
+
+namespace {
+
+// A table without the store's checks, which can hold any value.
+const QString LooseTable = QStringLiteral(
+    "CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER, Anrede TEXT, Vorname TEXT, "
+    "Nachname TEXT, KundenNummer TEXT, Preis REAL, Bemerkung TEXT, Am TEXT, Von INTEGER)");
+
+// The customers of every store below, as (ID, Active, Von, Preis): 1 heads
+// six lines, 3 is inactive, 9 names a recruiter who is not there, 11 to 13
+// recruit each other in a circle and 15 recruited himself.
+QStringList trickyRows(const QStringList& more = {})
+{
+    QStringList values{"1, 1, 0, 100",  "2, 1, 1, 50.4",   "3, 0, 2, 80",    "4, 1, 3, 20.5",
+                       "5, 1, 4, 30",   "6, 1, 5, 40",     "7, 0, 1, 60",    "8, 1, 7, 10",
+                       "9, 1, 99, 70",  "10, 1, 9, 15",    "11, 1, 13, 11",  "12, 1, 11, 12",
+                       "13, 0, 12, 13", "14, 1, 11, 14.5", "15, 1, 15, 100", "16, 1, 15, 16"};
+    values += more;
+    QStringList statements;
+    for (const QString& v : values) {
+        const QStringList f = v.split(", ");
+        statements << QStringLiteral("INSERT INTO Kunden (ID, Active, Vorname, Nachname, "
+                                     "KundenNummer, Preis, Von) VALUES (%1, %2, 'V' || %1, "
+                                     "'N' || %1, 'K' || %1, %4, %3)")
+                          .arg(f[0], f[1], f[2], f[3]);
+    }
+    return statements;
+}
+
+} // namespace
+
+void TestReports::toolStructureSameThroughTheIndex_data()
+{
+    QTest::addColumn<QString>("table"); // empty: the store's own
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<QString>("index");
+    // The records read through the index for customer 1; 0 when the whole
+    // table is read instead.
+    QTest::addColumn<int>("walked");
+    QTest::addColumn<QString>("fault"); // what every call says instead of a report
+    const QString byVon = "CREATE INDEX KundenVon ON Kunden (Von)";
+    // 1 and the six customers of his four lines below.
+    const int downline = 7;
+    QTest::newRow("the store's table")
+        << QString() << QStringList() << byVon << downline << QString();
+    QTest::newRow("an index on Von and more, descending")
+        << QString() << QStringList() << "CREATE INDEX Werber ON Kunden (Von DESC, Nachname)"
+        << downline << QString();
+    QTest::newRow("Vons that are reals or empty: their whole part")
+        << LooseTable
+        << QStringList{"20, 1, 1.5, 1", "21, 1, 2.99, 2", "22, 1, -0.5, 3", "23, 1, NULL, 4"}
+        << byVon << downline + 2 << QString();
+    QTest::newRow("a Von that is a text")
+        << LooseTable << QStringList{"20, 1, '1abc', 1"} << byVon << 0 << QString();
+    QTest::newRow("a Von that is a blob")
+        << LooseTable << QStringList{"20, 1, x'31', 1"} << byVon << 0 << QString();
+    QTest::newRow("a Von beyond 32 bits")
+        << LooseTable << QStringList{"20, 1, 3000000000, 1"} << byVon << 0
+        << "Die Spalte Von enthält den Wert 3000000000, der keine ID sein kann.";
+    QTest::newRow("a real Von beyond 64 bits")
+        << LooseTable << QStringList{"20, 1, 1e300, 1"} << byVon << 0
+        << "Die Spalte Von enthält den Wert 9223372036854775807";
+    QTest::newRow("an ID beyond 32 bits") << LooseTable << QStringList{"3000000000, 1, 1, 1"}
+                                          << byVon << 0 << "Die Spalte ID enthält den Wert";
+    QTest::newRow("ID 0") << LooseTable << QStringList{"0, 1, 1, 1"} << byVon << 0
+                          << "Die Spalte ID enthält den Wert 0 ";
+    QTest::newRow("an ID that is a text, ID not the rowid")
+        << QString(LooseTable).replace("INTEGER PRIMARY KEY", "INT PRIMARY KEY")
+        << QStringList{"'x', 1, 1, 1"} << byVon << 0 << "Die Spalte ID enthält keine ganze Zahl";
+    QTest::newRow("an index on part of the table")
+        << QString() << QStringList() << byVon + " WHERE Active = 1" << 0 << QString();
+    QTest::newRow("an index with Von second")
+        << QString() << QStringList() << "CREATE INDEX Namen ON Kunden (Nachname, Von)" << 0
+        << QString();
+}
+
+// Where the file has an index on Von, structure reads only the customers it
+// prints, or the whole table where that could read a value otherwise; the
+// report, or the message, is the same either way.
+void TestReports::toolStructureSameThroughTheIndex()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, more);
+    QFETCH(QString, index);
+    QFETCH(int, walked);
+    QFETCH(QString, fault);
+    const QString file = env().dbPath();
+    if (table.isEmpty())
+        QVERIFY(store::createStoreFile(file, nullptr));
+    else
+        QVERIFY(runSql(file, {table}));
+    QVERIFY(runSql(file, trickyRows(more)));
+    const QString home = env().path("settings");
+    // 999 is no customer's ID.
+    const QList<int> ids{1, 3, 9, 11, 15, 999};
+    auto structure = [&](int id) {
+        return runTool({"structure", file, QString::number(id), "--rates", "7;4;3;2,5"}, home);
+    };
+    QList<ToolRun> whole;
+    for (int id : ids)
+        whole << structure(id);
+    QVERIFY(runSql(file, {index}));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const ToolRun run = structure(ids[i]);
+        QCOMPARE(run.exitCode, whole[i].exitCode);
+        QCOMPARE(run.err, whole[i].err);
+        QCOMPARE(run.out, whole[i].out);
+        if (!fault.isEmpty())
+            QVERIFY2(run.exitCode == 1 && run.err.contains(fault), qPrintable(run.err));
+        else if (ids[i] == 999)
+            QCOMPARE(run.err, QString("ravelon-db: Es gibt keinen Kunden mit der ID 999.\n"));
+        else
+            QVERIFY2(run.exitCode == 0 && run.out.contains("Strukturübersicht"),
+                     qPrintable(run.err));
+    }
+    if (fault.isEmpty()) {
+        // Four of the six lines below customer 1; the circles over and over.
+        QVERIFY(whole[0].out.contains("K5 - V5 N5"));
+        QVERIFY(!whole[0].out.contains("V6 N6"));
+        QCOMPARE(whole[3].out.count("K11 - V11 N11"), 1);
+        QCOMPARE(whole[4].out.count("K15 - V15 N15"), 4);
+    }
+
+    QSqlDatabase db;
+    QCOMPARE(store::openStoreFile(file, "walk", db).status, store::OpenStatus::Ok);
+    {
+        accounting::ReportTable downline;
+        QCOMPARE(downline.loadDownline(db, 1), walked > 0);
+        QCOMPARE(downline.size(), walked);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("walk");
 }
 
 void TestReports::toolErrors_data()
