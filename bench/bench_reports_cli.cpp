@@ -4,6 +4,8 @@
 // and on one without it. The overview is set against a lean program on the
 // SQLite C API that loads every column and prints the same bytes (this
 // binary run with --lean); the bench checks that the bytes are the same.
+// Beside them, the engine's check alone (--check), which every open of the
+// tool runs first.
 // The stores are written by a child too (--write), so that the bench itself
 // stays small: a child's peak memory starts from that of the process that
 // spawned it. An argument names another ravelon-db to measure instead of the
@@ -50,6 +52,7 @@ struct ChildRun
 {
     bool ok = false;
     double ms = 0.0;
+    double cpuMs = 0.0; // user and system time, which other load on the machine sways less
     double peakMB = 0.0;
 };
 
@@ -84,14 +87,16 @@ ChildRun runChild(const QStringList& argv, const QString& outFile)
         return run;
     run.ms = benchsupport::millis(timer);
     run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
-// The median time and the largest peak of Runs runs.
+// The median wall-clock and processor times and the largest peak of Runs runs.
 bool measure(const char* label, const QStringList& argv, const QString& outFile)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     double peak = 0.0;
     for (int i = 0; i < Runs; ++i) {
         const ChildRun run = runChild(argv, outFile);
@@ -100,13 +105,35 @@ bool measure(const char* label, const QStringList& argv, const QString& outFile)
             return false;
         }
         times.push_back(run.ms);
+        cpuTimes.push_back(run.cpuMs);
         peak = std::max(peak, run.peakMB);
     }
     std::sort(times.begin(), times.end());
-    std::printf("  %-34s %8.1f ms (median of %d), peak memory %6.1f MB\n", label,
-                times[times.size() / 2], Runs, peak);
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("  %-34s %8.1f ms (median of %d; processor %7.1f ms), peak memory %6.1f MB\n",
+                label, times[times.size() / 2], Runs, cpuTimes[cpuTimes.size() / 2], peak);
     std::fflush(stdout);
     return true;
+}
+
+// The engine's check of every page, which every open of the tool runs
+// first: the floor of what structure can take. The connection may write, as
+// the tool's does: only then does the check test every row against the
+// table's rules too, which is most of its time.
+int quickCheck(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return 1;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    bool whole = false;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        whole = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return whole ? 0 : 1;
 }
 
 // The lean program: every column through the C API, then the overview
@@ -208,6 +235,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--lean"))
         return lean(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("--check"))
+        return quickCheck(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("--write")) {
         const benchsupport::RunFolder own;
         return benchsupport::writeGeneratedStore(args[2], args[3].toInt()) && dropVonIndex(args[2])
@@ -241,7 +270,10 @@ int main(int argc, char* argv[])
                         static_cast<long long>(mb));
             const QString middle = QString::number(count / 2);
             const QString last = QString::number(count);
-            if (!measure("structure 1 (the first ID)",
+            if (!measure("quick_check as the tool runs it",
+                         {app.applicationFilePath(), QStringLiteral("--check"), file},
+                         QStringLiteral("/dev/null")) ||
+                !measure("structure 1 (the first ID)",
                          {tool, QStringLiteral("structure"), file, QStringLiteral("1")}, toolOut) ||
                 !measure("structure of the middle ID",
                          {tool, QStringLiteral("structure"), file, middle}, toolOut) ||
