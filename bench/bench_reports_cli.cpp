@@ -140,41 +140,9 @@ int quickCheck(const QString& path)
 // written as it is built.
 int lean(const QString& path)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK)
-        return 1;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_prepare_v2(db,
-                       "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
-                       "Bemerkung, Am, Von FROM Kunden ORDER BY ID",
-                       -1, &stmt, nullptr);
     QVector<Kundensatz> rows;
-    auto text = [&stmt](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    };
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        Kundensatz k;
-        k.ID = sqlite3_column_int(stmt, 0);
-        k.Active = sqlite3_column_int(stmt, 1) != 0;
-        k.Anrede = text(2);
-        k.Vorname = text(3);
-        k.Nachname = text(4);
-        k.KundenNummer = text(5);
-        k.Preis = sqlite3_column_double(stmt, 6);
-        k.Bemerkung = text(7);
-        if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
-            k.Am = QDate::fromString(text(8), Qt::ISODate);
-        k.Von = sqlite3_column_int(stmt, 9);
-        rows.append(std::move(k));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    if (!benchsupport::leanLoad(path, rows, true))
+        return 1;
     const accounting::RecruitIndex index(rows);
     const QByteArray report =
         accounting::overviewReport(

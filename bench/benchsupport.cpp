@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace benchsupport {
 
@@ -93,6 +96,57 @@ int measureEachSize(const QStringList& args, const QList<int>& sizes,
         QDir(folder).removeRecursively(); // room for the next store
     }
     return 0;
+}
+
+bool leanLoad(const QString& path, QVector<Kundensatz>& rows, bool check)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (check) {
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
+                           "Bemerkung, Am, Von FROM Kunden ORDER BY ID",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    auto text = [&stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Kundensatz k;
+        k.ID = sqlite3_column_int(stmt, 0);
+        k.Active = sqlite3_column_int(stmt, 1) != 0;
+        k.Anrede = text(2);
+        k.Vorname = text(3);
+        k.Nachname = text(4);
+        k.KundenNummer = text(5);
+        k.Preis = sqlite3_column_double(stmt, 6);
+        k.Bemerkung = text(7);
+        if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
+            k.Am = QDate::fromString(text(8), Qt::ISODate);
+        k.Von = sqlite3_column_int(stmt, 9);
+        rows.append(std::move(k));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rc == SQLITE_DONE;
 }
 
 } // namespace benchsupport

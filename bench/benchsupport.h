@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/store/kundensatz.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <functional>
 
@@ -23,6 +26,13 @@ double millis(const QElapsedTimer& timer);
 // with recruiterOf if given); says why on stderr when that fails.
 bool writeGeneratedStore(const QString& path, int count,
                          const std::function<qint32(qint32)>& recruiterOf = {});
+
+// The lean program's load, to set the store's own against: every column of
+// every row through the SQLite C API into the records, opening the file
+// included; nothing shared, nothing converted beyond the record's types.
+// With check, PRAGMA quick_check runs first on the same connection, as the
+// store's open checks. False when the file cannot be read.
+bool leanLoad(const QString& path, QVector<Kundensatz>& rows, bool check = false);
 
 // A folder of the run's own, removed with everything in it at the end: the
 // settings store lives in it while the folder exists, so that a benchmark
