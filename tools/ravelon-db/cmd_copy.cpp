@@ -47,10 +47,8 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
 {
     QVector<Kundensatz> rows;
     {
-        const std::unique_ptr<store::Backend> from =
-            stores::open(source, QStringLiteral("ravelon-db-copy-source"), io);
         store::LoadDetail detail;
-        if (!from || !stores::loadAll(*from, source, rows, detail, io))
+        if (!stores::readAll(source, QStringLiteral("ravelon-db-copy-source"), rows, detail, io))
             return 1;
         const QString inexact = inexactValues(source, detail);
         if (!inexact.isEmpty()) {

@@ -105,10 +105,8 @@ bool writeReport(CommandIo& io, const QString& text)
 // German message. The reports are made from them as the program makes its own.
 bool loadServer(const QString& uri, QVector<Kundensatz>& rows, CommandIo& io)
 {
-    const std::unique_ptr<store::Backend> backend =
-        stores::open(uri, QStringLiteral("ravelon-db-report"), io);
     store::LoadDetail detail;
-    return backend && stores::loadAll(*backend, uri, rows, detail, io);
+    return stores::readAll(uri, QStringLiteral("ravelon-db-report"), rows, detail, io);
 }
 
 int overviewOnServer(const QString& uri, const accounting::Rates& rates, CommandIo& io)

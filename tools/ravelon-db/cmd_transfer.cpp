@@ -55,13 +55,9 @@ void waitShowingProgress(import::OldFileRead& read, QTextStream& err)
 int exportFromServer(const QString& uri, CommandIo& io)
 {
     QVector<Kundensatz> rows;
-    {
-        const std::unique_ptr<store::Backend> backend =
-            stores::open(uri, QStringLiteral("ravelon-db-export"), io);
-        store::LoadDetail detail;
-        if (!backend || !stores::loadAll(*backend, uri, rows, detail, io))
-            return 1;
-    }
+    store::LoadDetail detail;
+    if (!stores::readAll(uri, QStringLiteral("ravelon-db-export"), rows, detail, io))
+        return 1;
     io.out.flush();
     QIODevice* device = io.out.device();
     const QByteArray bytes = transfer::customersCsv(rows);

@@ -101,4 +101,11 @@ int refuseServer(const QString& why, CommandIo& io)
     return 1;
 }
 
+bool readAll(const QString& name, const QString& connection, QVector<Kundensatz>& rows,
+             store::LoadDetail& detail, CommandIo& io)
+{
+    const std::unique_ptr<store::Backend> backend = open(name, connection, io);
+    return backend && loadAll(*backend, name, rows, detail, io);
+}
+
 } // namespace stores

@@ -26,6 +26,9 @@ std::unique_ptr<store::Backend> open(const QString& name, const QString& connect
 // Every customer in ascending ID; false after a German message.
 bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
              store::LoadDetail& detail, CommandIo& io);
+// Opens the store, reads every customer and lets the store go again.
+bool readAll(const QString& name, const QString& connection, QVector<Kundensatz>& rows,
+             store::LoadDetail& detail, CommandIo& io);
 
 // Gives a store file that the tool has just made the index on Von through
 // which structure reads one customer's downline without the whole table; the
