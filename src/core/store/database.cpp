@@ -361,41 +361,6 @@ private:
     std::thread m_thread; // last: it starts once the rest is made
 };
 
-// The file's back end for its first load, while the check runs beside it:
-// the rows read count only when the check finds the file whole, and the
-// journal is settled only then, so that a damaged file stays as it is.
-class CheckedFileBackend : public SqliteBackend
-{
-public:
-    CheckedFileBackend(const QSqlDatabase& db, BackgroundCheck& check)
-        : SqliteBackend(db), m_db(db), m_check(&check)
-    {
-    }
-
-    bool loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error) override
-    {
-        const bool loaded = SqliteBackend::loadAll(rows, detail, error);
-        BackgroundCheck* check = std::exchange(m_check, nullptr);
-        if (!check)
-            return loaded; // a later load: the check is long done
-        const QSqlDatabase db = std::exchange(m_db, QSqlDatabase());
-        const OpenResult& checked = check->result();
-        if (checked.status != OpenStatus::Ok) {
-            rows.clear();
-            detail = LoadDetail();
-            error = {checked.status == OpenStatus::Locked ? SQLITE_BUSY : SQLITE_CORRUPT,
-                     checked.reason};
-            return false;
-        }
-        settleJournal(db);
-        return loaded;
-    }
-
-private:
-    QSqlDatabase m_db;
-    BackgroundCheck* m_check;
-};
-
 } // namespace
 
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
@@ -546,19 +511,27 @@ store::OpenResult OpenDatenbank(const QString& folder)
                    ? failed(db, connection, checked.status, path, checked.reason)
                    : failed(db, connection, columns.status, path, columns.reason);
     }
-    auto backend = std::make_unique<CheckedFileBackend>(db, check);
-    db = QSqlDatabase();
-    const bool attached = rs().attach(std::move(backend));
-    if (const OpenResult& checked = check.result(); checked.status != OpenStatus::Ok)
+    auto backend = std::make_unique<SqliteBackend>(db);
+    QVector<Kundensatz> rows;
+    LoadDetail detail;
+    EngineError error;
+    const bool loaded = backend->loadAll(rows, detail, error);
+    // The rows read count only when the check finds the file whole, and the
+    // journal is settled only then, so that a damaged file stays as it is.
+    if (const OpenResult& checked = check.result(); checked.status != OpenStatus::Ok) {
+        db = QSqlDatabase(); // the back end is to hold the connection's last copy
         return checked;
-    if (!attached) {
-        const EngineError e = rs().error();
+    }
+    settleJournal(db);
+    db = QSqlDatabase();
+    if (!loaded) {
         // Values the table cannot stand for make the table unusable; anything
         // else the engine reports while reading means a damaged file.
         const OpenStatus status =
-            e.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
-        return {status, path, sentence(e.description)};
+            error.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
+        return {status, path, sentence(error.description)};
     }
+    rs().attach(std::move(backend), std::move(rows), std::move(detail));
     return {OpenStatus::Ok, path, QString()};
 }
 

@@ -53,6 +53,14 @@ bool Recordset::attach(std::unique_ptr<Backend> backend)
         m_error = error;
         return false;
     }
+    attach(std::move(backend), std::move(rows), std::move(detail));
+    return true;
+}
+
+void Recordset::attach(std::unique_ptr<Backend> backend, QVector<Kundensatz> rows,
+                       LoadDetail detail)
+{
+    close();
     m_backend = std::move(backend);
     if (m_outsideCallback)
         m_backend->setOutsideChangeCallback(m_outsideCallback);
@@ -65,7 +73,6 @@ bool Recordset::attach(std::unique_ptr<Backend> backend)
     m_currentDeleted = false;
     m_mode = EditMode::None;
     ++m_generation;
-    return true;
 }
 
 void Recordset::close()

@@ -40,6 +40,8 @@ public:
     // Takes the store and reads every row. On failure the recordset stays
     // closed, the store is let go and error() tells why, in German.
     bool attach(std::unique_ptr<Backend> backend);
+    // Takes the store with every row already read from it.
+    void attach(std::unique_ptr<Backend> backend, QVector<Kundensatz> rows, LoadDetail detail);
     void close();
     bool isOpen() const { return m_open; }
     // The file's path, or the server's name for messages.
