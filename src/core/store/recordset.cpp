@@ -444,15 +444,7 @@ bool Recordset::Update()
     if (!settle(outcome, error))
         return false;
     if (mode == EditMode::AddNew) {
-        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), k.ID,
-                                   [](const Kundensatz& r, qint32 v) { return r.ID < v; });
-        const int at = int(it - m_rows.begin());
-        m_rows.insert(at, k);
-        tellChange(Change::Added, at);
-        // The cursor stays with its record; after a delete, with the record
-        // that followed the deleted one.
-        if (m_pos > at || (m_pos == at && !m_currentDeleted))
-            ++m_pos;
+        insertRecord(k);
     } else {
         tellChange(Change::Replacing, edited);
         m_rows[edited] = k;
@@ -529,6 +521,19 @@ bool Recordset::clearAllLinks()
     return true;
 }
 
+void Recordset::insertRecord(const Kundensatz& k)
+{
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), k.ID,
+                               [](const Kundensatz& r, qint32 v) { return r.ID < v; });
+    const int at = int(it - m_rows.begin());
+    m_rows.insert(at, k);
+    tellChange(Change::Added, at);
+    // The cursor stays with its record; after a delete, with the record that
+    // followed the deleted one.
+    if (m_pos > at || (m_pos == at && !m_currentDeleted))
+        ++m_pos;
+}
+
 void Recordset::setOutsideChangeCallback(std::function<void()> callback)
 {
     m_outsideCallback = std::move(callback);
@@ -559,13 +564,7 @@ void Recordset::takeRow(qint32 id, const Kundensatz* row)
         else if (m_pos == index)
             m_currentDeleted = true;
     } else if (row) {
-        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
-                                   [](const Kundensatz& r, qint32 v) { return r.ID < v; });
-        const int at = int(it - m_rows.begin());
-        m_rows.insert(at, *row);
-        tellChange(Change::Added, at);
-        if (m_pos > at || (m_pos == at && !m_currentDeleted))
-            ++m_pos;
+        insertRecord(*row);
         if (m_pos < 0)
             m_pos = 0;
     } else {

@@ -144,6 +144,8 @@ private:
     // as it was, when the store cannot be read.
     bool reload();
     HeldRow held(int index) const;
+    // Puts a new record into the copy at its place by ID, telling the hooks.
+    void insertRecord(const Kundensatz& k);
     // Puts a record as the store now holds it into the copy, or removes the
     // one of this ID when row is null.
     void takeRow(qint32 id, const Kundensatz* row);
