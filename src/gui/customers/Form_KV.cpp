@@ -214,9 +214,14 @@ void Form_KV::followStoreChanges()
     customerlist::follow(List1, m_model);
 }
 
-bool Form_KV::shownIsGone() const
+bool Form_KV::refusedAsGone(int record)
 {
-    return store::rs().isServer() && m_shownId != 0 && store::rs().indexOfId(m_shownId) < 0;
+    if (record >= 0 || !store::rs().isServer() || m_shownId == 0 ||
+        store::rs().indexOfId(m_shownId) >= 0)
+        return false;
+    store::rs().refuseRemovedMeanwhile();
+    Windows::instance().refreshCustomerLists();
+    return true;
 }
 
 void Form_KV::List1_Click()
@@ -299,11 +304,8 @@ void Form_KV::Cmd_Andern_Click()
     if (!m_editor.checkSave(typed))
         return;
     const int record = selectedRecord();
-    if (record < 0 && shownIsGone()) {
-        store::rs().refuseRemovedMeanwhile();
-        Windows::instance().refreshCustomerLists();
+    if (refusedAsGone(record))
         return;
-    }
     if (record >= 0) {
         if (Text1[6]->text().isEmpty())
             Text1[6]->setText(QStringLiteral("0"));
@@ -328,11 +330,8 @@ void Form_KV::Cmd_Loschen_Click()
     if (GetAnzahl() == 0)
         return;
     const int record = selectedRecord();
-    if (record < 0 && shownIsGone()) {
-        store::rs().refuseRemovedMeanwhile();
-        Windows::instance().refreshCustomerLists();
+    if (refusedAsGone(record))
         return;
-    }
     if (record < 0)
         return;
     const qint32 id = store::rs().records().at(record).ID;

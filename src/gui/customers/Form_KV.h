@@ -65,9 +65,10 @@ private:
     bool m_selecting = false;
     // The customer whose fields the boxes were filled with.
     qint32 m_shownId = 0;
-    // Whether the customer shown was removed by another program: a save or
-    // delete of him is refused as changed meanwhile.
-    bool shownIsGone() const;
+    // With no record selected (-1): whether the customer shown was removed
+    // by another program. Then a save or delete of him is refused as changed
+    // meanwhile, with the message and the lists read anew.
+    bool refusedAsGone(int record);
 
     QLabel* Label9 = nullptr;
     QListView* List1 = nullptr;
