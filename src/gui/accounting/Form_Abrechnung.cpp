@@ -218,18 +218,28 @@ QString drawnText(const accounting::Structure& s)
 void Form_Abrechnung::followStoreChanges()
 {
     customerlist::follow(List1, m_model);
-    store::Recordset& r = store::rs();
-    const int row = selectedRow();
-    const int record = row >= 0 ? r.indexOfId(m_model->idAt(row)) : -1;
+    const int record = selectedRecord();
     if (record < 0)
         return;
-    const accounting::Structure s = accounting::buildStructure(
-        r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
-    if (drawnText(s) == m_drawn)
+    const accounting::Structure s = structureOf(record);
+    QString drawn = drawnText(s);
+    if (drawn == m_drawn)
         return;
     fillTree(s);
     setPreis(s.totalText());
-    m_drawn = drawnText(s);
+    m_drawn = std::move(drawn);
+}
+
+int Form_Abrechnung::selectedRecord() const
+{
+    const int row = selectedRow();
+    return row >= 0 ? store::rs().indexOfId(m_model->idAt(row)) : -1;
+}
+
+accounting::Structure Form_Abrechnung::structureOf(int record) const
+{
+    return accounting::buildStructure(store::rs().records(), accounting::sharedRecruitIndex(),
+                                      record, accounting::currentRates());
 }
 
 void Form_Abrechnung::List1_Click()
@@ -249,10 +259,8 @@ void Form_Abrechnung::StrukturZeichnen(int druck)
         return;
     }
     store::Recordset& r = store::rs();
-    const int row = selectedRow();
-    const int record = row >= 0 ? r.indexOfId(m_model->idAt(row)) : -1;
-    const accounting::Structure s = accounting::buildStructure(
-        r.records(), accounting::sharedRecruitIndex(), record, accounting::currentRates());
+    const int record = selectedRecord();
+    const accounting::Structure s = structureOf(record);
     fillTree(s);
     m_drawn = drawnText(s);
     if (druck == 1) {

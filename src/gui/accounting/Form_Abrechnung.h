@@ -51,6 +51,10 @@ private:
     // Selects the row as a click would, which draws it.
     void selectRow(int row);
     int selectedRow() const;
+    // The record of the selected row, -1 for none.
+    int selectedRecord() const;
+    // The structure of that record as the tree shows it.
+    accounting::Structure structureOf(int record) const;
     void fillTree(const accounting::Structure& structure);
     // Makes the tree's column as wide as its widest entry.
     void fitTreeColumn(const accounting::Structure& structure,
