@@ -81,6 +81,7 @@ void follow(QListView* view, CustomerListModel* model)
             view->selectionModel()->setCurrentIndex(model->index(now, 0),
                                                     QItemSelectionModel::ClearAndSelect);
         else if (now < 0 && row >= 0)
+            // The view would select a neighbour of the removed row.
             view->selectionModel()->clear();
     }
     view->viewport()->update();
