@@ -13,7 +13,9 @@
 #include "gui/conversion/jetstart.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 
 #include <memory>
 
@@ -114,11 +116,18 @@ QString readOnlyWarning(const QString& path)
 
 namespace {
 
-// Takes the other desks' changes while the store is a server's.
-std::unique_ptr<OutsideChangeFollower>& follower()
+// Takes the other desks' changes while the store is a server's. It belongs
+// to the application object, which deletes it at the end of the run at the
+// latest.
+QPointer<OutsideChangeFollower>& follower()
 {
-    static std::unique_ptr<OutsideChangeFollower> shared;
+    static QPointer<OutsideChangeFollower> shared;
     return shared;
+}
+
+void stopFollowing()
+{
+    delete follower().data();
 }
 
 bool startOnServer(const QString& uri)
@@ -138,7 +147,7 @@ bool startOnServer(const QString& uri)
                        messages::Icon::Critical);
         return false;
     }
-    follower() = std::make_unique<OutsideChangeFollower>();
+    follower() = new OutsideChangeFollower(QCoreApplication::instance());
     LoadSettings();
     return true;
 }
@@ -148,7 +157,7 @@ bool startOnServer(const QString& uri)
 bool start(const QString& folder)
 {
     useMark().release();
-    follower().reset();
+    stopFollowing();
     // Datenbank.ini names a server: then the store is its database, and no
     // Daten.mdb is looked for.
     if (const QString uri = appsettings::serverUri(); !uri.isEmpty())
@@ -185,7 +194,7 @@ bool start(const QString& folder)
 
 void finish()
 {
-    follower().reset();
+    stopFollowing();
     useMark().release();
 }
 
