@@ -11,6 +11,31 @@
 #include <algorithm>
 
 namespace store {
+namespace {
+
+// The condition that holds only while the row still holds the values last
+// read; their values are appended.
+QString heldCondition(const HeldRow& held, QVariantList& values)
+{
+    const QVariantList shown = sqlrow::values(held.record);
+    QString condition;
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (column > 0)
+            condition += QStringLiteral(" AND ");
+        condition += kunden::columnName(column);
+        if (held.stored && held.stored->has(column)) {
+            values.append(held.stored->values[size_t(column)]);
+            condition += held.stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
+                                                          : QStringLiteral(" IS ?");
+        } else {
+            values.append(shown[column]);
+            condition += QStringLiteral(" IS ?");
+        }
+    }
+    return condition;
+}
+
+} // namespace
 
 SqliteBackend::SqliteBackend(const QSqlDatabase& db) : m_db(db) {}
 
@@ -101,26 +126,6 @@ Outcome SqliteBackend::write(const QString& sql, const QVariantList& values, Row
     }
     reach(BulkStep::AfterCommit);
     return Outcome::Done;
-}
-
-QString heldCondition(const HeldRow& held, QVariantList& values)
-{
-    const QVariantList shown = sqlrow::values(held.record);
-    QString condition;
-    for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (column > 0)
-            condition += QStringLiteral(" AND ");
-        condition += kunden::columnName(column);
-        if (held.stored && held.stored->has(column)) {
-            values.append(held.stored->values[size_t(column)]);
-            condition += held.stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
-                                                          : QStringLiteral(" IS ?");
-        } else {
-            values.append(shown[column]);
-            condition += QStringLiteral(" IS ?");
-        }
-    }
-    return condition;
 }
 
 Outcome SqliteBackend::insert(Kundensatz& record, EngineError& error)

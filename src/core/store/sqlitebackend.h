@@ -51,8 +51,4 @@ private:
     QSqlDatabase m_db;
 };
 
-// The condition that holds only while the row still holds the values last
-// read; their values are appended.
-QString heldCondition(const HeldRow& held, QVariantList& values);
-
 } // namespace store
