@@ -12,12 +12,14 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
+#include "core/store/rulecheck.h"
 #include "testkit/generatedstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <unistd.h>
@@ -115,6 +117,11 @@ private slots:
     void exportRefusesAnIdThatIsNoWholeNumber_data();
     void exportRefusesAnIdThatIsNoWholeNumber();
     void exportWritesOddValuesAsStored();
+
+    void rulesReadFromTheTable_data();
+    void rulesReadFromTheTable();
+    void rowsTestedInPartsAsTheEngineTestsThem_data();
+    void rowsTestedInPartsAsTheEngineTestsThem();
 
     void fileFailuresGiveGermanReasons();
     void storeDeletedWhileOpenIsNotCalledReadOnly();
@@ -404,6 +411,131 @@ void TestDamaged::fileFailuresGiveGermanReasons()
     QVERIFY(!started);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.trimmed().endsWith(": Der Zugriff ist nicht erlaubt."), qPrintable(run.err));
+}
+
+void TestDamaged::rulesReadFromTheTable_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("rules");
+    QTest::newRow("the store's own table") << store::schemaSql()
+                                           << QStringList{"ID >= 1",
+                                                          "Active IN (0, 1)",
+                                                          "length(Anrede) <= 10",
+                                                          "length(Vorname) <= 20",
+                                                          "length(Nachname) <= 20",
+                                                          "length(KundenNummer) <= 20",
+                                                          "typeof(Preis) IN ('integer', 'real')",
+                                                          "length(Bemerkung) <= 40",
+                                                          "Am IS NULL OR Am IS date(Am)"};
+    QTest::newRow("comments and strings that say CHECK")
+        << "CREATE TABLE t (a INT -- CHECK (a > 0)\n, b INT /* CHECK (b) */ check/**/"
+           "(b <> 'CHECK (x)' AND b <> ')'))"
+        << QStringList{"b <> 'CHECK (x)' AND b <> ')'"};
+    QTest::newRow("quoted names with parentheses, a named table rule")
+        << "CREATE TABLE t (\"a)\" INT CHECK ((\"a)\" + 1) > 0), [x)y] TEXT, `b(` INT,\n"
+           "  CONSTRAINT c Check(length([x)y]) < 3 AND `b(` = \"a)\"))"
+        << QStringList{"(\"a)\" + 1) > 0", "length([x)y]) < 3 AND `b(` = \"a)\""};
+    QTest::newRow("names that are no rule")
+        << "CREATE TABLE t (checked INT, \"CHECK\" INT)" << QStringList{};
+    QTest::newRow("a rule left open") << "CREATE TABLE t (a INT CHECK (a > (1)" << QStringList{};
+}
+
+void TestDamaged::rulesReadFromTheTable()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rules);
+    QCOMPARE(store::checkRules(sql), rules);
+}
+
+// The rows are tested in ranges of rowids at once; what that finds is what
+// the engine's own check of every row finds, also where a breach lies at
+// the end of a range or of the table, or where the rowids are odd.
+void TestDamaged::rowsTestedInPartsAsTheEngineTestsThem_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("broken");
+    const QString big = QStringLiteral(
+        "CREATE TABLE Weit (k INTEGER PRIMARY KEY, v INT CHECK (v <> 0)); "
+        "INSERT INTO Weit VALUES (-9223372036854775808, 1), (0, 1), (9223372036854775807, 1)");
+    QTest::newRow("whole") << QStringList{} << QStringList{};
+    QTest::newRow("first row") << QStringList{"UPDATE Kunden SET Active = 5 WHERE ID = 1"}
+                               << QStringList{"Kunden"};
+    QTest::newRow("last row") << QStringList{"UPDATE Kunden SET Vorname = printf('%030d', 1) "
+                                             "WHERE ID = (SELECT max(ID) FROM Kunden)"}
+                              << QStringList{"Kunden"};
+    QTest::newRow("both sides of a cut")
+        << QStringList{"UPDATE Kunden SET Am = 'gestern' WHERE ID IN (100, 101)"}
+        << QStringList{"Kunden"};
+    QTest::newRow("sparse ids, breach beyond a gap")
+        << QStringList{"DELETE FROM Kunden WHERE ID BETWEEN 2 AND 350",
+                       "UPDATE Kunden SET Preis = 'teuer' WHERE ID = 351"}
+        << QStringList{"Kunden"};
+    QTest::newRow("null passes a rule")
+        << QStringList{"UPDATE Kunden SET Anrede = NULL, Am = NULL"} << QStringList{};
+    QTest::newRow("another table") << QStringList{"CREATE TABLE Notiz (n INTEGER CHECK (n > 0))",
+                                                  "INSERT INTO Notiz VALUES (1), (-1)"}
+                                   << QStringList{"Notiz"};
+    QTest::newRow("a table without rowids")
+        << QStringList{"CREATE TABLE Paar (a TEXT PRIMARY KEY, b INT CHECK (b < 10)) "
+                       "WITHOUT ROWID",
+                       "INSERT INTO Paar VALUES ('x', 1), ('y', 11)"}
+        << QStringList{"Paar"};
+    QTest::newRow("a column named rowid")
+        << QStringList{"CREATE TABLE Schief (rowid TEXT, v INT CHECK (v < 10))",
+                       "INSERT INTO Schief VALUES ('a', 1), ('b', 12)",
+                       "UPDATE Kunden SET ID = -ID WHERE ID = 400"}
+        << QStringList{"Kunden", "Schief"};
+    QTest::newRow("the widest rowids, whole") << QStringList{big} << QStringList{};
+    QTest::newRow("the widest rowids, breach at the top")
+        << QStringList{big, "UPDATE Weit SET v = 0 WHERE k = 9223372036854775807"}
+        << QStringList{"Weit"};
+    QTest::newRow("the widest rowids, breach at the bottom")
+        << QStringList{big, "UPDATE Weit SET v = 0 WHERE k = -9223372036854775808"}
+        << QStringList{"Weit"};
+}
+
+void TestDamaged::rowsTestedInPartsAsTheEngineTestsThem()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, broken);
+    const QString path = env().path(QStringLiteral("teile.mdb"));
+    QVERIFY(writeFile(path, m_whole));
+    QStringList statements{QStringLiteral("PRAGMA ignore_check_constraints = 1")};
+    for (const QString& change : changes)
+        statements += change.split(QStringLiteral("; "));
+    QVERIFY(runSql(path, statements));
+
+    QStringList engine; // the tables that the engine's own check names
+    {
+        SqlConnection c(path);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA quick_check")));
+        while (q.next()) {
+            const QString finding = q.value(0).toString();
+            if (finding.startsWith(QLatin1String("CHECK constraint failed in ")) &&
+                !engine.contains(finding.section(QLatin1Char(' '), -1)))
+                engine << finding.section(QLatin1Char(' '), -1);
+        }
+    }
+    QStringList sortedEngine = engine;
+    sortedEngine.sort();
+    QCOMPARE(sortedEngine, broken); // the case holds what it claims
+
+    for (const qint64 rowsPerPart : {qint64(1), qint64(100), qint64(1) << 62}) {
+        SqlConnection c(path);
+        QVERIFY(c.db().transaction());
+        store::RuleCheck check(c.db(), path, 1000, {3, rowsPerPart});
+        QVERIFY(check.apart());
+        const store::RuleFindings& found = check.result();
+        QCOMPARE(found.errorCode, 0);
+        QStringList tables;
+        for (const QString& finding : found.findings)
+            tables << finding.section(QLatin1Char(' '), -1);
+        tables.sort();
+        QCOMPARE(tables, broken);
+        QCOMPARE(store::checkFile(c.db(), path).isEmpty(), broken.isEmpty());
+        c.db().commit();
+    }
 }
 
 // The write error box keeps its form: the engine's number, its description

@@ -7,6 +7,7 @@
 #include "core/store/kundensatz.h"
 #include "core/store/loader.h"
 #include "core/store/recordset.h"
+#include "core/store/rulecheck.h"
 #include "core/store/sqlitebackend.h"
 #include "core/store/sqlrow.h"
 
@@ -179,12 +180,42 @@ bool isJetFile(const QString& path)
     return sig == "Standard Jet DB" || sig == "Standard ACE DB";
 }
 
+namespace {
+
+// The value of a pragma that holds a number; -1 when it cannot be read.
+int pragmaValue(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("PRAGMA %1").arg(name)) && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
 QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
 {
     if (locked)
         *locked = false;
+    // The rows against their tables' rules are read by threads of their own,
+    // while this connection checks the pages with the rules left out; the
+    // two together are what quick_check with the rules finds, in its order.
+    RuleCheck rules(db, path, busyTimeoutMs());
+    if (!rules.running()) {
+        // Nothing to wait for: the tables could not be read, or have no rows to test.
+        const RuleFindings& planned = rules.result();
+        const int code = planned.errorCode & 0xff;
+        if (planned.errorCode != 0 && code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+            // The check could not run: a lock, a read error.
+            if (locked)
+                *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+            return sentence(germanEngineText(planned.errorCode, planned.errorText));
+        }
+    }
+    const int ignoring =
+        rules.apart() ? pragmaValue(db, QStringLiteral("ignore_check_constraints")) : -1;
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (ignoring == 0)
+        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1"));
     QStringList findings;
     bool failed = !q.exec(QStringLiteral("PRAGMA quick_check"));
     if (!failed) {
@@ -194,14 +225,30 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
     }
     const QSqlError error = q.lastError();
     q.finish();
-    if (!failed && findings == QStringList{QStringLiteral("ok")})
-        return QString();
-    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (ignoring == 0)
+        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 0"));
+    int code = error.nativeErrorCode().toInt() & 0xff;
+    QString reason = engineText(error); // the engine's error in German
+    const RuleFindings& broken = rules.result();
+    if (!failed && findings == QStringList{QStringLiteral("ok")}) {
+        if (broken.errorCode != 0) {
+            failed = true;
+            findings.clear();
+            code = broken.errorCode & 0xff;
+            reason = sentence(germanEngineText(broken.errorCode, broken.errorText));
+        } else if (broken.findings.isEmpty()) {
+            return QString();
+        } else {
+            findings = broken.findings;
+        }
+    } else if (!failed) {
+        findings += broken.findings;
+    }
     if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty()) {
         // The check could not run: a lock, a read error.
         if (locked)
             *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        return engineText(error);
+        return reason;
     }
     QByteArray head;
     fileops::readStart(path, 100, &head);

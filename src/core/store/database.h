@@ -36,9 +36,10 @@ QString findDatenbank(const QString& folder);
 bool isJetFile(const QString& path);
 
 // Runs the engine's own check of every page of the file (PRAGMA quick_check)
-// on an open connection to it. Empty when the file is whole; otherwise the
-// German reason for the stop message, saying what is damaged. *locked tells
-// whether another program's lock kept the check from running.
+// on an open connection to it, while threads of their own test the rows
+// against their tables' rules (RuleCheck). Empty when the file is whole;
+// otherwise the German reason for the stop message, saying what is damaged.
+// *locked tells whether another program's lock kept the check from running.
 QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked = nullptr);
 
 // Checks and opens a store file as a connection of its own, without writing

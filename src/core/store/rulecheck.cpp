@@ -1,0 +1,383 @@
+#include "core/store/rulecheck.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace store {
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
+
+// The position after the comment, quoted name or string that starts at i, or
+// i when none starts there.
+qsizetype skipQuoted(QStringView sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QStringView rest = sql.mid(i);
+    if (rest.startsWith(u"--")) {
+        const qsizetype end = sql.indexOf(u'\n', i);
+        return end < 0 ? n : end + 1;
+    }
+    if (rest.startsWith(u"/*")) {
+        const qsizetype end = sql.indexOf(u"*/", i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    const QChar open = sql[i];
+    const QChar close = open == u'[' ? QChar(u']') : open;
+    if (open != u'\'' && open != u'"' && open != u'`' && open != u'[')
+        return i;
+    for (qsizetype j = i + 1; j < n; ++j) {
+        if (sql[j] != close)
+            continue;
+        if (close != u']' && j + 1 < n && sql[j + 1] == close) {
+            ++j; // a doubled quote stands for itself
+            continue;
+        }
+        return j + 1;
+    }
+    return n;
+}
+
+bool isComment(QStringView sql, qsizetype i)
+{
+    return sql.mid(i).startsWith(u"--") || sql.mid(i).startsWith(u"/*");
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+bool isLock(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// One range of rowids of a table (or the whole of a table without rowids)
+// and what reading it found.
+struct Part
+{
+    int table = 0; // its position in Work::tables
+    QByteArray sql;
+    bool ranged = false;
+    qint64 from = 0;
+    qint64 to = 0;
+    // Filled by the thread that reads the part.
+    bool broken = false;
+    int errorCode = 0;
+    QString errorText;
+};
+
+} // namespace
+
+struct RuleCheck::Work
+{
+    QByteArray path;
+    int busyMs = 0;
+    QStringList tables;
+    std::vector<Part> parts;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    RuleFindings findings;
+    bool notApart = false;
+    bool done = false;
+
+    // In a thread: takes parts until none is left. Everything a part holds
+    // is the thread's own until the join.
+    void readParts()
+    {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, busyMs);
+            // One read transaction for all the parts this thread reads.
+            rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        }
+        for (size_t i = next++; i < parts.size(); i = next++) {
+            Part& part = parts[i];
+            if (rc != SQLITE_OK) {
+                part.errorCode = sqlite3_extended_errcode(db);
+                part.errorText = QString::fromUtf8(sqlite3_errmsg(db));
+                continue;
+            }
+            sqlite3_stmt* stmt = nullptr;
+            int step = sqlite3_prepare_v2(db, part.sql.constData(), -1, &stmt, nullptr);
+            if (step == SQLITE_OK && part.ranged) {
+                sqlite3_bind_int64(stmt, 1, part.from);
+                sqlite3_bind_int64(stmt, 2, part.to);
+            }
+            if (step == SQLITE_OK)
+                step = sqlite3_step(stmt);
+            if (step == SQLITE_ROW) {
+                part.broken = true;
+            } else if (step != SQLITE_DONE) {
+                part.errorCode = sqlite3_extended_errcode(db);
+                part.errorText = QString::fromUtf8(sqlite3_errmsg(db));
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    // Reads the tables with rules and the range of their rowids on the
+    // caller's connection; false after setting what kept it from them.
+    bool plan(const QSqlDatabase& db, const RuleCheckParts& sizes);
+    bool planTable(const QSqlDatabase& db, const QString& name, const QStringList& rules,
+                   const RuleCheckParts& sizes);
+    void failed(const QSqlError& error)
+    {
+        findings.errorCode = error.nativeErrorCode().toInt();
+        findings.errorText = error.databaseText();
+    }
+};
+
+bool RuleCheck::Work::plan(const QSqlDatabase& db, const RuleCheckParts& sizes)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND "
+                               "sql IS NOT NULL"))) {
+        failed(q.lastError());
+        return false;
+    }
+    std::vector<std::pair<QString, QStringList>> ruled;
+    while (q.next()) {
+        const QString sql = q.value(1).toString();
+        if (sql.simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            continue; // the engine's check leaves virtual tables out too
+        QStringList rules = checkRules(sql);
+        if (!rules.isEmpty())
+            ruled.emplace_back(q.value(0).toString(), std::move(rules));
+    }
+    if (q.lastError().isValid()) {
+        failed(q.lastError());
+        return false;
+    }
+    q.finish();
+    for (const auto& [name, rules] : ruled) {
+        if (!planTable(db, name, rules, sizes))
+            return false;
+    }
+    return true;
+}
+
+bool RuleCheck::Work::planTable(const QSqlDatabase& db, const QString& name,
+                                const QStringList& rules, const RuleCheckParts& sizes)
+{
+    const QString table = quotedName(name);
+    QStringList columns;
+    {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+            failed(info.lastError());
+            return false;
+        }
+        while (info.next())
+            columns << info.value(1).toString().toLower();
+    }
+    // A name of the rowid that no column of the table takes.
+    QString rowid;
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        if (!columns.contains(QLatin1String(candidate))) {
+            rowid = QLatin1String(candidate);
+            break;
+        }
+    }
+    QStringList broken;
+    for (const QString& rule : rules)
+        broken << QStringLiteral("NOT (%1)").arg(rule);
+    const QString breach = broken.join(QStringLiteral(" OR "));
+
+    qint64 low = 0, high = 0;
+    bool ranged = false;
+    if (!rowid.isEmpty()) {
+        QSqlQuery bounds(db);
+        bounds.setForwardOnly(true);
+        // A table without rowids has no such column: it is read whole.
+        // Each bound in a query of its own, which the engine answers from the
+        // ends of the table; both in one would read every row.
+        if (bounds.exec(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                            .arg(rowid, table)) &&
+            bounds.next()) {
+            if (bounds.value(0).isNull())
+                return true; // no rows
+            low = bounds.value(0).toLongLong();
+            high = bounds.value(1).toLongLong();
+            ranged = true;
+        } else if (isLock(bounds.lastError().nativeErrorCode().toInt())) {
+            failed(bounds.lastError());
+            return false;
+        }
+    }
+    const QString sql =
+        ranged ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 BETWEEN ?1 AND ?2 AND (%3) LIMIT 1")
+                     .arg(table, rowid, breach)
+               : QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, breach);
+    // The rules as a query: what the engine would not take here, its own
+    // check must test.
+    {
+        QSqlQuery probe(db);
+        if (!probe.prepare(sql)) {
+            if (isLock(probe.lastError().nativeErrorCode().toInt())) {
+                failed(probe.lastError());
+                return false;
+            }
+            notApart = true;
+            return false;
+        }
+    }
+    const int index = int(tables.size());
+    tables << name;
+    const QByteArray text = sql.toUtf8();
+    const auto addPart = [&](qint64 from, qint64 to) {
+        Part part;
+        part.table = index;
+        part.sql = text;
+        part.ranged = ranged;
+        part.from = from;
+        part.to = to;
+        parts.push_back(std::move(part));
+    };
+    if (!ranged) {
+        addPart(0, 0);
+        return true;
+    }
+    // Cut [low, high] into pieces of about rowsPerPart rowids; the first and
+    // the last piece are open towards their ends.
+    const quint64 span = quint64(high) - quint64(low);
+    const quint64 per = quint64(std::max<qint64>(sizes.rowsPerPart, 1));
+    constexpr quint64 MostParts = 4096;
+    const quint64 count = span / per >= MostParts ? MostParts : span / per + 1;
+    for (quint64 i = 0; i < count; ++i) {
+        const qint64 from =
+            i == 0 ? std::numeric_limits<qint64>::min() : qint64(quint64(low) + span / count * i);
+        const qint64 to = i + 1 == count ? std::numeric_limits<qint64>::max()
+                                         : qint64(quint64(low) + span / count * (i + 1)) - 1;
+        addPart(from, to);
+    }
+    return true;
+}
+
+QStringList checkRules(QStringView sql)
+{
+    QStringList rules;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (const qsizetype after = skipQuoted(sql, i); after != i) {
+            i = after;
+            continue;
+        }
+        if (!isWordChar(sql[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isWordChar(sql[end]))
+            ++end;
+        const bool check = sql.mid(i, end - i).compare(u"CHECK", Qt::CaseInsensitive) == 0;
+        i = end;
+        if (!check)
+            continue;
+        while (i < n && (sql[i].isSpace() || isComment(sql, i)))
+            i = sql[i].isSpace() ? i + 1 : skipQuoted(sql, i);
+        if (i >= n || sql[i] != u'(')
+            continue;
+        const qsizetype start = ++i;
+        int depth = 1;
+        while (i < n && depth > 0) {
+            if (const qsizetype after = skipQuoted(sql, i); after != i) {
+                i = after;
+                continue;
+            }
+            if (sql[i] == u'(')
+                ++depth;
+            else if (sql[i] == u')')
+                --depth;
+            ++i;
+        }
+        if (depth == 0)
+            rules << sql.mid(start, i - 1 - start).trimmed().toString();
+    }
+    return rules;
+}
+
+RuleCheck::RuleCheck(const QSqlDatabase& db, const QString& path, int busyMs, RuleCheckParts sizes)
+    : m_work(std::make_unique<Work>())
+{
+    m_work->path = QFile::encodeName(path);
+    m_work->busyMs = busyMs;
+    if (!m_work->plan(db, sizes)) {
+        m_work->parts.clear();
+        return;
+    }
+    const int cores = int(std::thread::hardware_concurrency());
+    const int threads = std::clamp(std::min(sizes.threads, cores > 1 ? cores - 1 : 1), 1,
+                                   int(std::max<size_t>(m_work->parts.size(), 1)));
+    if (m_work->parts.empty())
+        return;
+    // Each thread takes its read lock as it starts, while the caller's
+    // connection holds one already. A writer that begins its commit in that
+    // moment keeps new readers out until the caller's lock goes: the part
+    // then reports the lock after busyMs, as a check kept out by a writer
+    // always has.
+    for (int t = 0; t < threads; ++t)
+        m_work->threads.emplace_back(&Work::readParts, m_work.get());
+}
+
+RuleCheck::~RuleCheck()
+{
+    result();
+}
+
+bool RuleCheck::running() const
+{
+    return !m_work->threads.empty();
+}
+
+bool RuleCheck::apart() const
+{
+    return !m_work->notApart;
+}
+
+const RuleFindings& RuleCheck::result()
+{
+    Work& w = *m_work;
+    if (w.done)
+        return w.findings;
+    for (std::thread& t : w.threads)
+        t.join();
+    w.threads.clear();
+    w.done = true;
+    std::vector<bool> broken(size_t(w.tables.size()), false);
+    for (const Part& part : w.parts) {
+        if (part.errorCode != 0 && w.findings.errorCode == 0) {
+            w.findings.errorCode = part.errorCode;
+            w.findings.errorText = part.errorText;
+        }
+        if (part.broken)
+            broken[size_t(part.table)] = true;
+    }
+    for (qsizetype t = 0; t < w.tables.size(); ++t) {
+        if (broken[size_t(t)])
+            w.findings.findings << QStringLiteral("CHECK constraint failed in ") + w.tables[t];
+    }
+    return w.findings;
+}
+
+} // namespace store
