@@ -4,7 +4,9 @@
 // and on one without it. The overview is set against a lean program on the
 // SQLite C API that loads every column and prints the same bytes (this
 // binary run with --lean); the bench checks that the bytes are the same.
-// Beside them, the engine's check alone (--check), which every open of the
+// Beside them, the file's check alone as every open of the tool runs it
+// (--check), and the engine's own check of pages and rules in one pass that
+// it replaces (--engine-check).
 // tool runs first.
 // The stores are written by a child too (--write), so that the bench itself
 // stays small: a child's peak memory starts from that of the process that
@@ -16,12 +18,14 @@
 #include "core/accounting/overview.h"
 #include "core/accounting/recruitindex.h"
 #include "core/rates/rates.h"
+#include "core/store/database.h"
 #include "core/store/kundensatz.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 #include <sqlite3.h>
 
@@ -120,7 +124,20 @@ bool measure(const char* label, const QStringList& argv, const QString& outFile)
 // first: the floor of what structure can take. The connection may write, as
 // the tool's does: only then does the check test every row against the
 // table's rules too, which is most of its time.
-int quickCheck(const QString& path)
+int fileCheck(const QString& path)
+{
+    const QString name = QStringLiteral("bench-check");
+    bool whole = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        whole = db.open() && store::checkFile(db, path).isEmpty();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return whole ? 0 : 1;
+}
+
+int engineCheck(const QString& path)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -204,7 +221,9 @@ int main(int argc, char* argv[])
     if (args.size() == 3 && args[1] == QLatin1String("--lean"))
         return lean(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("--check"))
-        return quickCheck(args[2]);
+        return fileCheck(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("--engine-check"))
+        return engineCheck(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("--write")) {
         const benchsupport::RunFolder own;
         return benchsupport::writeGeneratedStore(args[2], args[3].toInt()) && dropVonIndex(args[2])
@@ -238,8 +257,11 @@ int main(int argc, char* argv[])
                         static_cast<long long>(mb));
             const QString middle = QString::number(count / 2);
             const QString last = QString::number(count);
-            if (!measure("quick_check as the tool runs it",
+            if (!measure("the file's check as the tool runs it",
                          {app.applicationFilePath(), QStringLiteral("--check"), file},
+                         QStringLiteral("/dev/null")) ||
+                !measure("quick_check with the rules in one pass",
+                         {app.applicationFilePath(), QStringLiteral("--engine-check"), file},
                          QStringLiteral("/dev/null")) ||
                 !measure("structure 1 (the first ID)",
                          {tool, QStringLiteral("structure"), file, QStringLiteral("1")}, toolOut) ||
