@@ -5,6 +5,7 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
+#include "core/store/textpool.h"
 
 #include <QFile>
 #include <QTest>
@@ -28,6 +29,10 @@ private slots:
     void numberTexts();
     void parseNumbers_data();
     void parseNumbers();
+
+    void arenaTextsAreOrdinaryStrings_data();
+    void arenaTextsAreOrdinaryStrings();
+    void arenaTextsOwnTheirBlock();
 
     void emptyTableCountsZeroSilently();
     void getAnzahlLeavesCursorOnFirstRecord();
@@ -121,6 +126,61 @@ void TestStore::parseNumbers()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, value);
+}
+
+void TestStore::arenaTextsAreOrdinaryStrings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("K-000017");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("umlauts") << QByteArray("Strauß Öztürk");
+    QTest::newRow("no UTF-8") << QByteArray("Gr\xfc\xdf \xc3");
+    QTest::newRow("longer than a block") << QByteArray(300000, 'x');
+}
+
+// A text from the arena is what QString::fromUtf8 makes of the bytes, in
+// every way a caller can tell, and ends with the zero that utf16() promises.
+void TestStore::arenaTextsAreOrdinaryStrings()
+{
+    QFETCH(QByteArray, bytes);
+    const QString expected = QString::fromUtf8(bytes);
+    QString text;
+    {
+        store::TextArena arena;
+        arena.text("Herr", 4); // a neighbour in the block
+        text = arena.text(bytes.constData(), int(bytes.size()));
+        arena.text("Frau", 4);
+    }
+    QCOMPARE(text, expected);
+    QCOMPARE(text.isNull(), expected.isNull());
+    QCOMPARE(text.isEmpty(), expected.isEmpty());
+    QCOMPARE(text.utf16()[text.size()], ushort(0));
+    QCOMPARE(text.toUpper(), expected.toUpper());
+}
+
+// Texts of one block change apart, and the block lives as long as any of them.
+void TestStore::arenaTextsOwnTheirBlock()
+{
+    QString first, second, third;
+    {
+        store::TextArena arena;
+        store::TextPool pool(arena);
+        first = arena.text("Anna", 4);
+        second = pool.text("Bäcker", 7);
+        third = arena.text("Carla", 5);
+        QCOMPARE(pool.text("Bäcker", 7), second);
+    }
+    QString copy = first;
+    copy[0] = u'E';
+    first.append(QStringLiteral("-Lena")); // shared with its neighbours: copied out
+    QCOMPARE(copy, QStringLiteral("Enna"));
+    QCOMPARE(first, QStringLiteral("Anna-Lena"));
+    QCOMPARE(second, QStringLiteral("Bäcker"));
+    QCOMPARE(third, QStringLiteral("Carla"));
+    second.clear();
+    third.append(QStringLiteral(" Dorn")); // may now grow in its block
+    QCOMPARE(third, QStringLiteral("Carla Dorn"));
+    QCOMPARE(third.utf16()[third.size()], ushort(0));
 }
 
 void TestStore::emptyTableCountsZeroSilently()

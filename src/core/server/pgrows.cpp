@@ -191,8 +191,7 @@ bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* 
         if (field.size > kunden::maxLength(column) &&
             characters(field.data, field.size) > kunden::maxLength(column))
             bend(column);
-        return pool ? pool->text(field.data, field.size)
-                    : QString::fromUtf8(field.data, field.size);
+        return pool ? pool->text(field.data, field.size) : m_arena.text(field.data, field.size);
     };
     k.Anrede = text(kunden::Anrede, &m_anrede);
     k.Vorname = text(kunden::Vorname, &m_vorname);

@@ -39,7 +39,9 @@ public:
               QString* fault);
 
 private:
-    store::TextPool m_anrede, m_vorname, m_nachname, m_bemerkung;
+    store::TextArena m_arena; // first: the pools decode into it
+    store::TextPool m_anrede{m_arena}, m_vorname{m_arena}, m_nachname{m_arena},
+        m_bemerkung{m_arena};
 };
 
 // Every row of Kunden in ascending ID, through one COPY in binary form.

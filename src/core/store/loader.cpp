@@ -173,18 +173,19 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, 
         error = {sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))};
         return false;
     }
-    TextPool anrede, vorname, nachname, bemerkung;
+    TextArena arena;
+    TextPool anrede(arena), vorname(arena), nachname(arena), bemerkung(arena);
     // Each value is fetched once (every fetch takes the connection's lock)
     // and looked at before any conversion, which would change what the
     // engine reports of it.
     Cell cells[kunden::FieldCount];
-    auto textOf = [stmt, &cells](int column, TextPool* pool) {
+    auto textOf = [stmt, &cells, &arena](int column, TextPool* pool) {
         const Cell& cell = cells[column];
         if (cell.type == SQLITE_NULL)
             return QString();
         if (cell.type == SQLITE_TEXT)
             return pool ? pool->text(cell.bytes.data(), int(cell.bytes.size()))
-                        : QString::fromUtf8(cell.bytes);
+                        : arena.text(cell.bytes.data(), int(cell.bytes.size()));
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
     };

@@ -2,9 +2,38 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstring>
 
 namespace store {
+
+QString TextArena::text(const char* data, int size)
+{
+    if (size <= 0)
+        return QString::fromUtf8(data, size); // empty, and not null
+    for (int i = 0; i < size; ++i) {
+        if (uchar(data[i]) >= 0x80)
+            return QString::fromUtf8(data, size); // rare: decoded as everywhere else
+    }
+    // Room for the text and the terminating zero that QString::utf16() hands out.
+    const qsizetype needed = qsizetype(size) + 1;
+    if (m_left < needed) {
+        m_block = QString(std::max(BlockChars, needed), Qt::Uninitialized);
+        m_free = m_block.data_ptr().data();
+        m_left = m_block.size();
+    }
+    char16_t* const start = m_free;
+    for (int i = 0; i < size; ++i)
+        start[i] = char16_t(uchar(data[i]));
+    start[size] = u'\0';
+    m_free += needed;
+    m_left -= needed;
+    // A string over part of the block: the block counts it as one more owner.
+    QArrayData* const block = m_block.data_ptr().d_ptr();
+    block->ref();
+    return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(block), start,
+                                        qsizetype(size)));
+}
 
 QString TextPool::text(const char* data, int size)
 {
@@ -19,7 +48,7 @@ QString TextPool::text(const char* data, int size)
             std::memcmp(m_bytes.constData() + entry.offset, data, size_t(size)) == 0)
             return entry.value;
     }
-    QString value = QString::fromUtf8(data, size);
+    QString value = m_arena.text(data, size);
     if (m_entries.size() >= Limit)
         return value;
     m_entries.push_back({m_bytes.size(), size, value});

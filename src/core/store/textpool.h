@@ -7,6 +7,22 @@
 
 namespace store {
 
+// The texts of a load decoded into large blocks, instead of an allocation
+// each. Every text is an ordinary QString that holds a reference to its
+// block: copies share it, a change copies the text out as any shared
+// QString does, and a block goes with the last text in it.
+class TextArena
+{
+public:
+    QString text(const char* data, int size);
+
+private:
+    static constexpr qsizetype BlockChars = 128 * 1024;
+    QString m_block; // the block being filled: what follows m_free is free
+    char16_t* m_free = nullptr;
+    qsizetype m_left = 0;
+};
+
 // Hands out one shared QString per distinct text, up to a limit, so that a
 // million "Herr" cost one allocation. An open-addressed table of its own,
 // kept small for the processor's cache: a text seen before costs one hash
@@ -15,6 +31,8 @@ namespace store {
 class TextPool
 {
 public:
+    // New texts are decoded into the arena, which must outlive the pool.
+    explicit TextPool(TextArena& arena) : m_arena(arena) {}
     QString text(const char* data, int size);
 
 private:
@@ -32,6 +50,7 @@ private:
 
     void grow();
 
+    TextArena& m_arena;
     static constexpr size_t Limit = 65536;
     std::vector<Slot> m_slots = std::vector<Slot>(64);
     quint32 m_mask = 63;
