@@ -135,6 +135,10 @@ void TestStore::arenaTextsAreOrdinaryStrings_data()
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("umlauts") << QByteArray("Strauß Öztürk");
     QTest::newRow("no UTF-8") << QByteArray("Gr\xfc\xdf \xc3");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                   "Anna \xef\xbb\xbf");
+    QTest::newRow("four bytes, a lone surrogate")
+        << QByteArray("\xf0\x9f\x98\x80 \xed\xa0\x80 \xc0\x80");
     QTest::newRow("longer than a block") << QByteArray(300000, 'x');
 }
 

@@ -1,6 +1,7 @@
 #include "core/store/textpool.h"
 
 #include <QHashFunctions>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -11,28 +12,33 @@ QString TextArena::text(const char* data, int size)
 {
     if (size <= 0)
         return QString::fromUtf8(data, size); // empty, and not null
-    for (int i = 0; i < size; ++i) {
-        if (uchar(data[i]) >= 0x80)
-            return QString::fromUtf8(data, size); // rare: decoded as everywhere else
-    }
-    // Room for the text and the terminating zero that QString::utf16() hands out.
-    const qsizetype needed = qsizetype(size) + 1;
-    if (m_left < needed) {
-        m_block = QString(std::max(BlockChars, needed), Qt::Uninitialized);
+    // Room for the text, which has no more UTF-16 units than UTF-8 bytes, and
+    // for the terminating zero that QString::utf16() hands out.
+    if (m_left < qsizetype(size) + 1) {
+        m_block = QString(std::max(BlockChars, qsizetype(size) + 1), Qt::Uninitialized);
         m_free = m_block.data_ptr().data();
         m_left = m_block.size();
     }
     char16_t* const start = m_free;
-    for (int i = 0; i < size; ++i)
+    int i = 0;
+    for (; i < size && uchar(data[i]) < 0x80; ++i)
         start[i] = char16_t(uchar(data[i]));
-    start[size] = u'\0';
-    m_free += needed;
-    m_left -= needed;
+    qsizetype length = size;
+    if (i < size) {
+        // Decoded as QString::fromUtf8 decodes: a leading byte order mark
+        // dropped, each faulty sequence one replacement character.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* const begin = reinterpret_cast<QChar*>(start);
+        length = utf8.appendToBuffer(begin, QByteArrayView(data, size)) - begin;
+    }
+    start[length] = u'\0';
+    m_free += length + 1;
+    m_left -= length + 1;
     // A string over part of the block: the block counts it as one more owner.
     QArrayData* const block = m_block.data_ptr().d_ptr();
     block->ref();
-    return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(block), start,
-                                        qsizetype(size)));
+    return QString(
+        QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(block), start, length));
 }
 
 QString TextPool::text(const char* data, int size)
