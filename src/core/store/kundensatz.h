@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
+#include <QTypeInfo>
 #include <QtGlobal>
 
 // One row of the table Kunden. Column positions 0 to 9 follow the member order.
@@ -21,6 +22,9 @@ struct Kundensatz
     // The server's version of the row, raised by every change there; 0 on the file.
     qint32 rowVersion = 0;
 };
+// Its members may move in memory as bytes, so a table of a million records
+// grows and takes a new row in the middle by moving memory, not records.
+Q_DECLARE_TYPEINFO(Kundensatz, Q_RELOCATABLE_TYPE);
 
 namespace kunden {
 
