@@ -235,7 +235,7 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
         if (succeeded(estimate.get(), PGRES_TUPLES_OK) && PQntuples(estimate.get()) == 1) {
             const qint64 n = QByteArray(PQgetvalue(estimate.get(), 0, 0)).toLongLong();
             if (n > 0)
-                rows.reserve(qsizetype(n + n / 64 + 16));
+                rows.reserve(store::tableRoom(n));
         }
     }
     const QByteArray sql = QStringLiteral("COPY (SELECT %1 FROM Kunden ORDER BY ID) TO STDOUT "

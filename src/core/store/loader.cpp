@@ -346,18 +346,19 @@ bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineErro
 
 } // namespace
 
+qsizetype tableRoom(qint64 rows)
+{
+    return qsizetype(rows + rows / 64 + 16);
+}
+
 bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
              LoadDetail* detail)
 {
-    // Room for every row at once, so that a large table is read without
-    // regrowing, and for the customers added later: a new one then does not
-    // move the whole table in memory. Room that is not used takes no memory.
+    // Room for every row at once: a large table is read without regrowing.
     {
         QSqlQuery count(db);
-        if (count.exec(QStringLiteral("SELECT count(*) FROM Kunden")) && count.next()) {
-            const qint64 n = count.value(0).toLongLong();
-            rows.reserve(qsizetype(n + n / 64 + 16));
-        }
+        if (count.exec(QStringLiteral("SELECT count(*) FROM Kunden")) && count.next())
+            rows.reserve(tableRoom(count.value(0).toLongLong()));
     }
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {

@@ -65,7 +65,7 @@ void Recordset::attach(std::unique_ptr<Backend> backend, QVector<Kundensatz> row
     if (m_outsideCallback)
         m_backend->setOutsideChangeCallback(m_outsideCallback);
     m_rows = std::move(rows);
-    m_rows.squeeze();
+    keepRoom();
     m_stored = std::move(detail.stored);
     m_misfits = std::move(detail.misfits);
     m_open = true;
@@ -390,7 +390,7 @@ bool Recordset::reload()
     const qint32 currentId = k ? k->ID : 0;
     tellChange(Change::Whole);
     m_rows = std::move(rows);
-    m_rows.squeeze();
+    keepRoom();
     m_stored = std::move(detail.stored);
     const int at = currentId ? indexOfId(currentId) : -1;
     m_pos = at >= 0 ? at : (m_rows.isEmpty() ? -1 : 0);
@@ -519,6 +519,14 @@ bool Recordset::clearAllLinks()
     }
     ++m_generation;
     return true;
+}
+
+void Recordset::keepRoom()
+{
+    // The room the load leaves for new customers stays; more than that, as
+    // a table grown row by row may have, goes.
+    if (m_rows.capacity() > tableRoom(m_rows.size()))
+        m_rows.squeeze();
 }
 
 void Recordset::insertRecord(const Kundensatz& k)

@@ -146,6 +146,8 @@ private:
     HeldRow held(int index) const;
     // Puts a new record into the copy at its place by ID, telling the hooks.
     void insertRecord(const Kundensatz& k);
+    // Lets go of spare room in the table beyond what the load leaves.
+    void keepRoom();
     // Puts a record as the store now holds it into the copy, or removes the
     // one of this ID when row is null.
     void takeRow(qint32 id, const Kundensatz* row);
