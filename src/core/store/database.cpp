@@ -198,17 +198,22 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
     // The rows against their tables' rules are read by threads of their own,
     // while this connection checks the pages with the rules left out; the
     // two together are what quick_check with the rules finds, in its order.
+    // The check could not run (a lock, a read error) when the engine failed
+    // with another code than damage.
+    const auto couldNotRun = [locked](int code, const QString& reason) {
+        if (locked)
+            *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return reason;
+    };
+    const auto isDamage = [](int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; };
     RuleCheck rules(db, path, busyTimeoutMs());
     if (!rules.running()) {
         // Nothing to wait for: the tables could not be read, or have no rows to test.
         const RuleFindings& planned = rules.result();
         const int code = planned.errorCode & 0xff;
-        if (planned.errorCode != 0 && code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
-            // The check could not run: a lock, a read error.
-            if (locked)
-                *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-            return sentence(germanEngineText(planned.errorCode, planned.errorText));
-        }
+        if (planned.errorCode != 0 && !isDamage(code))
+            return couldNotRun(code,
+                               sentence(germanEngineText(planned.errorCode, planned.errorText)));
     }
     const int ignoring =
         rules.apart() ? pragmaValue(db, QStringLiteral("ignore_check_constraints")) : -1;
@@ -244,12 +249,8 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
     } else if (!failed) {
         findings += broken.findings;
     }
-    if (failed && code != SQLITE_CORRUPT && code != SQLITE_NOTADB && findings.isEmpty()) {
-        // The check could not run: a lock, a read error.
-        if (locked)
-            *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        return reason;
-    }
+    if (failed && !isDamage(code) && findings.isEmpty())
+        return couldNotRun(code, reason);
     QByteArray head;
     fileops::readStart(path, 100, &head);
     const FileHeader header = headerOf(head);
