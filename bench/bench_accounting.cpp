@@ -41,7 +41,6 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -216,12 +215,12 @@ void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
     p.start(tool, {"overview", path});
     p.waitForFinished(-1);
     const double runMs = millis(t);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    // Its peak memory is not told here: the child is forked from this
+    // process, whose memory it counts until it runs the tool.
+    // bench_reports_cli spawns the tool afresh and measures it.
     std::printf("ravelon-db overview on 1,000,000 customers (store written in %.0f ms):\n"
-                "  run                               %8.1f ms  (exit code %d)\n"
-                "  peak memory                       %8.1f MB\n",
-                writeMs, runMs, p.exitCode(), double(usage.ru_maxrss) / 1024.0);
+                "  run                               %8.1f ms  (exit code %d)\n",
+                writeMs, runMs, p.exitCode());
 }
 
 // Starts the process's peak memory over at what it holds now; false where
