@@ -3,8 +3,17 @@
 #include "core/csv/csv.h"
 
 #include "core/accounting/structure.h"
+#include "core/concurrency/workers.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/customerrow.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace accounting {
 namespace {
@@ -62,12 +71,14 @@ std::vector<double> allTotals(const RefundBases& bases, const RecruitIndex& inde
     return total;
 }
 
-// Calls entry(record, refund text) for every customer of the overview, in
-// table order: the active ones whose total shows neither empty nor "0".
+// Calls entry(record, refund text) for every customer of the overview among
+// the records from..to, in table order: the active ones whose total shows
+// neither empty nor "0".
 template <class Entry>
-void forEachEntry(const RefundBases& bases, const std::vector<double>& totals, Entry&& entry)
+void forEachEntry(const RefundBases& bases, const std::vector<double>& totals, int from, int to,
+                  Entry&& entry)
 {
-    for (int i = 0; i < int(totals.size()); ++i) {
+    for (int i = from; i < to; ++i) {
         if (!bases.isActive(i))
             continue; // shows "0"
         const double total = totals[size_t(i)];
@@ -98,6 +109,15 @@ void appendEntry(QString& text, const Kundensatz& k, const QString& refund)
     text += Crlf;
 }
 
+// The lines of the overview's entries among some of the records, and the
+// refund each shows, for the sum.
+struct EntryPiece
+{
+    QString text;
+    std::vector<double> refunds;
+};
+constexpr int PieceRows = 65536; // records a piece of the overview is written from
+
 void appendSum(QString& text, double sum)
 {
     text += Crlf;
@@ -119,7 +139,8 @@ Overview computeOverview(const QVector<Kundensatz>& records, const RecruitIndex&
 Overview computeOverview(const RefundBases& bases, const RecruitIndex& index, const Rates& rates)
 {
     Overview o;
-    forEachEntry(bases, allTotals(bases, index, rates), [&o](int record, const QString& text) {
+    const std::vector<double> totals = allTotals(bases, index, rates);
+    forEachEntry(bases, totals, 0, int(totals.size()), [&o](int record, const QString& text) {
         // The sum is that of the texts as they are shown.
         o.sum += numbertext::toDouble(text).value_or(0.0);
         o.entries.append(OverviewEntry{record, text});
@@ -149,18 +170,56 @@ QString overviewReport(const QVector<Kundensatz>& records, const RecruitIndex& i
 {
     const RefundBases bases(records);
     const std::vector<double> totals = allTotals(bases, index, rates);
-    qsizetype lines = 0; // at most this many entries: those that may not show "0"
-    for (int i = 0; i < index.size(); ++i)
-        lines += bases.isActive(i) && totals[size_t(i)] != 0.0;
+    // The entries are written in pieces of the table, by a few threads at
+    // once. Joined in table order, with the sum added up in that order, they
+    // are what one pass writes.
+    const int n = int(totals.size());
+    const int pieceCount = std::max(1, (n + PieceRows - 1) / PieceRows);
+    std::vector<EntryPiece> pieces(static_cast<size_t>(pieceCount));
+    std::atomic<int> next{0};
+    const auto write = [&] {
+        for (int p = next++; p < pieceCount; p = next++) {
+            const int from = p * PieceRows;
+            const int to = std::min(n, from + PieceRows);
+            EntryPiece& piece = pieces[size_t(p)];
+            qsizetype lines = 0; // at most this many entries: those that may not show "0"
+            for (int i = from; i < to; ++i)
+                lines += bases.isActive(i) && totals[size_t(i)] != 0.0;
+            piece.text.reserve(lines * 90);
+            piece.refunds.reserve(size_t(lines));
+            forEachEntry(bases, totals, from, to, [&](int record, const QString& refund) {
+                piece.refunds.push_back(numbertext::toDouble(refund).value_or(0.0));
+                appendEntry(piece.text, records[record], refund);
+            });
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(pieceCount, concurrency::workerThreads(4)); ++t)
+        helpers.emplace_back(write);
+    write();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    qsizetype size = 200;
+    for (const EntryPiece& piece : pieces)
+        size += piece.text.size();
     QString text;
-    text.reserve(200 + lines * 90);
+    text.reserve(size);
     appendHeading(text);
     double sum = 0.0;
-    forEachEntry(bases, totals, [&](int record, const QString& refund) {
-        sum += numbertext::toDouble(refund).value_or(0.0);
-        appendEntry(text, records[record], refund);
-    });
+    for (EntryPiece& piece : pieces) {
+        text += piece.text;
+        piece.text = QString(); // let go at once: the report is not held twice
+        for (const double refund : piece.refunds)
+            sum += refund;
+    }
     appendSum(text, sum);
+#ifdef __GLIBC__
+    // The pieces were made by the helpers in memory pools of their own,
+    // which keep what is freed unless told to hand it back.
+    if (!helpers.empty())
+        malloc_trim(0);
+#endif
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "core/store/rulecheck.h"
 
+#include "core/concurrency/workers.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -326,11 +328,10 @@ RuleCheck::RuleCheck(const QSqlDatabase& db, const QString& path, int busyMs, Ru
         m_work->parts.clear();
         return;
     }
-    const int cores = int(std::thread::hardware_concurrency());
-    const int threads = std::clamp(std::min(sizes.threads, cores > 1 ? cores - 1 : 1), 1,
-                                   int(std::max<size_t>(m_work->parts.size(), 1)));
     if (m_work->parts.empty())
         return;
+    const int threads =
+        std::min(concurrency::workerThreads(sizes.threads), int(m_work->parts.size()));
     // Each thread takes its read lock as it starts, while the caller's
     // connection holds one already. A writer that begins its commit in that
     // moment keeps new readers out until the caller's lock goes: the part
