@@ -106,6 +106,10 @@ struct RuleCheck::Work
                                  nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, busyMs);
+            // A part is read from one end to the other, each page once: a
+            // small cache does, and leaves little behind in the thread's
+            // memory pool.
+            sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
             // One read transaction for all the parts this thread reads.
             rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         }
