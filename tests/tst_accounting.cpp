@@ -78,6 +78,7 @@ private slots:
     void structure_data();
     void structure();
     void indexMatchesFullPasses();
+    void overviewInPiecesIsOnePass();
     void indexIsBuiltOncePerChange();
     void colourSchemes();
 
@@ -231,6 +232,35 @@ void TestAccounting::indexMatchesFullPasses()
     QCOMPARE(accounting::overviewReport(records, fast), accounting::overviewReport(records, slow));
     QCOMPARE(accounting::overviewReport(records, index, rates),
              accounting::overviewReport(records, slow));
+}
+
+// A table large enough for the overview to be written in several pieces,
+// the last one short: the joined report is the one that the entries written
+// one after the other give, its sum added up in the same order.
+void TestAccounting::overviewInPiecesIsOnePass()
+{
+    std::mt19937 random(20261225);
+    QVector<Kundensatz> records;
+    const int count = 3 * 65536 + 4321;
+    records.reserve(count);
+    for (int id = 1; id <= count; ++id) {
+        Kundensatz k;
+        k.ID = id;
+        k.Active = random() % 5 != 0;
+        k.Vorname = QStringLiteral("Jürgen");
+        k.Nachname = QStringLiteral("Strauß%1").arg(id % 977);
+        k.KundenNummer = QStringLiteral("K-%1").arg(id);
+        k.Preis = double(random() % 100000) / 7.0;
+        k.Von = id > 3 && random() % 4 != 0 ? int(random() % unsigned(id - 1)) + 1 : 0;
+        records.append(k);
+    }
+    const accounting::RecruitIndex index(records);
+    const accounting::Rates rates{{7.0, 4.5, 3.3, 2.1}};
+    const accounting::Overview oneByOne = accounting::computeOverview(records, index, rates);
+    QVERIFY(oneByOne.entries.size() > 2 * 65536 / 3);
+    QVERIFY(oneByOne.entries.last().record > 3 * 65536);
+    QCOMPARE(accounting::overviewReport(records, index, rates),
+             accounting::overviewReport(records, oneByOne));
 }
 
 void TestAccounting::indexIsBuiltOncePerChange()
