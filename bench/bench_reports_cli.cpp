@@ -7,7 +7,6 @@
 // Beside them, the file's check alone as every open of the tool runs it
 // (--check), and the engine's own check of pages and rules in one pass that
 // it replaces (--engine-check).
-// tool runs first.
 // The stores are written by a child too (--write), so that the bench itself
 // stays small: a child's peak memory starts from that of the process that
 // spawned it. An argument names another ravelon-db to measure instead of the
@@ -120,10 +119,9 @@ bool measure(const char* label, const QStringList& argv, const QString& outFile)
     return true;
 }
 
-// The engine's check of every page, which every open of the tool runs
-// first: the floor of what structure can take. The connection may write, as
-// the tool's does: only then does the check test every row against the
-// table's rules too, which is most of its time.
+// The file's check as every open of the tool runs it first (pages, and the
+// rows against the table's rules beside them): the floor of what structure
+// can take.
 int fileCheck(const QString& path)
 {
     const QString name = QStringLiteral("bench-check");
@@ -137,6 +135,9 @@ int fileCheck(const QString& path)
     return whole ? 0 : 1;
 }
 
+// The engine's own check in one pass. The connection may write, as the
+// tool's does: only then does the check test every row against the table's
+// rules too, which is most of its time.
 int engineCheck(const QString& path)
 {
     sqlite3* db = nullptr;
