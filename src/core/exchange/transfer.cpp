@@ -282,7 +282,7 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     }
     const QDeadlineTimer deadline(waitMs);
     int rc;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    while (store::isLockError(rc = sqlite3_backup_step(b, -1))) {
         if (deadline.hasExpired())
             break;
         sqlite3_sleep(20);
@@ -290,9 +290,8 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE && sqlite3_errcode(copy.handle()) == SQLITE_OK)
         return true;
-    *why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-               ? QStringLiteral("Die Datei ist zu lange gesperrt.")
-               : copy.errorText();
+    *why = store::isLockError(rc) ? QStringLiteral("Die Datei ist zu lange gesperrt.")
+                                  : copy.errorText();
     return false;
 }
 

@@ -36,8 +36,7 @@ QString engineText(const QSqlError& e)
 // Damaged, or Locked when another program's lock kept the engine from reading.
 OpenStatus unreadable(const QSqlError& e)
 {
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? OpenStatus::Locked : OpenStatus::Damaged;
+    return isLockError(e.nativeErrorCode().toInt()) ? OpenStatus::Locked : OpenStatus::Damaged;
 }
 
 OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus status,
@@ -202,7 +201,7 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
     // with another code than damage.
     const auto couldNotRun = [locked](int code, const QString& reason) {
         if (locked)
-            *locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+            *locked = isLockError(code);
         return reason;
     };
     const auto isDamage = [](int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; };

@@ -79,6 +79,11 @@ QString germanEngineText(const QSqlError& error)
     return germanEngineText(error.nativeErrorCode().toInt(), text);
 }
 
+bool isLockError(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
 QString sentence(QString text)
 {
     text = text.trimmed();

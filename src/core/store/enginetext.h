@@ -12,6 +12,9 @@ namespace store {
 QString germanEngineText(int code, const QString& engineText);
 QString germanEngineText(const QSqlError& error);
 
+// True when the engine's code (primary or extended) says that another
+// program's lock kept it out (SQLITE_BUSY, SQLITE_LOCKED).
+bool isLockError(int code);
 // The text as a sentence of a message: trimmed, ending with a full stop
 // unless it ends with one, "!" or "?".
 QString sentence(QString text);

@@ -1,6 +1,7 @@
 #include "core/store/rulecheck.h"
 
 #include "core/concurrency/workers.h"
+#include "core/store/enginetext.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -61,11 +62,6 @@ QString quotedName(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
-}
-
-bool isLock(int code)
-{
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 // One range of rowids of a table (or the whole of a table without rowids)
@@ -225,7 +221,7 @@ bool RuleCheck::Work::planTable(const QSqlDatabase& db, const QString& name,
             low = bounds.value(0).toLongLong();
             high = bounds.value(1).toLongLong();
             ranged = true;
-        } else if (isLock(bounds.lastError().nativeErrorCode().toInt())) {
+        } else if (isLockError(bounds.lastError().nativeErrorCode().toInt())) {
             failed(bounds.lastError());
             return false;
         }
@@ -239,7 +235,7 @@ bool RuleCheck::Work::planTable(const QSqlDatabase& db, const QString& name,
     {
         QSqlQuery probe(db);
         if (!probe.prepare(sql)) {
-            if (isLock(probe.lastError().nativeErrorCode().toInt())) {
+            if (isLockError(probe.lastError().nativeErrorCode().toInt())) {
                 failed(probe.lastError());
                 return false;
             }
