@@ -1,11 +1,13 @@
 // The program on a server's store, as desks meet it: started through
 // Datenbank.ini, the windows show what the file would show, another desk's
-// and psql's changes appear in the lists, a stale save is refused with the
-// other desk's change kept, and a server that cannot be used stops the
-// start with a German message that names no password.
+// and psql's changes appear in the lists, a save over another desk's change
+// of the same field is refused with that change kept (on the file as on the
+// server), and a server that cannot be used stops the start with a German
+// message that names no password.
 
 #include "support/fixture.h"
 #include "support/pgserver.h"
+#include "support/sqlconnection.h"
 #include "support/widgets.h"
 
 #include "app/startup.h"
@@ -23,7 +25,12 @@
 #include <QListView>
 #include <QTest>
 
+#include <functional>
+
 using namespace widgets;
+
+using KvStep = std::function<void(Form_KV*)>;
+Q_DECLARE_METATYPE(KvStep)
 
 namespace {
 
@@ -44,6 +51,19 @@ void writeDatenbankIni(const QString& uri)
     f.write("Server=" + uri.toUtf8() + "\n");
 }
 
+const QString Gespeichert = QStringLiteral("Änderungen wurden gespeichert !");
+
+// Vorname, Nachname and Bemerkung of a customer, "" when there is none.
+QString names(const Kundensatz* k)
+{
+    return k ? k->Vorname + '|' + k->Nachname + '|' + k->Bemerkung : QString();
+}
+
+QString shownNames(Form_KV* kv)
+{
+    return box(kv, 3)->text() + '|' + box(kv, 4)->text() + '|' + box(kv, 7)->text();
+}
+
 } // namespace
 
 class TestDesks : public Fixture
@@ -55,7 +75,10 @@ private slots:
     void windowsShowWhatTheFileShows();
     void otherDesksChangesAppear_data();
     void otherDesksChangesAppear();
-    void staleSaveRefusedOtherChangeKept();
+    void staleSaveKeepsOtherChange();
+    void editKeepsWhatWasShown_data();
+    void editKeepsWhatWasShown();
+    void saveOverOtherDesksChangeRefused();
     void serverAwayThenBack();
     void unusableServerStops_data();
     void unusableServerStops();
@@ -64,6 +87,9 @@ private:
     // A database of its own holding the customers, named in Datenbank.ini,
     // and the program started on it.
     QString startOn(const QList<Kundensatz>& customers);
+    // Customer 2's names as the store holds them, read as another program
+    // would.
+    QString storedNames(bool server);
 
     PgServer m_server;
     int m_databases = 0;
@@ -104,6 +130,24 @@ QString TestDesks::startOn(const QList<Kundensatz>& customers)
     writeDatenbankIni(uri);
     if (!startup::start(env().folder()))
         return QStringLiteral("start failed");
+    return QString();
+}
+
+QString TestDesks::storedNames(bool server)
+{
+    if (server) {
+        QString out;
+        if (!m_server.exec(m_db,
+                           "SELECT Vorname || '|' || Nachname || '|' || COALESCE(Bemerkung, '') "
+                           "FROM Kunden WHERE ID = 2",
+                           &out))
+            return m_server.error();
+        return out.trimmed();
+    }
+    for (const Kundensatz& k : readRows(env().dbPath())) {
+        if (k.ID == 2)
+            return names(&k);
+    }
     return QString();
 }
 
@@ -186,23 +230,173 @@ void TestDesks::otherDesksChangesAppear()
     QCOMPARE(box(kv, 7)->text(), QString("getippt"));
 }
 
-void TestDesks::staleSaveRefusedOtherChangeKept()
+void TestDesks::staleSaveKeepsOtherChange()
 {
     const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Form_KV* kv = openKv(env());
     clickRow(kv, 1);
     // The other desk's change comes in while this desk edits, before it
-    // has been told.
+    // has been told: another field, so both changes stay.
     QVERIFY(m_server.psql(m_db, "UPDATE Kunden SET Nachname = 'Anders' WHERE ID = 2"));
     box(kv, 3)->setText("Benno");
-    rec().expect(messages::text::changedMeanwhile());
+    rec().expect(Gespeichert);
     click(kv, "Cmd_Andern");
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QString out;
     QVERIFY(m_server.psql(m_db, "SELECT Vorname, Nachname FROM Kunden WHERE ID = 2", &out));
-    QCOMPARE(out.trimmed(), QString("Bernd|Anders"));
-    QCOMPARE(store::rs().records().at(1).Nachname, QString("Anders"));
+    QCOMPARE(out.trimmed(), QString("Benno|Anders"));
+    // The copy holds the row as the server does, though it was not told yet.
+    QCOMPARE(names(&store::rs().records().at(1)), QString("Benno|Anders|"));
+}
+
+void TestDesks::editKeepsWhatWasShown_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QStringList>("other"); // what another program writes meanwhile
+    QTest::addColumn<KvStep>("step");       // what the window then does to customer 2
+    QTest::addColumn<QString>("message");   // after the question of a delete; empty: none
+    QTest::addColumn<QString>("stored");    // customer 2 afterwards, "" when deleted
+    QTest::addColumn<QString>("shown");     // the boxes after a refusal; empty: not refused
+
+    const auto save = [](const QList<std::pair<int, QString>>& typed) {
+        return KvStep([typed](Form_KV* kv) {
+            for (const auto& [index, text] : typed)
+                box(kv, index)->setText(text);
+            click(kv, "Cmd_Andern");
+        });
+    };
+    const KvStep remove = [](Form_KV* kv) { click(kv, "Cmd_Loschen"); };
+    const QString nachname = "UPDATE Kunden SET Nachname = 'VonEins' WHERE ID = 2";
+    const QString vorname = "UPDATE Kunden SET Vorname = 'Bea' WHERE ID = 2";
+    const auto refused = [](const QString& field, const QString& now, const QString& typed) {
+        return messages::text::fieldsChangedMeanwhile(
+            {field}, {now}, typed.isNull() ? QStringList() : QStringList{typed});
+    };
+    for (const bool server : {false, true}) {
+        const auto row = [server](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", server ? "server" : "file", name) << server;
+        };
+        row("same field") << QStringList{nachname} << save({{4, "VonZwei"}})
+                          << refused("Nachname", "VonEins", "VonZwei") << "Bernd|VonEins|"
+                          << "Bernd|VonEins|";
+        row("another field") << QStringList{vorname} << save({{4, "VonZwei"}}) << Gespeichert
+                             << "Bea|VonZwei|"
+                             << "";
+        row("changed and changed back")
+            << QStringList{nachname, "UPDATE Kunden SET Nachname = 'Berg' WHERE ID = 2"}
+            << save({{4, "VonZwei"}}) << Gespeichert << "Bernd|VonZwei|"
+            << "";
+        row("two fields, one changed there")
+            << QStringList{nachname} << save({{3, "Benno"}, {4, "VonZwei"}})
+            << refused("Nachname", "VonEins", "VonZwei") << "Bernd|VonEins|"
+            << "Benno|VonEins|";
+        row("an empty field filled there")
+            << QStringList{"UPDATE Kunden SET Bemerkung = 'dort' WHERE ID = 2"}
+            << save({{7, "hier"}}) << refused("Bemerkung", "dort", "hier") << "Bernd|Berg|dort"
+            << "Bernd|Berg|dort";
+        row("nothing typed") << QStringList{vorname} << save({}) << Gespeichert << "Bea|Berg|"
+                             << "";
+        row("deleted after a change")
+            << QStringList{vorname} << remove << refused("Vorname", "Bea", QString()) << "Bea|Berg|"
+            << "Bea|Berg|";
+        row("deleted after a change and back")
+            << QStringList{vorname, "UPDATE Kunden SET Vorname = 'Bernd' WHERE ID = 2"} << remove
+            << ""
+            << ""
+            << "";
+    }
+}
+
+// Another program changes customer 2 while the window shows him. On the
+// server the copy takes the change before the window writes, as it does
+// between handlers: the guard must hold against what was shown, not
+// against the copy.
+void TestDesks::editKeepsWhatWasShown()
+{
+    QFETCH(bool, server);
+    QFETCH(QStringList, other);
+    QFETCH(KvStep, step);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    const QList<Kundensatz> customers = {customer(1, "Anna", "Adler"),
+                                         customer(2, "Bernd", "Berg")};
+    if (server) {
+        const QString failure = startOn(customers);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    } else {
+        QVERIFY(env().createStore(customers));
+    }
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    for (const QString& sql : other) {
+        if (server)
+            QVERIFY2(m_server.exec(m_db, sql), qPrintable(m_server.error()));
+        else
+            QVERIFY(runSql(env().dbPath(), {sql}));
+    }
+    const QString now = storedNames(server);
+    if (server)
+        QTRY_COMPARE_WITH_TIMEOUT(names(&store::rs().records().at(1)), now, 2000);
+    QCOMPARE(shownNames(kv), QString("Bernd|Berg|"));
+
+    const bool deleting = QByteArray(QTest::currentDataTag()).contains("deleted");
+    if (deleting)
+        rec().expect("Soll nun wirklich Kunde gelöscht werden ?", messages::Answer::Yes);
+    if (!message.isEmpty())
+        rec().expect(message);
+    step(kv);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(storedNames(server), stored);
+    const int at = store::rs().indexOfId(2);
+    QCOMPARE(names(at >= 0 ? &store::rs().records().at(at) : nullptr), stored);
+    if (shown.isEmpty())
+        return;
+    QCOMPARE(rec().shown().constLast().icon, messages::Icon::Warning);
+    // He stays shown, as the store holds him where the refusal says so.
+    QCOMPARE(selectedRow(kv), 1);
+    QCOMPARE(box(kv, 0)->text(), QString("2"));
+    QCOMPARE(shownNames(kv), shown);
+    QVERIFY(list(kv)->model()->index(1, 0).data().toString().contains(stored.section('|', 1, 1)));
+}
+
+// Two desks show customer 2; desk 1 changes his last name, desk 2 sees it
+// in its list, types another one and a remark, and saves.
+void TestDesks::saveOverOtherDesksChangeRefused()
+{
+    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    store::OpenResult opened;
+    store::Recordset desk1;
+    QVERIFY(desk1.attach(server::openServer(m_server.uri(m_db), opened)));
+    QVERIFY(desk1.setAbsolutePosition(desk1.indexOfId(2)));
+    QVERIFY(desk1.Edit());
+    QVERIFY(desk1.setField("Nachname", "VonEins"));
+    QVERIFY(desk1.Update());
+
+    QTRY_VERIFY_WITH_TIMEOUT(list(kv)->model()->index(1, 0).data().toString().contains("VonEins"),
+                             2000);
+    QCOMPARE(box(kv, 4)->text(), QString("B"));
+    box(kv, 4)->setText("VonZwei");
+    box(kv, 7)->setText("Anruf");
+    rec().expect("Der Kunde wurde inzwischen an einem anderen Arbeitsplatz oder von einem "
+                 "anderen Programm geändert: Nachname ist jetzt „VonEins“, eingegeben war "
+                 "„VonZwei“. Es wurde nichts gespeichert.");
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(storedNames(true), QString("Bernd|VonEins|"));
+    QCOMPARE(shownNames(kv), QString("Bernd|VonEins|Anruf"));
+
+    // The remark typed is saved now, over the name as desk 1 wrote it.
+    rec().expect(Gespeichert);
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(storedNames(true), QString("Bernd|VonEins|Anruf"));
+    QTRY_COMPARE_WITH_TIMEOUT((desk1.takeOutsideChanges(), names(&desk1.records().at(1))),
+                              QString("Bernd|VonEins|Anruf"), 2000);
 }
 
 void TestDesks::serverAwayThenBack()

@@ -3,6 +3,7 @@
 #include "support/widgets.h"
 
 #include "app/startup.h"
+#include "core/messages/catalogue.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
 #include "gui/accounting/Form_Abrechnung.h"
@@ -121,6 +122,8 @@ private slots:
     void changedFieldChangesOnlyItsColumn();
     void staleWriteRefused_data();
     void staleWriteRefused();
+    void oddValueGuardsItsField_data();
+    void oddValueGuardsItsField();
 };
 
 void TestIntegrity::newStoreRefusesOddValues_data()
@@ -309,25 +312,21 @@ void TestIntegrity::staleWriteRefused_data()
         click(kv, "Cmd_Andern");
     };
     const KvStep remove = [](Form_KV* kv) { click(kv, "Cmd_Loschen"); };
-    const QString changed = "UPDATE Kunden SET Vorname = 'Bea' WHERE ID = 2";
     const QString deleted = "DELETE FROM Kunden WHERE ID = 2";
     const QString ignoring = "CREATE TRIGGER ignoring BEFORE UPDATE ON Kunden BEGIN "
                              "SELECT RAISE(IGNORE); END";
-    const QStringList afterChange{"Anna", "Bea", "Carl"};
     const QStringList afterDelete{"Anna", "Carl"};
     const QStringList unchanged{"Anna", "Bernd", "Carl"};
-    QTest::newRow("changed, then saved") << changed << changedSave << afterChange;
-    QTest::newRow("changed, then saved untouched") << changed << untouchedSave << afterChange;
     QTest::newRow("deleted, then saved") << deleted << changedSave << afterDelete;
     QTest::newRow("deleted, then saved untouched") << deleted << untouchedSave << afterDelete;
-    QTest::newRow("changed, then deleted") << changed << remove << afterChange;
     QTest::newRow("deleted, then deleted") << deleted << remove << afterDelete;
     QTest::newRow("a trigger ignores the update") << ignoring << changedSave << unchanged;
 }
 
-// Another program on the same file changed or deleted the customer shown:
-// the window writes nothing, says so and shows the file's rows anew, in
-// both customer lists.
+// Another program on the same file deleted the customer shown, or a trigger
+// let the update pass untouched: the window writes nothing, says so and
+// shows the file's rows anew, in both customer lists. (A change of his
+// fields is refused only where the window writes: tst_desks.)
 void TestIntegrity::staleWriteRefused()
 {
     QFETCH(QString, other);
@@ -358,6 +357,76 @@ void TestIntegrity::staleWriteRefused()
     QVERIFY2(rows[1].contains(names[1]), qPrintable(rows[1]));
     QCOMPARE(listTexts(list(accounting)), rows);
     QCOMPARE(selectedRow(kv), 0);
+}
+
+void TestIntegrity::oddValueGuardsItsField_data()
+{
+    QTest::addColumn<qint32>("id");
+    QTest::addColumn<QString>("other"); // what another program does meanwhile
+    QTest::addColumn<KvStep>("write");
+    QTest::addColumn<QString>("message"); // after the question of a delete
+    QTest::addColumn<QString>("changed"); // the column changed by the window, "" for none
+    QTest::addColumn<QString>("literal"); // the SQL literal it now holds
+
+    const auto retyped = [](int index, const QString& text) {
+        return KvStep([index, text](Form_KV* kv) {
+            retype(box(kv, index), text);
+            click(kv, "Cmd_Andern");
+        });
+    };
+    const KvStep remove = [](Form_KV* kv) { click(kv, "Cmd_Loschen"); };
+    const QString preis = "UPDATE Kunden SET Preis = '13,5' WHERE ID = 2";
+    QTest::newRow("a text Preis changed there, typed here")
+        << 2 << preis << retyped(6, "14")
+        << messages::text::fieldsChangedMeanwhile({"Preis"}, {"13,5"}, {"14"}) << ""
+        << "";
+    QTest::newRow("a text Preis as shown, typed here")
+        << 2 << "UPDATE Kunden SET Bemerkung = 'y' WHERE ID = 2" << retyped(6, "14") << Gespeichert
+        << "Preis"
+        << "14.0";
+    QTest::newRow("a text Preis changed there, deleted here")
+        << 2 << preis << remove << messages::text::fieldsChangedMeanwhile({"Preis"}, {"13,5"}, {})
+        << ""
+        << "";
+    QTest::newRow("a name that is no UTF-8 as shown, typed here")
+        << 7 << "UPDATE Kunden SET Anrede = 'Dr.' WHERE ID = 7" << retyped(4, "Gunther")
+        << Gespeichert << "Nachname"
+        << "'Gunther'";
+}
+
+// The file's values that the record cannot give back guard a write as they
+// are stored: one changed there refuses the write, and the box then shows
+// it as stored; one as shown lets it through.
+void TestIntegrity::oddValueGuardsItsField()
+{
+    QFETCH(qint32, id);
+    QFETCH(QString, other);
+    QFETCH(KvStep, write);
+    QFETCH(QString, message);
+    QFETCH(QString, changed);
+    QFETCH(QString, literal);
+    QVERIFY(runSql(env().dbPath(), oddRows()));
+    QVERIFY(env().open());
+    Form_KV* kv = openKv(env());
+    clickRow(kv, rowOf(id));
+    QVERIFY(runSql(env().dbPath(), {other}));
+    QStringList expected = rawRows(env().dbPath());
+
+    if (QByteArray(QTest::currentDataTag()).contains("deleted"))
+        rec().expect(LoeschenFrage, messages::Answer::Yes);
+    rec().expect(message);
+    write(kv);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    if (changed.isEmpty()) {
+        QCOMPARE(selectedRow(kv), rowOf(id));
+        QCOMPARE(box(kv, 6)->text(), QString("13,5"));
+    } else {
+        const int column = kunden::columnOf(changed);
+        QStringList fields = expected[id - 1].split('|');
+        fields[column] = rawValue(literal, column == kunden::Preis ? "REAL" : "TEXT");
+        expected[id - 1] = fields.join('|');
+    }
+    QCOMPARE(rawRows(env().dbPath()), expected);
 }
 
 QTEST_MAIN(TestIntegrity)

@@ -12,7 +12,26 @@ using messages::Icon;
 
 namespace {
 
-constexpr quint16 AllColumns = quint16((1u << kunden::FieldCount) - 1);
+using store::AllColumns;
+
+// A column's name as the window's label shows it.
+QString fieldLabel(int column)
+{
+    switch (column) {
+    case kunden::ID:
+        return QStringLiteral("Interne ID");
+    case kunden::Active:
+        return QStringLiteral("Deaktiviert");
+    case kunden::KundenNummer:
+        return QStringLiteral("Kundennummer");
+    case kunden::Am:
+        return QStringLiteral("Geworben am");
+    case kunden::Von:
+        return QStringLiteral("Geworben von");
+    default:
+        return kunden::columnName(column);
+    }
+}
 
 } // namespace
 
@@ -60,10 +79,89 @@ bool CustomerEditor::checkSave(const CustomerInput& input) const
     return checkInput(checked);
 }
 
-void CustomerEditor::setShown(const CustomerInput& shown)
+void CustomerEditor::setShown(const CustomerInput& shown, const store::KeptRecord& kept)
 {
     m_shown = shown;
     m_shownGeworbenId = m_geworbenId;
+    m_kept = kept;
+}
+
+QString CustomerEditor::fieldText(int column)
+{
+    // A value the field cannot give back as stored is shown as stored.
+    if (QVariant stored; store::rs().storedValue(column, stored))
+        return stored.toString();
+    const QVariant value = GetFeld(QString(), column);
+    if (value.typeId() == QMetaType::Double)
+        return numbertext::fromDouble(value.toDouble());
+    if (value.typeId() == QMetaType::QDate)
+        return numbertext::fromDate(value.toDate());
+    return value.toString();
+}
+
+QString CustomerEditor::customerName(qint32 id)
+{
+    if (id == 0)
+        return QString();
+    const int index = store::rs().indexOfId(id);
+    if (index < 0)
+        return QString::number(id);
+    const Kundensatz& k = store::rs().records().at(index);
+    return k.Vorname + QLatin1Char(' ') + k.Nachname;
+}
+
+void CustomerEditor::refuseChanged(const CustomerInput* typed) const
+{
+    // The cursor is on the customer as the store now holds him.
+    const Kundensatz* now = store::rs().current();
+    if (!now)
+        return;
+    const auto nowText = [now](int column) {
+        switch (column) {
+        case kunden::ID:
+            return QString::number(now->ID);
+        case kunden::Active:
+            return messages::text::yesNo(!now->Active);
+        case kunden::Von:
+            return customerName(now->Von);
+        default:
+            return fieldText(column);
+        }
+    };
+    const auto typedText = [this, typed](int column) {
+        switch (column) {
+        case kunden::Active:
+            return messages::text::yesNo(typed->deaktiviert);
+        case kunden::Anrede:
+            return typed->anrede;
+        case kunden::Vorname:
+            return typed->vorname;
+        case kunden::Nachname:
+            return typed->nachname;
+        case kunden::KundenNummer:
+            return typed->kundenNummer;
+        case kunden::Preis:
+            return typed->preis;
+        case kunden::Bemerkung:
+            return typed->bemerkung;
+        case kunden::Von:
+            return customerName(pendingVon());
+        default:
+            return QString();
+        }
+    };
+    const quint16 columns = store::rs().refusedColumns();
+    QStringList fields, nowTexts, typedTexts;
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (!((columns >> column) & 1u))
+            continue;
+        fields << fieldLabel(column);
+        nowTexts << nowText(column);
+        if (typed)
+            typedTexts << typedText(column);
+    }
+    messages::show(messages::text::fieldsChangedMeanwhile(fields, nowTexts, typedTexts),
+                   Icon::Warning);
 }
 
 quint16 CustomerEditor::changedColumns(const CustomerInput& input) const
@@ -285,12 +383,15 @@ bool CustomerEditor::save(qint32 id, const CustomerInput& input)
             return false;
         }
     }
-    if (!r.setAbsolutePosition(r.indexOfId(id)) || !r.Edit())
+    if (!r.setAbsolutePosition(r.indexOfId(id)) ||
+        !(m_kept.record.ID == id ? r.Edit(m_kept) : r.Edit()))
         return bufferRefused();
     if (!SatzSchreiben(input, changedColumns(input)))
         return bufferRefused();
     if (!r.Update()) {
-        if (ruleRefused(false))
+        if (r.refusedColumns() != 0)
+            refuseChanged(&input);
+        else if (ruleRefused(false))
             restoreRecruiter();
         return false;
     }
@@ -303,8 +404,11 @@ bool CustomerEditor::remove(qint32 id)
     store::Recordset& r = store::rs();
     if (!r.setAbsolutePosition(r.indexOfId(id)))
         return bufferRefused();
-    if (r.Delete())
+    if (m_kept.record.ID == id ? r.Delete(m_kept) : r.Delete())
         return true;
-    ruleRefused(true);
+    if (r.refusedColumns() != 0)
+        refuseChanged(nullptr);
+    else
+        ruleRefused(true);
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/backend.h"
+
 #include <QChar>
 #include <QDate>
 #include <QString>
@@ -48,9 +50,18 @@ public:
     // it is not checked either.
     bool checkSave(const CustomerInput& input) const;
 
-    // What the display put into the fields, with the pending recruiter as
-    // it stands now: a save writes only the fields changed since.
-    void setShown(const CustomerInput& shown);
+    // What the display put into the fields and the record it showed them
+    // from, with the pending recruiter as it stands now: a save writes only
+    // the fields changed since, and only while the store still holds the
+    // record's values in them. Changes that reach the copy later leave
+    // both as they are.
+    void setShown(const CustomerInput& shown, const store::KeptRecord& kept);
+    // The columns whose fields (or the pending recruiter) differ from what
+    // was shown.
+    quint16 changedColumns(const CustomerInput& input) const;
+    // The text the window shows for a column from Anrede to Am of the
+    // current record: the stored value where the field cannot give it back.
+    static QString fieldText(int column);
 
     // Whether any record names this customer as its recruiter.
     static bool hasRecruits(qint32 id);
@@ -81,9 +92,12 @@ public:
     // false, with the store's message shown, when the file refuses, and then
     // nothing has changed. The input must have passed checkInput. A saved
     // change is confirmed by its message. A save writes only the fields that
-    // differ from what was shown; a save or remove of a customer whom
-    // another program changed or deleted meanwhile is refused by the store,
-    // which then holds the file's rows anew.
+    // differ from what was shown, and is refused when another program
+    // changed one of them since the customer was shown; a remove is refused
+    // when another program changed any of his fields. The refusal names
+    // the fields with both values, and the copy holds his row as it now is
+    // (store::rs().refusedColumns() tells which). A customer deleted
+    // meanwhile is refused too, and the store then holds the rows anew.
     //
     // Both writes hold the recruiter rules once more, since the picker is not
     // modal and its choice may have been made for another customer or in the
@@ -94,14 +108,19 @@ public:
     // name an ID not yet given).
     bool create(const CustomerInput& input, const QDate& today);
     bool save(qint32 id, const CustomerInput& input);
-    static bool remove(qint32 id);
+    bool remove(qint32 id);
 
 private:
     // Copies the fields of these columns into the edit buffer of the
     // current record.
     bool SatzSchreiben(const CustomerInput& input, quint16 columns);
-    // The columns whose fields differ from what was shown.
-    quint16 changedColumns(const CustomerInput& input) const;
+    // The message that names the fields another program changed since the
+    // customer was shown (those of refusedColumns), with the values now
+    // stored and, for a save, the ones typed.
+    void refuseChanged(const CustomerInput* typed) const;
+    // "Vorname Nachname" of the customer of this ID, his ID when there is
+    // none, empty for 0.
+    static QString customerName(qint32 id);
     // GeworbenID as the number SatzSchreiben writes into Von.
     qint32 pendingVon() const;
     // Whether von or the recruiters above it, followed through Von, are id.
@@ -115,4 +134,5 @@ private:
     QString m_geworbenId;
     CustomerInput m_shown;
     QString m_shownGeworbenId;
+    store::KeptRecord m_kept;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The texts that more than one place shows, each written once here. File and
 // folder names are passed in as they are shown (native separators); the
@@ -69,6 +70,30 @@ inline QString changedMeanwhile()
     return QStringLiteral("Der Kunde wurde inzwischen von einem anderen Programm geändert oder "
                           "gelöscht. Es wurde nichts gespeichert; die Listen werden neu "
                           "eingelesen.");
+}
+
+// A save or delete refused because another desk or program changed fields
+// of the customer since he was shown: each field's name with the value it
+// holds now and, for a save, the value typed (typed is empty for a delete).
+inline QString fieldsChangedMeanwhile(const QStringList& fields, const QStringList& now,
+                                      const QStringList& typed)
+{
+    const auto quoted = [](const QString& value) {
+        return value.isEmpty() ? QStringLiteral("leer")
+                               : QStringLiteral("„") + value + QStringLiteral("“");
+    };
+    QStringList changes;
+    for (qsizetype i = 0; i < fields.size() && i < now.size(); ++i) {
+        QString change = fields[i] + QStringLiteral(" ist jetzt ") + quoted(now[i]);
+        if (i < typed.size())
+            change += QStringLiteral(", eingegeben war ") + quoted(typed[i]);
+        changes << change;
+    }
+    return QStringLiteral("Der Kunde wurde inzwischen an einem anderen Arbeitsplatz oder von "
+                          "einem anderen Programm geändert: ") +
+           changes.join(QStringLiteral("; ")) +
+           (typed.isEmpty() ? QStringLiteral(". Es wurde nichts gelöscht.")
+                            : QStringLiteral(". Es wurde nichts gespeichert."));
 }
 
 inline QString idNotInteger()

@@ -413,14 +413,57 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
     return Outcome::Done;
 }
 
+namespace {
+
+// The condition that holds only while the row of held.record.ID still holds
+// held's values in held.columns, each read as the record reads it (a NULL
+// Von as 0, an infinite date as none), so that a value the record cannot
+// give back does not refuse every write; the values are bound from params'
+// next place on.
+QString heldCondition(const store::HeldRow& held, pg::Params& params)
+{
+    params.addInt(held.record.ID);
+    QString condition = QStringLiteral("ID = $%1").arg(params.count());
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (column == kunden::ID || !((held.columns >> column) & 1u))
+            continue;
+        addColumn(params, held.record, column);
+        const QString value = QStringLiteral("$%1").arg(params.count());
+        const QString name = kunden::columnName(column);
+        condition += QStringLiteral(" AND ");
+        switch (column) {
+        case kunden::Active:
+            condition += QStringLiteral("(COALESCE(%1, 0) <> 0) = (%2 <> 0)").arg(name, value);
+            break;
+        case kunden::Preis:
+        case kunden::Von:
+            condition += QStringLiteral("COALESCE(%1, 0) = %2").arg(name, value);
+            break;
+        case kunden::Am:
+            condition += QStringLiteral("(CASE WHEN isfinite(%1) THEN %1 END) IS NOT DISTINCT "
+                                        "FROM %2")
+                             .arg(name, value);
+            break;
+        default:
+            condition += QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(name, value);
+            break;
+        }
+    }
+    return condition;
+}
+
+} // namespace
+
 Outcome PgBackend::checkHeld(const store::HeldRow& held, EngineError& error)
 {
     pg::Params params;
-    params.addInt(held.record.ID);
-    params.addInt(held.record.rowVersion);
+    QString sql = QStringLiteral("SELECT 1 FROM Kunden WHERE ") + heldCondition(held, params);
+    // Inside a write the row stays as it was found until the write ends,
+    // whoever else writes to it.
+    if (PQtransactionStatus(m_conn.get()) == PQTRANS_INTRANS)
+        sql += QStringLiteral(" FOR UPDATE");
     pg::Result result;
-    if (!run(result, "SELECT 1 FROM Kunden WHERE ID = $1 AND Version = $2", params, PGRES_TUPLES_OK,
-             error))
+    if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, error))
         return Outcome::Failed;
     return PQntuples(result.get()) == 1 ? Outcome::Done : Outcome::ChangedMeanwhile;
 }
@@ -559,12 +602,13 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
 Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint16 columns,
                           EngineError& error)
 {
-    if ((columns & ((1u << kunden::FieldCount) - 1)) == 0)
+    if ((columns & store::AllColumns) == 0)
         return stillHeld(held, error);
     const qint32 id = held.record.ID;
     const bool vonChanges = ((columns >> kunden::Von) & 1u) != 0 && changed.Von != held.record.Von;
-    qint32 version = 0;
+    QVector<Kundensatz> now;
     const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
+        // The row is locked from here on: nobody changes it before the update.
         const Outcome still = checkHeld(held, e);
         if (still != Outcome::Done)
             return still;
@@ -577,27 +621,31 @@ Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint
         }
         pg::Params params;
         params.addInt(id);
-        params.addInt(held.record.rowVersion);
         QString sql = QStringLiteral("UPDATE Kunden SET ");
         for (int column = 0; column < kunden::FieldCount; ++column) {
             if (!((columns >> column) & 1u))
                 continue;
-            if (params.count() > 2)
+            if (params.count() > 1)
                 sql += QStringLiteral(", ");
             addColumn(params, changed, column);
             sql += QStringLiteral("%1 = $%2").arg(kunden::columnName(column)).arg(params.count());
         }
-        sql += QStringLiteral(" WHERE ID = $1 AND Version = $2 RETURNING Version");
+        // The row as it now is: the columns not written as the others wrote them.
+        sql += QStringLiteral(" WHERE ID = $1 RETURNING ") + pg::selectColumns();
         pg::Result result;
-        if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, e))
+        if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, e, true))
             return Outcome::Failed;
         if (PQntuples(result.get()) != 1)
             return Outcome::ChangedMeanwhile;
-        version = pg::readInt32Text(result.get());
+        QString fault;
+        if (!pg::readResult(result.get(), now, &fault)) {
+            e = {store::ConversionError, fault};
+            return Outcome::Failed;
+        }
         return Outcome::Done;
     });
     if (outcome == Outcome::Done)
-        changed.rowVersion = version;
+        changed = now.constFirst();
     return outcome;
 }
 
@@ -627,10 +675,8 @@ Outcome PgBackend::remove(const store::HeldRow& held, EngineError& error)
             return recruits;
         pg::Params params;
         params.addInt(held.record.ID);
-        params.addInt(held.record.rowVersion);
         pg::Result result;
-        if (!run(result, "DELETE FROM Kunden WHERE ID = $1 AND Version = $2", params,
-                 PGRES_COMMAND_OK, e))
+        if (!run(result, "DELETE FROM Kunden WHERE ID = $1", params, PGRES_COMMAND_OK, e))
             return Outcome::Failed;
         return qstrcmp(PQcmdTuples(result.get()), "1") == 0 ? Outcome::Done
                                                             : Outcome::ChangedMeanwhile;

@@ -86,7 +86,8 @@ private:
     // A statement inside the body; false with error set when it failed.
     bool run(pg::Result& result, const char* sql, const pg::Params& params, ExecStatusType expected,
              store::EngineError& error, bool binary = false);
-    // Whether the row of held still has the version read, under the lock.
+    // Whether the row of held still holds the values it is held to; inside
+    // a write, the row is locked until the write ends.
     store::Outcome checkHeld(const store::HeldRow& held, store::EngineError& error);
     store::Outcome checkRecruits(qint32 id, store::EngineError& error);
 

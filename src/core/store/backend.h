@@ -46,7 +46,7 @@ enum class Outcome
     // The engine refused or failed; the EngineError tells why. Nothing was
     // written.
     Failed,
-    // The row no longer holds what was last read from it (or is gone).
+    // The row no longer holds the values it was held to (or is gone).
     ChangedMeanwhile,
     // A recruiter rule, checked inside the write's own transaction: the
     // customer has recruits (no new recruiter, no delete), or would recruit
@@ -58,12 +58,33 @@ enum class Outcome
     NotEmpty
 };
 
-// A record as it was last read, with what the file holds where the record
-// cannot give it back (the file's stored values; null on the server).
+// Every column of a record, as a set of column bits.
+inline constexpr quint16 AllColumns = quint16((1u << kunden::FieldCount) - 1);
+
+// A record as it was read or shown, with what the file holds where the record
+// cannot give it back (the file's stored values; null on the server), and
+// the columns a guarded write compares with the row: it goes through only
+// while the row of record.ID still holds these values in these columns (none:
+// while the row is there).
 struct HeldRow
 {
     const Kundensatz& record;
     const StoredValues* stored = nullptr;
+    quint16 columns = AllColumns;
+};
+
+// What an edit started from: a record as it was shown, with its stored
+// values then. Changes that reach the copy later leave it as it is.
+struct KeptRecord
+{
+    Kundensatz record;
+    StoredValues stored;
+
+    // The row held to these values in these columns.
+    HeldRow held(quint16 columns) const
+    {
+        return {record, stored.columns != 0 ? &stored : nullptr, columns};
+    }
 };
 
 // What other programs changed since the last look: the customers of these
@@ -100,12 +121,16 @@ public:
     // record.ID (and rowVersion) to what it wrote.
     virtual Outcome insert(Kundensatz& record, EngineError& error) = 0;
     // Writes the columns set in `columns` from `changed` into the row of
-    // held, only while that row still holds what was read. The server sets
-    // changed.rowVersion to the row's new version.
+    // held, only while that row still holds held's values in held.columns
+    // (usually the columns written: the others may have changed meanwhile).
+    // The server sets changed to the row as it now is, with the other
+    // columns as the others wrote them and the row's new version.
     virtual Outcome update(const HeldRow& held, Kundensatz& changed, quint16 columns,
                            EngineError& error) = 0;
-    // Whether the row still holds what was read, for a save that writes nothing.
+    // Whether the row still holds held's values in held.columns; with none,
+    // whether it is there.
     virtual Outcome stillHeld(const HeldRow& held, EngineError& error) = 0;
+    // Deletes the row of held while it still holds held's values in held.columns.
     virtual Outcome remove(const HeldRow& held, EngineError& error) = 0;
 
     // The bulk operations, each in one transaction over every row of the

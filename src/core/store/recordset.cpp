@@ -23,6 +23,46 @@ constexpr int ErrNoEdit = 3020;
 constexpr int ErrRecordDeleted = 3167;
 constexpr int ErrChangedMeanwhile = 3197;
 
+bool sameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+// Whether two records hold the same value in a column, each with the values
+// the store held where the record cannot give them back.
+bool sameValue(const Kundensatz& a, const StoredValues* aStored, const Kundensatz& b,
+               const StoredValues* bStored, int column)
+{
+    const bool aHas = aStored && aStored->has(column);
+    const bool bHas = bStored && bStored->has(column);
+    if (aHas || bHas)
+        return aHas && bHas && aStored->isTextBytes(column) == bStored->isTextBytes(column) &&
+               aStored->values[size_t(column)] == bStored->values[size_t(column)];
+    switch (column) {
+    case kunden::ID:
+        return a.ID == b.ID;
+    case kunden::Active:
+        return a.Active == b.Active;
+    case kunden::Anrede:
+        return sameText(a.Anrede, b.Anrede);
+    case kunden::Vorname:
+        return sameText(a.Vorname, b.Vorname);
+    case kunden::Nachname:
+        return sameText(a.Nachname, b.Nachname);
+    case kunden::KundenNummer:
+        return sameText(a.KundenNummer, b.KundenNummer);
+    case kunden::Preis:
+        return a.Preis == b.Preis;
+    case kunden::Bemerkung:
+        return sameText(a.Bemerkung, b.Bemerkung);
+    case kunden::Am:
+        return a.Am == b.Am;
+    case kunden::Von:
+        return a.Von == b.Von;
+    }
+    return true;
+}
+
 } // namespace
 
 Recordset& rs()
@@ -271,13 +311,33 @@ bool Recordset::field(const QString& name, QVariant& value) const
     return field(column, value);
 }
 
+KeptRecord Recordset::kept(int index) const
+{
+    KeptRecord kept;
+    if (!m_open || index < 0 || index >= int(m_rows.size()))
+        return kept;
+    kept.record = m_rows[index];
+    const auto stored = m_stored.constFind(kept.record.ID);
+    if (stored != m_stored.constEnd())
+        kept.stored = *stored;
+    return kept;
+}
+
 bool Recordset::Edit()
 {
+    return Edit(kept(m_pos));
+}
+
+bool Recordset::Edit(const KeptRecord& kept)
+{
     const Kundensatz* k = current();
-    if (!k)
+    if (!k || k->ID != kept.record.ID)
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
+    // The buffer holds the record as the copy has it now; only the fields
+    // set are written, and only they are compared with what was kept.
     m_buffer = *k;
     m_editId = k->ID;
+    m_kept = kept;
     m_setFields = 0;
     m_mode = EditMode::Edit;
     return true;
@@ -399,6 +459,58 @@ bool Recordset::reload()
     return true;
 }
 
+bool Recordset::readRowAnew(qint32 id)
+{
+    // The file tells nothing of the other programs' changes and holds stored
+    // values beside its rows: it is read whole.
+    if (!isServer())
+        return reload();
+    QVector<Kundensatz> rows;
+    EngineError error;
+    if (!m_backend->fetch({id}, rows, error))
+        return false;
+    takeRow(id, rows.isEmpty() ? nullptr : &rows.constFirst());
+    return true;
+}
+
+void Recordset::followFileRow(int index)
+{
+    // The server hands back the row it wrote whole and tells of the others'
+    // changes; the file does neither.
+    if (isServer())
+        return;
+    EngineError error;
+    if (m_backend->stillHeld(held(index), error) == Outcome::ChangedMeanwhile)
+        reload();
+}
+
+bool Recordset::refuseChanged(const KeptRecord& kept, quint16 columns)
+{
+    const qint32 id = kept.record.ID;
+    const int index = readRowAnew(id) ? indexOfId(id) : -1;
+    if (index < 0)
+        return refuseChangedMeanwhile();
+    const Kundensatz& now = m_rows[index];
+    const auto stored = m_stored.constFind(id);
+    const StoredValues* nowStored = stored == m_stored.constEnd() ? nullptr : &*stored;
+    const StoredValues* keptStored = kept.stored.columns != 0 ? &kept.stored : nullptr;
+    quint16 differing = 0;
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (((columns >> column) & 1u) &&
+            !sameValue(kept.record, keptStored, now, nowStored, column))
+            differing |= quint16(1u << column);
+    }
+    // Changed and changed back before it could be read: refused all the same.
+    if (differing == 0)
+        return refuseChangedMeanwhile();
+    m_changedMeanwhile = true;
+    m_refused = differing;
+    m_pos = index;
+    m_currentDeleted = false;
+    m_error = {ErrChangedMeanwhile, text::changedMeanwhile()};
+    return false;
+}
+
 bool Recordset::refuseChangedMeanwhile()
 {
     m_changedMeanwhile = true;
@@ -413,6 +525,7 @@ bool Recordset::refuseChangedMeanwhile()
 bool Recordset::Update()
 {
     m_changedMeanwhile = false;
+    m_refused = 0;
     m_outcome = Outcome::Done;
     if (m_mode == EditMode::None)
         return fail(ErrNoEdit, text::noEdit());
@@ -434,13 +547,24 @@ bool Recordset::Update()
 
     EngineError error;
     Outcome outcome;
-    if (mode == EditMode::AddNew)
+    if (mode == EditMode::AddNew) {
         outcome = m_backend->insert(k, error);
-    else if (m_setFields == 0)
-        // Nothing to write; the row must still be there as it was read.
-        return settle(m_backend->stillHeld(held(edited), error), error);
-    else
-        outcome = m_backend->update(held(edited), k, m_setFields, error);
+    } else if (m_setFields == 0) {
+        // Nothing to write, so nothing to compare: the row must still be
+        // there, its fields as the others wrote them.
+        if (!settle(m_backend->stillHeld(m_kept.held(0), error), error))
+            return false;
+        followFileRow(edited);
+        return true;
+    } else {
+        // Compared only where written: the others' changes to the other
+        // fields stay.
+        outcome = m_backend->update(m_kept.held(m_setFields), k, m_setFields, error);
+        if (outcome == Outcome::ChangedMeanwhile) {
+            m_outcome = outcome;
+            return refuseChanged(m_kept, m_setFields);
+        }
+    }
     if (!settle(outcome, error))
         return false;
     if (mode == EditMode::AddNew) {
@@ -458,6 +582,7 @@ bool Recordset::Update()
             if (stored->columns == 0)
                 m_stored.erase(stored);
         }
+        followFileRow(edited);
     }
     ++m_generation;
     return true;
@@ -465,13 +590,24 @@ bool Recordset::Update()
 
 bool Recordset::Delete()
 {
+    return Delete(kept(m_pos));
+}
+
+bool Recordset::Delete(const KeptRecord& kept)
+{
     m_changedMeanwhile = false;
+    m_refused = 0;
     m_outcome = Outcome::Done;
     const Kundensatz* k = current();
-    if (!k)
+    if (!k || k->ID != kept.record.ID)
         return fail(ErrNoCurrentRecord, text::noCurrentRecord());
     EngineError error;
-    if (!settle(m_backend->remove(held(m_pos), error), error))
+    const Outcome outcome = m_backend->remove(kept.held(AllColumns), error);
+    if (outcome == Outcome::ChangedMeanwhile) {
+        m_outcome = outcome;
+        return refuseChanged(kept, AllColumns);
+    }
+    if (!settle(outcome, error))
         return false;
     tellChange(Change::Removing, m_pos);
     m_stored.remove(k->ID);

@@ -19,9 +19,10 @@ namespace store {
 // The shared recordset: an in-memory copy of every row of Kunden in ascending
 // ID with one current-record position. Every Update and Delete goes through to
 // the file at once, in a transaction of its own; the copy changes only after
-// the file has accepted the change. Update and Delete of one record go
-// through only while the row still holds what was last read from it;
-// otherwise nothing is written and the copy is read anew from the file.
+// the file has accepted the change. An Update goes through only while the
+// row still holds, in the columns it writes, the values the edit started
+// from; a Delete only while it still holds them in every column. Otherwise
+// nothing is written and the row is read anew.
 class Recordset
 {
 public:
@@ -72,7 +73,16 @@ public:
     // The values of the last open that do not fit their column.
     const Misfits& misfits() const { return m_misfits; }
 
+    // The record at this index as it is now, with its stored values: what
+    // a window keeps of the customer it shows.
+    KeptRecord kept(int index) const;
+
+    // Takes the current record into the edit buffer. The update is guarded
+    // against the values kept (the customer as a window showed him, which
+    // must be the current record), else against the current record as the
+    // copy holds it now.
     bool Edit();
+    bool Edit(const KeptRecord& kept);
     bool AddNew();
     // Writes a field of the edit buffer by name.
     bool setField(const QString& name, const QVariant& value);
@@ -82,10 +92,19 @@ public:
     // when the cursor has moved since; of an edited record only the fields
     // set since Edit. Write errors are shown through the message service.
     bool Update();
+    // Deletes the current record while its row holds the values kept in
+    // every column (else those of the copy).
     bool Delete();
+    bool Delete(const KeptRecord& kept);
     // Whether the last Update or Delete was refused because the row had
     // been changed or deleted meanwhile; the copy has been read anew then.
     bool changedMeanwhile() const { return m_changedMeanwhile; }
+    // The columns whose values differ from the kept ones when the last
+    // Update or Delete was refused with the row still there: the guarded
+    // ones that another program changed. Then no message was shown, the
+    // caller names them; the copy holds the row as it now is and the
+    // cursor stays on it. 0 otherwise.
+    quint16 refusedColumns() const { return m_refused; }
     // What the last Update or Delete came to: a recruiter rule that the
     // server refused inside the write's transaction is not shown here, the
     // caller says which rule it was.
@@ -140,6 +159,16 @@ private:
     // Refuses a write to a row that changed meanwhile: the message, and the
     // copy read anew.
     bool refuseChangedMeanwhile();
+    // Refuses a guarded write that the store found changed in these
+    // columns: the row is read anew, and the columns that differ from the
+    // kept values are told by refusedColumns; a row gone, or one that
+    // differs in none of them, is refused as changed meanwhile.
+    bool refuseChanged(const KeptRecord& kept, quint16 columns);
+    // Takes the row of this ID as the store now holds it into the copy.
+    bool readRowAnew(qint32 id);
+    // After a save on the file: reads the copy anew when the file's row
+    // holds another program's change in a field not written.
+    void followFileRow(int index);
     // Reads the whole copy anew, telling the hooks; false, with the copy
     // as it was, when the store cannot be read.
     bool reload();
@@ -164,8 +193,10 @@ private:
     EditMode m_mode = EditMode::None;
     Kundensatz m_buffer;
     qint32 m_editId = 0;     // the record that Edit took into the buffer
+    KeptRecord m_kept;       // what the edit started from
     quint16 m_setFields = 0; // the columns setField wrote since Edit or AddNew
     bool m_changedMeanwhile = false;
+    quint16 m_refused = 0;
     Outcome m_outcome = Outcome::Done;
     quint64 m_generation = 0;
     std::vector<std::pair<int, ChangeHook>> m_hooks;

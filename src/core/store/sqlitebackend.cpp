@@ -13,16 +13,18 @@
 namespace store {
 namespace {
 
-// The condition that holds only while the row still holds the values last
-// read; their values are appended.
+// The condition that holds only while the row of held.record.ID still holds
+// held's values in held.columns; their values are appended. The stored value
+// stands in where the record cannot give the file's value back.
 QString heldCondition(const HeldRow& held, QVariantList& values)
 {
     const QVariantList shown = sqlrow::values(held.record);
-    QString condition;
+    QString condition = QStringLiteral("ID = ?");
+    values.append(held.record.ID);
     for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (column > 0)
-            condition += QStringLiteral(" AND ");
-        condition += kunden::columnName(column);
+        if (column == kunden::ID || !((held.columns >> column) & 1u))
+            continue;
+        condition += QStringLiteral(" AND ") + kunden::columnName(column);
         if (held.stored && held.stored->has(column)) {
             values.append(held.stored->values[size_t(column)]);
             condition += held.stored->isTextBytes(column) ? QStringLiteral(" IS CAST(? AS TEXT)")
@@ -136,6 +138,8 @@ Outcome SqliteBackend::insert(Kundensatz& record, EngineError& error)
 Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, quint16 columns,
                               EngineError& error)
 {
+    if ((columns & AllColumns) == 0)
+        return stillHeld(held, error);
     // Only the given columns: every other column keeps its bytes.
     const QVariantList all = sqlrow::values(changed);
     QVariantList values;

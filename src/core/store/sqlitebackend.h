@@ -10,9 +10,10 @@ class QSqlError;
 namespace store {
 
 // The store in an SQLite file, on an open connection to it. Guarded writes
-// compare every column with what was last read (the file has no row
-// version); the stored values stand in where a record cannot give the
-// file's value back. The connection is closed and removed with the back end.
+// compare the held columns with the values they were held to, inside the
+// statement itself; the stored values stand in where a record cannot give
+// the file's value back. The connection is closed and removed with the back
+// end.
 class SqliteBackend : public Backend
 {
 public:

@@ -28,15 +28,6 @@ namespace {
 const QString Neu = QStringLiteral("Neu");
 const QString Abbruch = QStringLiteral("Abbruch");
 
-QString fieldText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Double)
-        return numbertext::fromDouble(value.toDouble());
-    if (value.typeId() == QMetaType::QDate)
-        return numbertext::fromDate(value.toDate());
-    return value.toString();
-}
-
 } // namespace
 
 Form_KV::Form_KV()
@@ -232,16 +223,46 @@ void Form_KV::List1_Click()
     m_shownId = store::rs().records().at(record).ID;
     showText(0, GetFeld(QStringLiteral("ID"), 0).toString());
     Check_Aktiv->setChecked(!GetFeld(QStringLiteral("Active"), 0).toBool());
-    for (int column = 2; column <= 8; ++column) {
-        QString text = fieldText(GetFeld(QString(), column));
-        // A value the field cannot give back as stored is shown as stored.
-        if (QVariant stored; store::rs().storedValue(column, stored))
-            text = stored.toString();
-        showText(column, text);
-    }
+    // The boxes from Anrede to Am show the columns of the same positions.
+    for (int column = kunden::Anrede; column <= kunden::Am; ++column)
+        showText(column, CustomerEditor::fieldText(column));
     m_editor.setGeworbenId(GetFeld(QStringLiteral("Von"), 0).toString());
     showText(9, m_editor.recruiterName());
-    m_editor.setShown(input());
+    // What the window keeps of him: the store's later changes reach the
+    // list, not the boxes, and a save is guarded against what was shown.
+    m_editor.setShown(input(), store::rs().kept(record));
+}
+
+void Form_KV::showAnew(qint32 id)
+{
+    Windows::instance().followStoreChanges();
+    const int row = m_model->rowOf(id);
+    if (row >= 0)
+        selectRow(row);
+}
+
+void Form_KV::showRefusedSave(qint32 id, const CustomerInput& typed, quint16 typedColumns,
+                              const QString& typedRecruiter)
+{
+    // The customer as the store now holds him; what was typed stays where
+    // the store still held what was shown.
+    const quint16 keep = typedColumns & ~store::rs().refusedColumns();
+    showAnew(id);
+    const auto kept = [keep](int column) { return ((keep >> column) & 1u) != 0; };
+    if (kept(kunden::Active))
+        Check_Aktiv->setChecked(typed.deaktiviert);
+    const std::pair<int, QString> boxes[] = {
+        {kunden::Anrede, typed.anrede},     {kunden::Vorname, typed.vorname},
+        {kunden::Nachname, typed.nachname}, {kunden::KundenNummer, typed.kundenNummer},
+        {kunden::Preis, typed.preis},       {kunden::Bemerkung, typed.bemerkung}};
+    for (const auto& [column, text] : boxes) {
+        if (kept(column))
+            showText(column, text);
+    }
+    if (kept(kunden::Von)) {
+        m_editor.setGeworbenId(typedRecruiter);
+        showText(9, m_editor.recruiterName());
+    }
 }
 
 void Form_KV::Cmd_Suche_Click()
@@ -312,10 +333,17 @@ void Form_KV::Cmd_Andern_Click()
         // The save compares the fields as typed with what was shown: a price
         // shown empty and left so stays as stored, one emptied is saved as
         // the 0 it now shows. A refused write leaves the fields as they were
-        // typed, a refused recruiter is back to the stored one; a customer
-        // changed meanwhile by another program is shown anew from the file.
-        if (!m_editor.save(store::rs().records().at(record).ID, typed)) {
-            if (store::rs().changedMeanwhile())
+        // typed, a refused recruiter is back to the stored one. A customer
+        // another program changed meanwhile in a field typed is shown as the
+        // store now holds him, with the other fields typed; after a delete
+        // meanwhile the lists are read anew.
+        const qint32 id = store::rs().records().at(record).ID;
+        const quint16 typedColumns = m_editor.changedColumns(typed);
+        const QString typedRecruiter = m_editor.geworbenId();
+        if (!m_editor.save(id, typed)) {
+            if (store::rs().refusedColumns() != 0)
+                showRefusedSave(id, typed, typedColumns, typedRecruiter);
+            else if (store::rs().changedMeanwhile())
                 Windows::instance().refreshCustomerLists();
             else
                 Text1[9]->setText(m_editor.recruiterName());
@@ -337,9 +365,15 @@ void Form_KV::Cmd_Loschen_Click()
     const qint32 id = store::rs().records().at(record).ID;
     if (!CustomerEditor::mayDelete(id))
         return;
-    if (CustomerEditor::confirmDelete() && !CustomerEditor::remove(id) &&
-        !store::rs().changedMeanwhile())
-        return;
+    if (CustomerEditor::confirmDelete() && !m_editor.remove(id)) {
+        // Changed meanwhile: he stays, shown as the store now holds him.
+        if (store::rs().refusedColumns() != 0) {
+            showAnew(id);
+            return;
+        }
+        if (!store::rs().changedMeanwhile())
+            return;
+    }
     Windows::instance().refreshCustomerLists();
 }
 

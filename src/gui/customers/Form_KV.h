@@ -55,6 +55,14 @@ private:
     int selectedRecord() const;
     CustomerInput input() const;
     void selectRow(int row);
+    // Shows the customer of this ID as the copy now holds him, the lists
+    // following the copy.
+    void showAnew(qint32 id);
+    // After a save refused for fields another program changed meanwhile:
+    // the customer as the store holds him, with what was typed into the
+    // other fields (typedColumns, and the pending recruiter typedRecruiter).
+    void showRefusedSave(qint32 id, const CustomerInput& typed, quint16 typedColumns,
+                         const QString& typedRecruiter);
     // Puts a text into a box whole, whatever its input limit.
     void showText(int index, const QString& text);
     // Holds a box whose text is beyond its input limit at that text's length.
