@@ -547,7 +547,7 @@ void TestDamaged::storeDeletedWhileOpenIsNotCalledReadOnly()
     GetAnzahl();
     QVERIFY(rs().Edit());
     QVERIFY(rs().setField("Vorname", "Berta"));
-    rec().expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1032");
+    rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: 1032\n\n");
     QVERIFY(!rs().Update());
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().caption,

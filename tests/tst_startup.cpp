@@ -374,7 +374,8 @@ void TestStartup::readOnlyStoreWarnsThenRuns()
     // refuses it and stays as it was.
     if (store::accessProbe(fileReadOnly ? path : folder) != 0) {
         const int refusal = fileReadOnly ? 8 : 1544; // read-only file; no journal in the folder
-        rec().expect(messages::text::writeError(QString::number(refusal)));
+        rec().expectStartingWith(messages::text::writeError(QString::number(refusal)) +
+                                 QStringLiteral("\n\n"));
         QVERIFY(store::rs().Edit());
         QVERIFY(store::rs().setField("Vorname", "Berta"));
         QVERIFY(!store::rs().Update());

@@ -416,12 +416,16 @@ void TestStore::refusedWritesLeaveEverything()
     }
     const QList<Kundensatz> fileBefore = readRows(env().dbPath());
 
-    rec().expect("Fehler beim Datenbank schreiben ! Fehlernummer: 1811");
+    rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: 1811\n\n");
     GetAnzahl();
     const bool ok = write();
     QVERIFY(!ok);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
+    // The German reason stands in the body below the number, and in the caption.
+    QCOMPARE(rec().shown().first().text,
+             "Fehler beim Datenbank schreiben ! Fehlernummer: 1811\n\n" +
+                 rec().shown().first().caption);
     QCOMPARE(rs().RecordCount(), 2);
     QCOMPARE(rs().records()[0].Vorname, QString("A"));
     QCOMPARE(rs().records()[1].Von, 1);

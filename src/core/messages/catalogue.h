@@ -43,6 +43,13 @@ inline QString writeError(const QString& number)
     return QStringLiteral("Fehler beim Datenbank schreiben ! Fehlernummer: ") + number;
 }
 
+// The same with the engine's German reason below it.
+inline QString writeError(const QString& number, const QString& reason)
+{
+    return reason.isEmpty() ? writeError(number)
+                            : writeError(number) + QStringLiteral("\n\n") + reason;
+}
+
 inline QString notOpen()
 {
     return QStringLiteral("Die Datenbank ist nicht geöffnet.");

@@ -433,8 +433,8 @@ bool Recordset::settle(Outcome outcome, const EngineError& error)
     m_error = error;
     if (m_error.number == 0 && m_error.code.isEmpty())
         m_error.number = -1;
-    messages::show(text::writeError(m_error.numberText()), messages::Icon::Warning,
-                   messages::Buttons::Ok, m_error.description);
+    messages::show(text::writeError(m_error.numberText(), m_error.description),
+                   messages::Icon::Warning, messages::Buttons::Ok, m_error.description);
     return false;
 }
 
