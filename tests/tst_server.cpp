@@ -2,11 +2,14 @@
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
 
+#include "core/messages/catalogue.h"
 #include "core/server/pgbackend.h"
+#include "core/server/pgconnection.h"
 #include "core/server/server.h"
 #include "core/store/bulkstep.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
+#include "core/store/recordset.h"
 
 #include <QHash>
 #include <QTest>
@@ -141,6 +144,11 @@ private slots:
     void leastPrivilegeRole();
     void serverNames_data();
     void serverNames();
+    void credentialsNeverShown_data();
+    void credentialsNeverShown();
+    void failuresInGerman_data();
+    void failuresInGerman();
+    void writeErrorTellsReason();
 
 private:
     // A new database, with the table unless told otherwise; its name.
@@ -762,9 +770,9 @@ void TestServer::openRefusals_data()
     QTest::newRow("wrong password")
         << kasse << QStringList{QStringLiteral("PGPASSWORD=falsch")}
         << QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: Benutzername oder Passwort "
-                          "stimmen nicht. Das Passwort wird aus %2 gelesen.")
-               .arg(shown, passwordPlaces)
-        << true;
+                          "stimmen nicht (")
+               .arg(shown)
+        << false;
     QTest::newRow("no password")
         << kasse << QStringList{QStringLiteral("PGPASSFILE=/nonexistent/pgpass")}
         << QStringLiteral("Der Server %1 verlangt ein Passwort, aber es ist keines hinterlegt. "
@@ -781,6 +789,16 @@ void TestServer::openRefusals_data()
         << QStringList() << inUri << true;
     QTest::newRow("password as a URI option")
         << kasse + QStringLiteral("&password=geheim") << QStringList() << inUri << true;
+    const QString readOnly = freshDatabase();
+    m_server.exec(readOnly, QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only "
+                                           "= on")
+                                .arg(readOnly));
+    QTest::newRow("read-only session")
+        << uri(readOnly) << QStringList()
+        << QStringLiteral("Der Server %1 ist nicht erreichbar: Der Server nimmt nur Lesezugriffe "
+                          "an (")
+               .arg(server::displayName(uri(readOnly)))
+        << false;
     QTest::newRow("unknown database")
         << uri(QStringLiteral("nirgends")) << QStringList()
         << QStringLiteral("Die Datenbank %1 gibt es auf dem Server nicht.")
@@ -855,6 +873,9 @@ void TestServer::openRefusals()
     QVERIFY(!result.reason.contains(QLatin1String("falsch")));
     QVERIFY(!result.path.contains(QLatin1String("geheim")));
     QVERIFY(!result.reason.contains(QLatin1String("postgresql://")));
+    // Nor the user: the server's texts have it left out.
+    QVERIFY2(!result.reason.contains(QStringLiteral("\"%1\"").arg(PgServer::passwordRole())),
+             qPrintable(result.reason));
 }
 
 void TestServer::leastPrivilegeRole()
@@ -930,6 +951,196 @@ void TestServer::serverNames()
     QCOMPARE(server::isServerUri(text), isServer);
     if (isServer)
         QCOMPARE(server::displayName(text), shown);
+}
+
+void TestServer::credentialsNeverShown_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("secrets"); // what neither reason nor name may hold
+
+    const QString inUri = QStringLiteral("Die Serveradresse enthält ein Passwort. Das Passwort "
+                                         "gehört nicht in die Adresse, sondern in ~/.pgpass, die "
+                                         "Servicedatei oder die Umgebungsvariable PGPASSWORD.");
+    const QString invalid =
+        QStringLiteral("Die Serveradresse ist keine gültige Verbindungsangabe.");
+    const QStringList secrets{"desk1", "Ge", "heim99"};
+    QTest::newRow("password") << "postgresql://desk1:Geheim99@db.example/ravelon" << inUri
+                              << "db.example/ravelon" << secrets;
+    // The library reads desk1 as host, "Ge" as port and the rest as database.
+    QTest::newRow("password with '/'") << "postgresql://desk1:Ge/heim99@127.0.0.1:38624/ravelon"
+                                       << inUri << "127.0.0.1/ravelon" << secrets;
+    QTest::newRow("password with '@' and ':'")
+        << "postgresql://desk1:Ge@h:eim99@db.example:5433/ravelon?sslmode=verify-full" << inUri
+        << "db.example/ravelon" << QStringList{"desk1", "Ge", "eim99"};
+    QTest::newRow("password with '?'") << "postgresql://desk1:Ge?heim99@db.example/ravelon" << inUri
+                                       << "db.example/ravelon" << secrets;
+    QTest::newRow("password with '/' and '?'")
+        << "postgresql://desk1:Ge/x?heim99@db.example/ravelon" << invalid
+        << "(Adresse nicht lesbar)" << secrets;
+    QTest::newRow("percent-encoded password") << "postgresql://desk1:Ge%2Fheim99@db.example/ravelon"
+                                              << inUri << "db.example/ravelon" << secrets;
+    QTest::newRow("password as an option")
+        << "postgresql://db.example/ravelon?user=desk1&password=Geheim99" << inUri
+        << "db.example/ravelon" << secrets;
+    QTest::newRow("no password") << "postgresql://desk1@db.example:5433/ravelon" << QString()
+                                 << "db.example/ravelon" << QStringList{"desk1"};
+    QTest::newRow("user with '@' as an option")
+        << "postgresql://[::1]:5433/ravelon?user=desk1@kasse" << QString() << "::1/ravelon"
+        << QStringList{"desk1"};
+}
+
+void TestServer::credentialsNeverShown()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, secrets);
+    server::pg::ConnectOptions options;
+    const QString refusal = options.parse(address);
+    QCOMPARE(refusal, reason);
+    const QString name = server::displayName(address);
+    QCOMPARE(name, shown);
+    for (const QString& secret : secrets) {
+        QVERIFY2(!name.contains(secret), qPrintable(secret));
+        QVERIFY2(!refusal.contains(secret), qPrintable(secret));
+    }
+}
+
+void TestServer::failuresInGerman_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("original"); // the library's or the server's text
+    QTest::addColumn<QString>("german");
+
+    QTest::newRow("refused")
+        << ""
+        << "connection to server at \"10.0.0.5\", port 5432 failed: Connection refused Is "
+           "the server running on that host and accepting TCP/IP connections?"
+        << "Der Server nimmt keine Verbindung an: Entweder läuft er nicht, oder Rechnername oder "
+           "Port der Adresse stimmen nicht (connection to server at \"10.0.0.5\", port 5432 "
+           "failed: Connection refused Is the server running on that host and accepting TCP/IP "
+           "connections?).";
+    QTest::newRow("timeout") << "08006"
+                             << "could not receive data from server: Connection timed out"
+                             << "Der Server hat nicht rechtzeitig geantwortet (could not receive "
+                                "data from server: Connection timed out).";
+    QTest::newRow("authentication")
+        << "28P01"
+        << "password authentication failed for user \"desk1\""
+        << "Benutzername oder Passwort stimmen nicht (password authentication failed for user "
+           "\"…\").";
+    QTest::newRow("authentication, German server")
+        << "28P01"
+        << "Passwort-Authentifizierung für Benutzer »desk1« fehlgeschlagen"
+        << "Benutzername oder Passwort stimmen nicht (Passwort-Authentifizierung für Benutzer »…« "
+           "fehlgeschlagen).";
+    QTest::newRow("TLS required")
+        << "28000"
+        << "no pg_hba.conf entry for host \"10.0.0.5\", user \"desk1\", database \"ravelon\", "
+           "no encryption"
+        << "Der Server lässt nur verschlüsselte Verbindungen zu; die Adresse braucht "
+           "sslmode=verify-full (no pg_hba.conf entry for host \"10.0.0.5\", user \"…\", "
+           "database \"ravelon\", no encryption).";
+    QTest::newRow("wrong certificate")
+        << ""
+        << "server certificate for \"db.example\" does not match host name \"kasse\""
+        << "Das Zertifikat des Servers gilt nicht für den Rechnernamen der Adresse (server "
+           "certificate for \"db.example\" does not match host name \"kasse\").";
+    QTest::newRow("unverifiable certificate")
+        << ""
+        << "SSL error: certificate verify failed"
+        << "Das Zertifikat des Servers lässt sich nicht prüfen; das Stammzertifikat gehört nach "
+           "~/.postgresql/root.crt oder in die Datei, die sslrootcert= nennt (SSL error: "
+           "certificate verify failed).";
+    QTest::newRow("read-only")
+        << "25006"
+        << "cannot execute UPDATE in a read-only transaction"
+        << "Der Server nimmt nur Lesezugriffe an (cannot execute UPDATE in a read-only "
+           "transaction).";
+    QTest::newRow("shut down, German server")
+        << "57P01"
+        << "breche Verbindung ab aufgrund von Anweisung des Administrators"
+        << "Der Server wurde heruntergefahren (breche Verbindung ab aufgrund von Anweisung des "
+           "Administrators).";
+    QTest::newRow("starting or stopping")
+        << "57P03"
+        << "the database system is shutting down"
+        << "Der Server startet gerade oder fährt herunter (the database system is shutting down).";
+    QTest::newRow("lock timeout")
+        << "55P03"
+        << "canceling statement due to lock timeout"
+        << "Die Tabelle Kunden ist von einem anderen Programm gesperrt; bitte später noch einmal "
+           "versuchen (canceling statement due to lock timeout).";
+    QTest::newRow("cancelled") << "57014"
+                               << "canceling statement due to user request"
+                               << "Der Vorgang wurde abgebrochen (canceling statement due to "
+                                  "user request).";
+    QTest::newRow("too many connections")
+        << "53300"
+        << "sorry, too many clients already"
+        << "Der Server nimmt keine weiteren Verbindungen an (sorry, too many clients already).";
+    QTest::newRow("connection lost")
+        << "08006"
+        << "server closed the connection unexpectedly"
+        << "Die Verbindung wurde getrennt (server closed the connection unexpectedly).";
+    QTest::newRow("quoted role") << "42704"
+                                 << "role \"desk1\" does not exist"
+                                 << "Der Server meldet einen Fehler (role \"…\" does not exist).";
+    QTest::newRow("other text")
+        << "XX000"
+        << "desk1 found something odd (desk10)"
+        << "Der Server meldet einen Fehler (… found something odd (desk10)).";
+}
+
+void TestServer::failuresInGerman()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, original);
+    QFETCH(QString, german);
+    // As a failed statement's error is made: the connection's role left out first.
+    const QString text =
+        server::pg::germanServerText(state, server::pg::withoutUsers(original, "desk1"));
+    QCOMPARE(text, german);
+}
+
+void TestServer::writeErrorTellsReason()
+{
+    const QString db = freshDatabase();
+    {
+        auto desk = open(uri(db));
+        QVERIFY(desk);
+        EngineError error;
+        QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    }
+    store::Recordset rs;
+    QVERIFY(rs.attach(open(uri(db))));
+    QVERIFY(m_server.exec(db, QStringLiteral("ALTER TABLE Kunden ADD CONSTRAINT keine_berta "
+                                             "CHECK (Vorname <> 'Berta')")));
+    QVERIFY(rs.MoveFirst());
+    QVERIFY(rs.Edit());
+    QVERIFY(rs.setField(QStringLiteral("Vorname"), QStringLiteral("Berta")));
+    const QString reason = QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden.");
+    rec().expect(messages::text::writeError(QStringLiteral("23514")) + QStringLiteral("\n\n") +
+                 reason);
+    QVERIFY(!rs.Update());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().constLast().caption, reason);
+
+    // A lost connection: its German reason with the library's text after it.
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    QVERIFY(rs.Edit());
+    QVERIFY(rs.setField(QStringLiteral("Vorname"), QStringLiteral("Bea")));
+    rec().expectStartingWith(messages::text::writeError(QString()));
+    QVERIFY(!rs.Update());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const messages::Message lost = rec().shown().constLast();
+    const QString prefix = QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: ")
+                               .arg(server::displayName(uri(db)));
+    QVERIFY2(lost.caption.startsWith(prefix) && lost.caption.endsWith(QLatin1String(").")),
+             qPrintable(lost.caption));
+    QCOMPARE(lost.text, messages::text::writeError(rs.error().numberText(), lost.caption));
 }
 
 QTEST_MAIN(TestServer)

@@ -144,10 +144,9 @@ void PgBackend::stopWatching()
 
 store::EngineError PgBackend::lostError(const QString& reason) const
 {
-    return {-1,
-            QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: %2")
-                .arg(m_display, store::sentence(reason)),
-            QStringLiteral("08006")};
+    const QString original = pg::withoutUsers(reason, QString::fromUtf8(PQuser(m_conn.get())));
+    const QString lost = QStringLiteral("08006");
+    return {-1, pg::lostText(m_display, pg::explainedFailure(lost, original, QString())), lost};
 }
 
 void PgBackend::markLost()
@@ -201,15 +200,16 @@ EngineError PgBackend::failure(const PGresult* result)
 {
     if (!pg::connectionLost(result, m_conn.get()))
         return pg::engineError(result, m_conn.get());
-    const EngineError e = pg::engineError(result, m_conn.get());
-    const bool shutdown = e.code == QLatin1String("57P01") || e.code == QLatin1String("57P02");
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString reason =
-        shutdown ? e.description : pg::oneLine(primary ? primary : PQerrorMessage(m_conn.get()));
+    EngineError lost = pg::engineError(result, m_conn.get());
     markLost();
-    EngineError lost = lostError(reason);
-    if (!e.code.isEmpty())
-        lost.code = e.code;
+    // An error of the library itself reads as a lost connection whatever it says.
+    if (lost.code.isEmpty()) {
+        const char* primary =
+            result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        return lostError(pg::oneLine(primary ? primary : PQerrorMessage(m_conn.get())));
+    }
+    // The server's reason (a shutdown, a restart) in German, with its text.
+    lost.description = pg::lostText(m_display, lost.description);
     return lost;
 }
 

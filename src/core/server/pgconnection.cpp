@@ -1,7 +1,5 @@
 #include "core/server/pgconnection.h"
 
-#include "core/store/enginetext.h"
-
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,6 +17,78 @@ namespace {
 
 const QString PasswordPlaces =
     QStringLiteral("~/.pgpass, die Servicedatei oder die Umgebungsvariable PGPASSWORD");
+
+// The common failures of the client library and the server. A failure is
+// the first one whose SQLSTATE it has or whose text (the library's own, in
+// English, or the server's in English or German) the pattern finds; the
+// texts of the library come without a SQLSTATE.
+struct Failure
+{
+    const char* states; // space-separated, or empty
+    const char* pattern;
+    const char* german; // without the full stop
+};
+
+const Failure Failures[] = {
+    {"", "pg_hba\\.conf.*(no encryption|SSL off|keine Verschlüsselung|SSL aus)",
+     "Der Server lässt nur verschlüsselte Verbindungen zu; die Adresse braucht "
+     "sslmode=verify-full"},
+    {"", "does not support SSL",
+     "Der Server bietet keine verschlüsselte Verbindung an, die Adresse verlangt aber eine"},
+    {"", "does not match host name|host name from server certificate",
+     "Das Zertifikat des Servers gilt nicht für den Rechnernamen der Adresse"},
+    {"",
+     "certificate verify failed|root certificate file|certificate (has )?expired|"
+     "self.signed certificate|unable to get local issuer",
+     "Das Zertifikat des Servers lässt sich nicht prüfen; das Stammzertifikat gehört nach "
+     "~/.postgresql/root.crt oder in die Datei, die sslrootcert= nennt"},
+    {"28P01", "authentication failed", "Benutzername oder Passwort stimmen nicht"},
+    {"28000", "", "Der Server lässt diese Anmeldung nicht zu"},
+    {"53300", "too many clients|remaining connection slots",
+     "Der Server nimmt keine weiteren Verbindungen an"},
+    {"57P01", "due to administrator command", "Der Server wurde heruntergefahren"},
+    {"57P02", "", "Der Server wurde nach einem Absturz neu gestartet"},
+    {"57P03", "the database system is (starting up|shutting down|in recovery)",
+     "Der Server startet gerade oder fährt herunter"},
+    {"25006", "session is read-only|read-only transaction|in hot standby",
+     "Der Server nimmt nur Lesezugriffe an"},
+    {"55P03", "",
+     "Die Tabelle Kunden ist von einem anderen Programm gesperrt; bitte später noch einmal "
+     "versuchen"},
+    {"57014", "", "Der Vorgang wurde abgebrochen"},
+    {"", "connection refused|is the server running",
+     "Der Server nimmt keine Verbindung an: Entweder läuft er nicht, oder Rechnername oder "
+     "Port der Adresse stimmen nicht"},
+    {"", "could not translate host name|name or service not known",
+     "Den Rechnernamen der Adresse kennt das Netz nicht"},
+    {"", "no route to host|network is unreachable",
+     "Der Rechner des Servers ist im Netz nicht erreichbar"},
+    {"", "timeout expired|timed out", "Der Server hat nicht rechtzeitig geantwortet"},
+    {"08",
+     "server closed the connection|connection reset|broken pipe|no connection to the "
+     "server|EOF detected|could not (send|receive) data|connection to server was lost",
+     "Die Verbindung wurde getrennt"},
+};
+
+bool hasState(const Failure& f, const QString& state)
+{
+    if (state.isEmpty())
+        return false;
+    const QStringList states = QString::fromLatin1(f.states).split(QLatin1Char(' '));
+    // "08" stands for the whole class of connection failures.
+    return std::any_of(states.cbegin(), states.cend(), [&state](const QString& s) {
+        return !s.isEmpty() && (s == state || (s.size() == 2 && state.startsWith(s)));
+    });
+}
+
+bool hasText(const Failure& f, const QString& text)
+{
+    if (!*f.pattern || text.isEmpty())
+        return false;
+    const QRegularExpression pattern(QString::fromUtf8(f.pattern),
+                                     QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
 
 // The German sentence of a connection that failed. The message of the
 // client library is verbose here, so that the server's error code stands in
@@ -42,20 +112,26 @@ QString connectFailure(PGconn* conn, const QString& display, bool timedOut)
         code = it.next().captured(1);
     message.remove(location);
     message.replace(codeOf, QStringLiteral(":  "));
-    const QString reason = store::sentence(oneLine(message.toUtf8().constData()));
+    const QString original =
+        withoutUsers(oneLine(message.toUtf8().constData()), QString::fromUtf8(PQuser(conn)));
     if (code == QLatin1String("28P01"))
-        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: Benutzername oder "
-                              "Passwort stimmen nicht. Das Passwort wird aus %2 gelesen.")
-            .arg(display, PasswordPlaces);
-    if (code == QLatin1String("28000"))
-        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: %2").arg(display, reason);
+        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: %2 Das Passwort wird "
+                              "aus %3 gelesen.")
+            .arg(display, explainedFailure(code, original, QString()), PasswordPlaces);
     if (code == QLatin1String("3D000"))
         return QStringLiteral("Die Datenbank %1 gibt es auf dem Server nicht.").arg(display);
-    if (code == QLatin1String("53300"))
-        return QStringLiteral("Der Server %1 nimmt keine weiteren Verbindungen an.").arg(display);
-    if (code == QLatin1String("57P03"))
-        return QStringLiteral("Der Server %1 startet gerade oder fährt herunter.").arg(display);
+    const QString reason =
+        explainedFailure(code, original, QStringLiteral("Die Verbindung kam nicht zustande"));
+    if (code.startsWith(QLatin1String("28")))
+        return QStringLiteral("Der Server %1 hat die Anmeldung abgelehnt: %2").arg(display, reason);
     return QStringLiteral("Der Server %1 ist nicht erreichbar: %2").arg(display, reason);
+}
+
+QString passwordInUri()
+{
+    return QStringLiteral("Die Serveradresse enthält ein Passwort. Das Passwort gehört nicht in "
+                          "die Adresse, sondern in %1.")
+        .arg(PasswordPlaces);
 }
 
 } // namespace
@@ -68,6 +144,10 @@ void ConnectOptions::add(const char* keyword, const QByteArray& value)
 
 QString ConnectOptions::parse(const QString& uri)
 {
+    // A password before the host, also one the library would read as host
+    // and database (a '/' in it), is refused before the library sees it.
+    if (splitUserInfo(uri).userInfo.contains(QLatin1Char(':')))
+        return passwordInUri();
     const QByteArray bytes = uri.toUtf8();
     char* error = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(bytes.constData(), &error);
@@ -93,9 +173,7 @@ QString ConnectOptions::parse(const QString& uri)
     }
     PQconninfoFree(parsed);
     if (password)
-        return QStringLiteral("Die Serveradresse enthält ein Passwort. Das Passwort gehört nicht "
-                              "in die Adresse, sondern in %1.")
-            .arg(PasswordPlaces);
+        return passwordInUri();
     m_keywords.clear();
     m_values.clear();
     add("dbname", bytes);
@@ -265,11 +343,13 @@ store::EngineError engineError(const PGresult* result, PGconn* conn)
     QString text = oneLine(primary ? primary : PQerrorMessage(conn));
     if (state.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
         state = QStringLiteral("08006");
-    return {-1, germanServerText(state, text), state};
+    return {-1, germanServerText(state, withoutUsers(text, QString::fromUtf8(PQuser(conn)))),
+            state};
 }
 
 QString germanServerText(const QString& sqlState, const QString& serverText)
 {
+    // The table's own rules, which the store names in German alone.
     struct Known
     {
         const char* state;
@@ -281,18 +361,11 @@ QString germanServerText(const QString& sqlState, const QString& serverText)
         {"23505", "Die ID ist in der Tabelle Kunden schon vergeben."},
         {"22003", "Ein Wert ist zu groß für seine Spalte der Tabelle Kunden."},
         {"22P02", "Ein Wert hat die falsche Form für seine Spalte der Tabelle Kunden."},
-        {"57P01", "Der Server wurde heruntergefahren."},
-        {"57P02", "Der Server wurde nach einem Absturz neu gestartet."},
-        {"57P03", "Der Server startet gerade oder fährt herunter."},
         {"42501", "Die Anmeldung am Server hat nicht das Recht dazu."},
-        {"55P03", "Die Tabelle Kunden ist von einem anderen Programm gesperrt; bitte später noch "
-                  "einmal versuchen."},
-        {"57014", "Der Vorgang wurde abgebrochen."},
         {"40001", "Ein anderes Programm hat gleichzeitig geschrieben; es wurde nichts "
                   "gespeichert."},
         {"40P01", "Ein anderes Programm hat gleichzeitig geschrieben; es wurde nichts "
                   "gespeichert."},
-        {"25006", "Der Server nimmt nur Lesezugriffe an."},
         {"53100", "Der Datenträger des Servers ist voll."},
         {"53200", "Der Arbeitsspeicher des Servers reicht nicht aus."},
         {"42P01", "Es gibt keine Tabelle Kunden."},
@@ -301,10 +374,63 @@ QString germanServerText(const QString& sqlState, const QString& serverText)
         if (sqlState == QLatin1String(k.state))
             return QString::fromUtf8(k.text);
     }
-    if (sqlState.startsWith(QLatin1String("08")))
-        return QStringLiteral("Die Verbindung zum Server ist unterbrochen.");
-    return serverText.isEmpty() ? QStringLiteral("Unbekannter Fehler des Servers.")
-                                : store::sentence(serverText);
+    const QString explained = explainedFailure(
+        sqlState, withoutUsers(serverText),
+        serverText.isEmpty() ? QString() : QStringLiteral("Der Server meldet einen Fehler"));
+    return explained.isEmpty() ? QStringLiteral("Unbekannter Fehler des Servers.") : explained;
+}
+
+QString explainedFailure(const QString& sqlState, const QString& original, const QString& fallback)
+{
+    QString german = fallback;
+    for (const Failure& f : Failures) {
+        if (hasState(f, sqlState) || hasText(f, original)) {
+            german = QString::fromUtf8(f.german);
+            break;
+        }
+    }
+    if (german.isEmpty())
+        return QString();
+    const QString said = original.trimmed();
+    return said.isEmpty() ? german + QLatin1Char('.')
+                          : german + QStringLiteral(" (") + said + QStringLiteral(").");
+}
+
+QString withoutUsers(QString text, const QString& role)
+{
+    // »anna«, "anna", „anna“ and 'anna' after the word that introduces a name.
+    static const QRegularExpression quoted(
+        QStringLiteral("\\b(user|role|Benutzer|Rolle)(\\s+)([\"»„'])[^\"«“']*([\"«“'])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    text.replace(quoted, QStringLiteral("\\1\\2\\3…\\4"));
+    if (!role.isEmpty()) {
+        const QRegularExpression word(QStringLiteral("(?<![\\w])") +
+                                          QRegularExpression::escape(role) +
+                                          QStringLiteral("(?![\\w])"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+        text.replace(word, QStringLiteral("…"));
+    }
+    return text;
+}
+
+QString lostText(const QString& display, const QString& reason)
+{
+    return QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: %2").arg(display, reason);
+}
+
+UriParts splitUserInfo(const QString& uri)
+{
+    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return {QString(), QString(), uri};
+    const qsizetype start = scheme + 3;
+    qsizetype end = uri.indexOf(QLatin1Char('?'), start);
+    if (end < 0)
+        end = uri.size();
+    const qsizetype at = uri.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return {uri.left(start), QString(), uri.mid(start)};
+    return {uri.left(start), uri.mid(start, at - start), uri.mid(at + 1)};
 }
 
 QString oneLine(const char* message)

@@ -112,6 +112,38 @@ bool connectionLost(const PGresult* result, PGconn* conn);
 store::EngineError engineError(const PGresult* result, PGconn* conn);
 QString germanServerText(const QString& sqlState, const QString& serverText);
 
+// The German sentence for one of the common failures of the client library
+// or the server (refused, timeout, authentication, TLS, read-only, shutting
+// down, lock timeout, cancelled, too many connections, connection lost),
+// found by the SQLSTATE or, without one, by the library's text, with the
+// original text after it in parentheses: "Der Server nimmt nur Lesezugriffe
+// an (cannot execute UPDATE in a read-only transaction)." The fallback
+// stands in for a failure that is none of them; with an empty fallback such
+// a failure gives an empty text. The original is shown as it is passed:
+// withoutUsers() first.
+QString explainedFailure(const QString& sqlState, const QString& original, const QString& fallback);
+
+// The text with the user names left out ("…"): every quoted name after
+// user, role, Benutzer or Rolle, as the server writes them in English and
+// German, and the role the connection uses wherever it stands as a word.
+QString withoutUsers(QString text, const QString& role = QString());
+
+// The message of a lost connection to the server shown as display, with the
+// German reason.
+QString lostText(const QString& display, const QString& reason);
+
+// A URI taken apart before its host: the scheme with "://", the user
+// information up to the last '@' before the first '?' (even where a '/' in
+// a password makes the library read it as host and database), and the rest.
+// Without "://" all of it is the rest.
+struct UriParts
+{
+    QString scheme;
+    QString userInfo;
+    QString rest;
+};
+UriParts splitUserInfo(const QString& uri);
+
 // The client library's message as one line.
 QString oneLine(const char* message);
 

@@ -219,16 +219,14 @@ QString checkTable(PGconn* conn, const QString& display)
     return QString();
 }
 
-// The URI's text after the scheme up to its options, without user and
-// password: for an address the library cannot read.
-QString roughName(const QString& uri)
+// The text after the user information up to the options: for an address
+// the library cannot read. Where an '@' stands among the options, what
+// precedes it may be a password; then nothing of it is shown.
+QString roughName(const pg::UriParts& parts)
 {
-    QString rest = uri.mid(uri.indexOf(QLatin1String("://")) + 3);
-    rest = rest.left(rest.indexOf(QLatin1Char('?')));
-    const int slash = int(rest.indexOf(QLatin1Char('/')));
-    const QString authority = slash < 0 ? rest : rest.left(slash);
-    const int at = int(authority.lastIndexOf(QLatin1Char('@')));
-    return at < 0 ? rest : rest.mid(at + 1);
+    if (parts.rest.contains(QLatin1Char('@')))
+        return QStringLiteral("(Adresse nicht lesbar)");
+    return parts.rest.left(parts.rest.indexOf(QLatin1Char('?')));
 }
 
 } // namespace
@@ -241,12 +239,15 @@ bool isServerUri(const QString& text)
 
 QString displayName(const QString& uri)
 {
-    const QByteArray bytes = uri.toUtf8();
+    // Without the user information the library cannot take part of a
+    // password (one with '/' or '@' in it) for host or database.
+    const pg::UriParts parts = pg::splitUserInfo(uri);
+    const QByteArray bytes = (parts.scheme + parts.rest).toUtf8();
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(bytes.constData(), &error);
     if (!options) {
         PQfreemem(error);
-        return roughName(uri);
+        return roughName(parts);
     }
     QString host, hostaddr, dbname;
     for (const PQconninfoOption* o = options; o->keyword; ++o) {
