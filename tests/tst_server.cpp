@@ -12,6 +12,7 @@
 #include "core/store/recordset.h"
 
 #include <QHash>
+#include <QSysInfo>
 #include <QTest>
 
 #include <libpq-fe.h>
@@ -148,6 +149,8 @@ private slots:
     void credentialsNeverShown();
     void failuresInGerman_data();
     void failuresInGerman();
+    void connectionOptions_data();
+    void connectionOptions();
     void writeErrorTellsReason();
 
 private:
@@ -1103,6 +1106,52 @@ void TestServer::failuresInGerman()
     const QString text =
         server::pg::germanServerText(state, server::pg::withoutUsers(original, "desk1"));
     QCOMPARE(text, german);
+}
+
+void TestServer::connectionOptions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("used"); // keyword=value as the connection has them
+
+    QTest::newRow("defaults") << QString()
+                              << QStringList{"keepalives=1",
+                                             "keepalives_idle=15",
+                                             "keepalives_interval=5",
+                                             "keepalives_count=3",
+                                             "tcp_user_timeout=30000",
+                                             "application_name=" + server::pg::applicationName()};
+    QTest::newRow("the URI's own")
+        << "&tcp_user_timeout=5000&keepalives_idle=60&application_name=Kasse%201"
+        << QStringList{"keepalives=1", "keepalives_idle=60", "tcp_user_timeout=5000",
+                       "application_name=Kasse 1"};
+}
+
+void TestServer::connectionOptions()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, used);
+    const ScopedEnv scoped({QStringLiteral("PGAPPNAME=")});
+    const QString name = server::pg::applicationName();
+    QVERIFY2(name.startsWith(QLatin1String("Ravelon ")) &&
+                 name.endsWith(QLatin1Char('@') + QSysInfo::machineHostName()),
+             qPrintable(name));
+
+    const QString db = freshDatabase();
+    server::pg::ConnectOptions parsed;
+    QCOMPARE(parsed.parse(uri(db) + options), QString());
+    QString reason;
+    const server::pg::Connection conn = server::pg::connect(parsed, db, &reason);
+    QVERIFY2(conn, qPrintable(reason));
+    QStringList have;
+    PQconninfoOption* info = PQconninfo(conn.get());
+    for (const PQconninfoOption* o = info; o->keyword; ++o)
+        have << QString::fromUtf8(o->keyword) + QLatin1Char('=') + QString::fromUtf8(o->val);
+    PQconninfoFree(info);
+    for (const QString& option : used)
+        QVERIFY2(have.contains(option), qPrintable(option));
+    // The server knows the desk by it.
+    const QString application = used.constLast().section(QLatin1Char('='), 1);
+    QCOMPARE(QString::fromUtf8(PQparameterStatus(conn.get(), "application_name")), application);
 }
 
 void TestServer::writeErrorTellsReason()

@@ -3,9 +3,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <poll.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,7 +137,19 @@ QString passwordInUri()
         .arg(PasswordPlaces);
 }
 
+QString localUser()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
 } // namespace
+
+QString applicationName()
+{
+    return QStringLiteral("Ravelon %1@%2").arg(localUser(), QSysInfo::machineHostName());
+}
 
 void ConnectOptions::add(const char* keyword, const QByteArray& value)
 {
@@ -159,9 +174,11 @@ QString ConnectOptions::parse(const QString& uri)
     bool password = false;
     bool target = false;
     bool timeout = false;
+    QStringList given;
     for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
         if (!o->val || !*o->val)
             continue;
+        given << QString::fromLatin1(o->keyword);
         if (qstrcmp(o->keyword, "password") == 0)
             password = true;
         else if (qstrcmp(o->keyword, "target_session_attrs") == 0)
@@ -185,6 +202,22 @@ QString ConnectOptions::parse(const QString& uri)
         add("connect_timeout", QByteArray::number(m_connectTimeout));
     add("fallback_application_name", "ravelon");
     add("client_encoding", "UTF8");
+    // A dead network or a stopped server ends the connection within about
+    // half a minute instead of holding it for the system's minutes: the
+    // keepalives find it while the desk is idle, the user timeout while a
+    // statement waits for its answer.
+    const auto unlessGiven = [&given, this](const char* keyword, const QByteArray& value) {
+        if (!given.contains(QLatin1String(keyword)))
+            add(keyword, value);
+    };
+    unlessGiven("keepalives", "1");
+    unlessGiven("keepalives_idle", "15");
+    unlessGiven("keepalives_interval", "5");
+    unlessGiven("keepalives_count", "3");
+    unlessGiven("tcp_user_timeout", "30000");
+    // The desk as the server's administrator sees it in pg_stat_activity.
+    if (qEnvironmentVariableIsEmpty("PGAPPNAME"))
+        unlessGiven("application_name", applicationName().toUtf8());
     m_keywordPointers.clear();
     m_valuePointers.clear();
     for (size_t i = 0; i < m_keywords.size(); ++i) {

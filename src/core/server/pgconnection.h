@@ -69,6 +69,10 @@ private:
     int m_connectTimeout = 10;
 };
 
+// The name the desk's connections have on the server when the URI gives
+// none: "Ravelon anna@kasse1", the local user and the machine.
+QString applicationName();
+
 // Connects and waits for the connection. On failure returns null and sets
 // *reason to the German sentence for the stop message, naming the server as
 // display.
