@@ -27,7 +27,7 @@ const QString PasswordPlaces =
 // texts of the library come without a SQLSTATE.
 struct Failure
 {
-    const char* states; // space-separated, or empty
+    const char* state; // a SQLSTATE or its class, or empty
     const char* pattern;
     const char* german; // without the full stop
 };
@@ -75,13 +75,11 @@ const Failure Failures[] = {
 
 bool hasState(const Failure& f, const QString& state)
 {
-    if (state.isEmpty())
+    // A class ("08", the connection failures) stands for all its states.
+    const QLatin1String own(f.state);
+    if (state.isEmpty() || own.isEmpty())
         return false;
-    const QStringList states = QString::fromLatin1(f.states).split(QLatin1Char(' '));
-    // "08" stands for the whole class of connection failures.
-    return std::any_of(states.cbegin(), states.cend(), [&state](const QString& s) {
-        return !s.isEmpty() && (s == state || (s.size() == 2 && state.startsWith(s)));
-    });
+    return own.size() == 2 ? state.startsWith(own) : state == own;
 }
 
 bool hasText(const Failure& f, const QString& text)
