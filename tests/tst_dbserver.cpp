@@ -295,7 +295,8 @@ void TestDbServer::fileCommandsOnServerNameTheWay()
     QFETCH(QString, message);
     QVERIFY(env().createDemo());
     const QByteArray before = fileContents(env().dbPath());
-    const QString secret = "Pa55wort";
+    // A '/' in it once made the client library read part of it as host and database.
+    const QString secret = "Pa55/wort99";
     const QString uri = QStringLiteral("postgresql://kasse:%1@localhost/kunden1?host=%2&port=%3")
                             .arg(secret, m_server.socketFolder())
                             .arg(m_server.port());
@@ -310,7 +311,8 @@ void TestDbServer::fileCommandsOnServerNameTheWay()
     const ToolRun r = runTool(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith("ravelon-db: ") && r.err.contains(message), qPrintable(r.err));
-    QVERIFY2(!r.err.contains(secret) && !r.err.contains("kasse:"), qPrintable(r.err));
+    QVERIFY2(!r.err.contains("Pa55") && !r.err.contains("wort99") && !r.err.contains("kasse"),
+             qPrintable(r.err));
     QCOMPARE(fileContents(env().dbPath()), before);
     QVERIFY(!QFile::exists(env().path("neu.mdb")));
 }
