@@ -2,12 +2,14 @@
 
 #include "core/messages/catalogue.h"
 #include "core/server/pgrows.h"
+#include "core/server/pgwait.h"
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -351,12 +353,67 @@ store::OutsideChanges PgBackend::takeOutsideChanges()
 
 // Statements and transactions
 
+pg::Result PgBackend::exchange(const char* sql, const pg::Params* params, bool binary)
+{
+    // The wait runs the event loop; nothing there may send a statement on
+    // this connection meanwhile.
+    if (m_waiting) {
+        m_interruption = Interruption::Busy;
+        return {};
+    }
+    m_waiting = true;
+    const bool watching = m_read && m_read->isEnabled();
+    if (watching)
+        m_read->setEnabled(false);
+    const bool withDeadline = !m_withoutDeadline;
+    pg::Answer answer = params ? params->exec(m_conn.get(), sql, binary, withDeadline)
+                               : pg::exec(m_conn.get(), sql, withDeadline);
+    m_waiting = false;
+    switch (answer.ending) {
+    case pg::Ending::Answered:
+        m_interruption = Interruption::None;
+        break;
+    case pg::Ending::Cancelled:
+        m_interruption = Interruption::Cancelled;
+        break;
+    case pg::Ending::NoAnswer:
+        m_interruption = Interruption::NoAnswer;
+        break;
+    }
+    if (watching && PQstatus(m_conn.get()) == CONNECTION_OK)
+        m_read->setEnabled(true);
+    return std::move(answer.result);
+}
+
+EngineError PgBackend::statementFailure(const PGresult* result)
+{
+    switch (m_interruption) {
+    case Interruption::None:
+        break;
+    case Interruption::Busy:
+        return {-1, QStringLiteral("Der Server ist noch mit dem vorigen Vorgang beschäftigt."),
+                QStringLiteral("55006")};
+    case Interruption::Cancelled:
+        // When the server did not take the cancel either, the connection was ended.
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+            markLost();
+        return {-1, QStringLiteral("Der Vorgang wurde abgebrochen; es wurde nichts gespeichert."),
+                QStringLiteral("57014")};
+    case Interruption::NoAnswer:
+        markLost();
+        return lostError(QStringLiteral("Der Server hat nicht rechtzeitig geantwortet."));
+    }
+    return failure(result);
+}
+
 bool PgBackend::run(pg::Result& result, const char* sql, const pg::Params& params,
                     ExecStatusType expected, EngineError& error, bool binary)
 {
-    result = params.exec(m_conn.get(), sql, binary);
-    if (!pg::succeeded(result.get(), expected)) {
-        error = failure(result.get());
+    result = exchange(sql, &params, binary);
+    // A statement the server finished although the user cancelled it ends
+    // the operation all the same.
+    if (m_interruption == Interruption::Cancelled || !pg::succeeded(result.get(), expected)) {
+        error = statementFailure(result.get());
         return false;
     }
     return true;
@@ -371,23 +428,28 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
     const auto rollback = [this] {
         if (PQstatus(m_conn.get()) == CONNECTION_OK &&
             PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
-            PQclear(PQexec(m_conn.get(), "ROLLBACK"));
+            exchange("ROLLBACK", nullptr);
         drainNotifications();
     };
     reach(store::BulkStep::BeforeTransaction);
     if (!ready(error))
         return Outcome::Failed;
+    // The bulk operations may run long; a user can still cancel them.
+    m_withoutDeadline = lock == Lock::Exclusive;
+    const auto deadlineBack = qScopeGuard([this] { m_withoutDeadline = false; });
     const char* begin = lock == Lock::Writers ? BeginWriters : BeginExclusive;
-    pg::Result result(PQexec(m_conn.get(), begin));
-    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) &&
+    pg::Result result = exchange(begin, nullptr);
+    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) && m_interruption == Interruption::None &&
         pg::connectionLost(result.get(), m_conn.get())) {
-        // Nothing was written yet: once more on a new connection.
+        // Nothing was written yet: once more on a new connection. A server
+        // that did not answer is not asked again.
         if (!reconnectNow(error))
             return Outcome::Failed;
-        result.reset(PQexec(m_conn.get(), begin));
+        result = exchange(begin, nullptr);
     }
-    if (!pg::succeeded(result.get(), PGRES_COMMAND_OK)) {
-        error = failure(result.get());
+    if (m_interruption == Interruption::Cancelled ||
+        !pg::succeeded(result.get(), PGRES_COMMAND_OK)) {
+        error = statementFailure(result.get());
         rollback();
         return Outcome::Failed;
     }
@@ -398,13 +460,25 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
         return outcome;
     }
     reach(store::BulkStep::BeforeCommit);
-    result.reset(PQexec(m_conn.get(), "COMMIT"));
+    // A COMMIT the server finished counts, even when the user cancelled it meanwhile.
+    result = exchange("COMMIT", nullptr);
     if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) ||
         qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
-        error = pg::succeeded(result.get(), PGRES_COMMAND_OK)
-                    ? EngineError{-1, QStringLiteral("Der Server hat nichts gespeichert."),
-                                  QStringLiteral("25P02")}
-                    : failure(result.get());
+        if (pg::succeeded(result.get(), PGRES_COMMAND_OK))
+            error = {-1, QStringLiteral("Der Server hat nichts gespeichert."),
+                     QStringLiteral("25P02")};
+        else
+            error = statementFailure(result.get());
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
+            // The server may have saved it before the connection went: the
+            // copy learns which from the server once the connection is back,
+            // for a connection made anew reads what changed.
+            error =
+                lostError(QStringLiteral("Ob die Änderung gespeichert wurde, ist nicht bekannt; "
+                                         "die Kunden werden neu gelesen, sobald der Server "
+                                         "wieder antwortet."));
+            error.code = QStringLiteral("08007");
+        }
         rollback();
         return Outcome::Failed;
     }
@@ -523,16 +597,17 @@ bool PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, Eng
     const QByteArray sql = QStringLiteral("SELECT %1 FROM Kunden WHERE ID = ANY($1) ORDER BY ID")
                                .arg(pg::selectColumns())
                                .toUtf8();
-    pg::Result result = params.exec(m_conn.get(), sql.constData(), true);
-    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK) &&
+    pg::Result result = exchange(sql.constData(), &params, true);
+    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK) && m_interruption == Interruption::None &&
         pg::connectionLost(result.get(), m_conn.get())) {
         if (!reconnectNow(error))
             return false;
-        result = params.exec(m_conn.get(), sql.constData(), true);
+        result = exchange(sql.constData(), &params, true);
     }
     drainNotifications();
-    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
-        error = failure(result.get());
+    if (m_interruption == Interruption::Cancelled ||
+        !pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
+        error = statementFailure(result.get());
         return false;
     }
     QString fault;
@@ -654,7 +729,7 @@ Outcome PgBackend::stillHeld(const store::HeldRow& held, EngineError& error)
     if (!ready(error))
         return Outcome::Failed;
     Outcome outcome = checkHeld(held, error);
-    if (outcome == Outcome::Failed && m_lost) {
+    if (outcome == Outcome::Failed && m_lost && m_interruption == Interruption::None) {
         // A read alone: once more on a new connection.
         if (!reconnectNow(error))
             return Outcome::Failed;

@@ -86,6 +86,15 @@ private:
     // A statement inside the body; false with error set when it failed.
     bool run(pg::Result& result, const char* sql, const pg::Params& params, ExecStatusType expected,
              store::EngineError& error, bool binary = false);
+    // Sends a statement (with params, or a plain statement string of one or
+    // more statements) and awaits its answer through the waiting service;
+    // the socket's watcher rests meanwhile, for the answer is read there.
+    // How the wait ended is kept in m_interruption.
+    pg::Result exchange(const char* sql, const pg::Params* params, bool binary = false);
+    // The error of a failed statement, or of one the user cancelled or the
+    // server did not answer (which ended the connection).
+    store::EngineError statementFailure(const PGresult* result);
+
     // Whether the row of held still holds the values it is held to; inside
     // a write, the row is locked until the write ends.
     store::Outcome checkHeld(const store::HeldRow& held, store::EngineError& error);
@@ -100,11 +109,24 @@ private:
     bool setSocket(QSocketNotifier& notifier);
     void stopWatching();
 
+    // How the wait for the last statement ended.
+    enum class Interruption
+    {
+        None,
+        Busy,      // refused: another statement was still waiting
+        Cancelled, // the user cancelled it
+        NoAnswer   // the server did not answer in time
+    };
+
     pg::Connection m_conn;
     pg::ConnectOptions m_options;
     QString m_display;
 
     bool m_lost = false;
+    bool m_waiting = false;
+    // The bulk operations may run long: they wait without a deadline.
+    bool m_withoutDeadline = false;
+    Interruption m_interruption = Interruption::None;
     bool m_attempting = false;
     PostgresPollingStatusType m_attemptState = PGRES_POLLING_FAILED;
 

@@ -1,5 +1,7 @@
 #include "core/server/pgconnection.h"
 
+#include "core/server/pgwait.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -323,7 +325,7 @@ void Params::addIntArray(const QVector<qint32>& values)
     add(Int4ArrayOid, text, false, 0);
 }
 
-Result Params::exec(PGconn* conn, const char* sql, bool binaryResult) const
+Answer Params::exec(PGconn* conn, const char* sql, bool binaryResult, bool withDeadline) const
 {
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -333,8 +335,10 @@ Result Params::exec(PGconn* conn, const char* sql, bool binaryResult) const
         values.push_back(m_null[i] ? nullptr : m_values[i].constData());
         lengths.push_back(int(m_values[i].size()));
     }
-    return Result(PQexecParams(conn, sql, count(), m_types.data(), values.data(), lengths.data(),
-                               m_formats.data(), binaryResult ? 1 : 0));
+    if (!PQsendQueryParams(conn, sql, count(), m_types.data(), values.data(), lengths.data(),
+                           m_formats.data(), binaryResult ? 1 : 0))
+        return {}; // the reason stands in the connection's error message
+    return awaitAnswer(conn, withDeadline);
 }
 
 bool succeeded(const PGresult* result, ExecStatusType expected)

@@ -27,6 +27,23 @@ struct ConnectionDeleter
 };
 using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
 
+// How the wait for a statement's answer ended (see pgwait.h).
+enum class Ending
+{
+    Answered,
+    // The user cancelled it. The result says what the server made of it;
+    // when the server did not answer even then, the connection is ended.
+    Cancelled,
+    NoAnswer // the server did not answer in time; the connection is ended
+};
+
+// A statement's last result and how the wait for it ended.
+struct Answer
+{
+    Result result;
+    Ending ending = Ending::Answered;
+};
+
 // The type numbers of the server's built-in types the store binds and reads.
 inline constexpr Oid Int4Oid = 23;
 inline constexpr Oid TextOid = 25;
@@ -94,7 +111,10 @@ public:
 
     int count() const { return int(m_values.size()); }
     // Runs the statement with these values; results in binary form when asked.
-    Result exec(PGconn* conn, const char* sql, bool binaryResult = false) const;
+    // The answer is awaited through the waiting service (pgwait.h), within
+    // the deadline unless told otherwise.
+    Answer exec(PGconn* conn, const char* sql, bool binaryResult = false,
+                bool withDeadline = true) const;
 
 private:
     void add(Oid type, QByteArray value, bool isNull, int format);

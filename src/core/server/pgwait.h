@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/server/pgconnection.h"
+
+#include <QElapsedTimer>
+
+#include <libpq-fe.h>
+
+// Waiting for the server's answer to a statement. The statements are sent
+// without waiting; a small waiting service waits for the answer. Without a
+// window the default service polls the socket; the windows install one that
+// keeps the event loop running, shows the busy window after a moment and
+// offers to cancel. A statement that gets no answer within the deadline
+// ends the connection: a stopped server or a dead network never holds the
+// program.
+namespace server::pg {
+
+// A statement sent to the server while its answer is awaited. The waiting
+// service calls readable() whenever the socket can be read and returns once
+// done() or once timeLeft() is 0.
+class Pending
+{
+public:
+    // withDeadline: whether the statement is given up when the server says
+    // nothing for the deadline (the bulk operations may run for long).
+    Pending(PGconn* conn, bool withDeadline);
+
+    int socket() const { return PQsocket(m_conn); }
+    // Reads what has arrived; true once the whole answer is there (or the
+    // connection failed).
+    bool readable();
+    bool done() const { return m_done; }
+    // Milliseconds until the wait is given up; -1 while there is no limit.
+    int timeLeft() const;
+
+    // The user's "Abbrechen": asks the server to cancel the statement
+    // without waiting for it to take the request (a stopped server never
+    // does), and waits only a moment longer for the answer.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+
+    // The last result of the statements, as PQexec would return it.
+    Result takeResult() { return std::move(m_result); }
+
+private:
+    PGconn* m_conn;
+    Result m_result;
+    bool m_withDeadline;
+    bool m_done = false;
+    bool m_cancelled = false;
+    // Since the server last sent something, and since the cancel.
+    QElapsedTimer m_quiet;
+    QElapsedTimer m_sinceCancel;
+};
+
+class Waiter
+{
+public:
+    virtual ~Waiter() = default;
+    // Returns when pending.done(), or when pending.timeLeft() is 0.
+    virtual void wait(Pending& pending) = 0;
+};
+
+// Installs the waiting service; returns the previous one. Not owned; null
+// puts back the default, which polls the socket.
+Waiter* installWaiter(Waiter* waiter);
+
+// How long a statement may get no answer at all before the connection is
+// ended (30 seconds), and how long a cancelled one is still waited for
+// (2 seconds), in milliseconds. Each returns the previous value.
+int setAnswerDeadline(int milliseconds);
+int setCancelGrace(int milliseconds);
+
+// Waits through the service for the answer of the statement just sent
+// (PQsendQuery...) and returns its last result, as PQexec would. Without
+// an answer in time the connection is ended (and its status is bad).
+Answer awaitAnswer(PGconn* conn, bool withDeadline);
+
+// Sends the statements (several, separated by semicolons, may stand in sql)
+// and waits for the answer.
+Answer exec(PGconn* conn, const char* sql, bool withDeadline = true);
+
+} // namespace server::pg
