@@ -1,5 +1,6 @@
 #include "app/outsidechanges.h"
 
+#include "core/server/pgwait.h"
 #include "core/store/recordset.h"
 #include "gui/windows/windows.h"
 
@@ -28,8 +29,9 @@ void OutsideChangeFollower::changesWaiting()
 void OutsideChangeFollower::follow()
 {
     // A nested event loop belongs to a message box or dialog opened by a
-    // handler that is still running.
-    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+    // handler that is still running, or waits for the server's answer.
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+        server::pg::isWaiting()) {
         m_timer.start(m_retryMs);
         return;
     }

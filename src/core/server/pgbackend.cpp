@@ -557,6 +557,12 @@ Outcome PgBackend::checkRecruits(qint32 id, EngineError& error)
 
 bool PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail, EngineError& error)
 {
+    if (m_waiting) {
+        // The copy would take the waiting statement's answer.
+        m_interruption = Interruption::Busy;
+        error = statementFailure(nullptr);
+        return false;
+    }
     if (!ready(error))
         return false;
     for (int attempt = 0;; ++attempt) {

@@ -36,6 +36,7 @@ PollWaiter g_poll;
 Waiter* g_waiter = &g_poll;
 int g_deadlineMs = 30000;
 int g_cancelGraceMs = 2000;
+int g_waiting = 0;
 
 // Ends the connection at once, without a word to the server: a server that
 // does not answer would not read it. The client library then finds the
@@ -137,8 +138,11 @@ int setCancelGrace(int milliseconds)
 Answer awaitAnswer(PGconn* conn, bool withDeadline)
 {
     Pending pending(conn, withDeadline);
-    if (!pending.readable())
+    if (!pending.readable()) {
+        ++g_waiting;
         g_waiter->wait(pending);
+        --g_waiting;
+    }
     const bool answered = pending.done();
     if (!answered) {
         endConnection(conn);
@@ -150,6 +154,11 @@ Answer awaitAnswer(PGconn* conn, bool withDeadline)
                     : answered          ? Ending::Answered
                                         : Ending::NoAnswer;
     return answer;
+}
+
+bool isWaiting()
+{
+    return g_waiting > 0;
 }
 
 Answer exec(PGconn* conn, const char* sql, bool withDeadline)

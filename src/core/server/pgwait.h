@@ -76,6 +76,10 @@ int setCancelGrace(int milliseconds);
 // an answer in time the connection is ended (and its status is bad).
 Answer awaitAnswer(PGconn* conn, bool withDeadline);
 
+// Whether a statement's answer is being awaited (the event loop may run
+// meanwhile, but the store must not change under the waiting operation).
+bool isWaiting();
+
 // Sends the statements (several, separated by semicolons, may stand in sql)
 // and waits for the answer.
 Answer exec(PGconn* conn, const char* sql, bool withDeadline = true);
