@@ -3,7 +3,9 @@
 // and psql's changes appear in the lists, a save over another desk's change
 // of the same field is refused with that change kept (on the file as on the
 // server), and a server that cannot be used stops the start with a German
-// message that names no password.
+// message that names no password. A save the server keeps waiting leaves
+// the window painting, shows the busy window with "Abbrechen" and ends
+// within the deadline when the server says nothing.
 
 #include "support/fixture.h"
 #include "support/pgserver.h"
@@ -12,18 +14,27 @@
 
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
+#include "core/server/pgwait.h"
 #include "core/server/server.h"
 #include "core/settings/appsettings.h"
 #include "core/store/recordset.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/conversion/busywindow.h"
 #include "gui/customers/Form_KV.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+
+#include <libpq-fe.h>
+
+#include <csignal>
 
 #include <functional>
 
@@ -82,6 +93,10 @@ private slots:
     void serverAwayThenBack();
     void unusableServerStops_data();
     void unusableServerStops();
+    void stoppedServerEndsSave_data();
+    void stoppedServerEndsSave();
+    void lockedRowShowsBusyWindow_data();
+    void lockedRowShowsBusyWindow();
 
 private:
     // A database of its own holding the customers, named in Datenbank.ini,
@@ -90,6 +105,13 @@ private:
     // Customer 2's names as the store holds them, read as another program
     // would.
     QString storedNames(bool server);
+    // The server process of the desk's connection (the newest of the
+    // database's), 0 when there is none.
+    qint64 deskBackend();
+    // Stops that process as a hung server would; cleanup() lets it go on.
+    void stopDeskBackend();
+
+    qint64 m_stopped = 0;
 
     PgServer m_server;
     int m_databases = 0;
@@ -99,10 +121,18 @@ private:
 void TestDesks::initTestCase()
 {
     QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+    server::pg::installWaiter(&busywindow::serverWaiter());
 }
 
 void TestDesks::cleanup()
 {
+    if (m_stopped)
+        ::kill(pid_t(m_stopped), SIGCONT);
+    m_stopped = 0;
+    server::pg::setAnswerDeadline(30000);
+    server::pg::setCancelGrace(2000);
+    busywindow::setDelay(1000);
+    busywindow::installShownHook(nullptr);
     startup::finish();
     store::rs().close();
     Fixture::cleanup();
@@ -149,6 +179,26 @@ QString TestDesks::storedNames(bool server)
             return names(&k);
     }
     return QString();
+}
+
+qint64 TestDesks::deskBackend()
+{
+    QString out;
+    if (!m_server.exec(m_db,
+                       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend' "
+                       "ORDER BY backend_start DESC LIMIT 1",
+                       &out))
+        return 0;
+    return out.trimmed().toLongLong();
+}
+
+void TestDesks::stopDeskBackend()
+{
+    const qint64 pid = deskBackend();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    m_stopped = pid;
 }
 
 void TestDesks::windowsShowWhatTheFileShows()
@@ -455,6 +505,120 @@ void TestDesks::unusableServerStops()
     QVERIFY2(!shown.text.contains(absent), qPrintable(shown.text));
     QVERIFY(!store::rs().isOpen());
     QVERIFY(!QFile::exists(env().dbPath()));
+}
+
+void TestDesks::stoppedServerEndsSave_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no answer within the deadline") << false << "nicht rechtzeitig geantwortet";
+    QTest::newRow("Abbrechen in the busy window") << true << "es wurde nichts gespeichert";
+}
+
+void TestDesks::stoppedServerEndsSave()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, reason);
+    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    box(kv, 3)->setText("Benno");
+
+    // Either the deadline ends the wait or the cancel does, which the
+    // stopped server never takes: the moment given to it ends the wait.
+    server::pg::setAnswerDeadline(cancel ? 3600000 : 100);
+    server::pg::setCancelGrace(100);
+    busywindow::setDelay(cancel ? 0 : 3600000);
+    int shown = 0;
+    busywindow::installShownHook([&](ConversionBusyDialog& dialog) {
+        ++shown;
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        click(&dialog, "Cmd_Abbrechen");
+    });
+    stopDeskBackend();
+    bool painted = false;
+    QTimer::singleShot(0, kv, [&] { painted = true; });
+    rec().expectStartingWith(messages::text::writeError(QString()));
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(painted);
+    QCOMPARE(shown, cancel ? 1 : 0);
+    const messages::Message refusal = rec().shown().constLast();
+    QVERIFY2((refusal.caption + refusal.text).contains(reason),
+             qPrintable(refusal.caption + " / " + refusal.text));
+    QCOMPARE(store::rs().records().at(1).Vorname, QString("Bernd"));
+    QCOMPARE(box(kv, 3)->text(), QString("Benno"));
+
+    // The server goes on: nothing was saved, and the next save goes
+    // through on a new connection.
+    QCOMPARE(::kill(pid_t(m_stopped), SIGCONT), 0);
+    m_stopped = 0;
+    server::pg::setAnswerDeadline(30000);
+    QString out;
+    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
+    QCOMPARE(out.trimmed(), QString("Bernd"));
+    busywindow::installShownHook(nullptr);
+    busywindow::setDelay(1000);
+    rec().expect("Änderungen wurden gespeichert !");
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
+    QCOMPARE(out.trimmed(), QString("Benno"));
+}
+
+void TestDesks::lockedRowShowsBusyWindow_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Abbrechen") << true << "Bernd";
+    QTest::newRow("the lock goes") << false << "Benno";
+}
+
+void TestDesks::lockedRowShowsBusyWindow()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, stored);
+    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    box(kv, 3)->setText("Benno");
+
+    // Another program holds the table against writers; no statement of the
+    // save but the waiting one takes longer than the delay.
+    PGconn* other = PQconnectdb(m_server.uri(m_db).toUtf8().constData());
+    const auto otherDone = qScopeGuard([other] { PQfinish(other); });
+    PQclear(PQexec(other, "BEGIN; LOCK TABLE Kunden IN EXCLUSIVE MODE"));
+    QCOMPARE(PQtransactionStatus(other), PQTRANS_INTRANS);
+    busywindow::setDelay(100);
+    int shown = 0;
+    busywindow::installShownHook([&](ConversionBusyDialog& dialog) {
+        ++shown;
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        if (cancel)
+            click(&dialog, "Cmd_Abbrechen");
+        else
+            PQclear(PQexec(other, "COMMIT"));
+    });
+    if (cancel)
+        rec().expectStartingWith(messages::text::writeError("57014"));
+    else
+        rec().expect("Änderungen wurden gespeichert !");
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(shown >= 1);
+    if (cancel) {
+        const messages::Message refusal = rec().shown().constLast();
+        QVERIFY2((refusal.caption + refusal.text).contains("es wurde nichts gespeichert"),
+                 qPrintable(refusal.caption + " / " + refusal.text));
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<ConversionBusyDialog*>(top) || !top->isVisible());
+    QString out;
+    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
+    QCOMPARE(out.trimmed(), stored);
+    QCOMPARE(store::rs().records().at(1).Vorname, stored);
 }
 
 QTEST_MAIN(TestDesks)

@@ -1,5 +1,7 @@
 #include "app/guiinit.h"
 
+#include "core/server/pgwait.h"
+#include "gui/conversion/busywindow.h"
 #include "gui/widgets/guiservices.h"
 #include "gui/widgets/programicon.h"
 #include "gui/widgets/twips.h"
@@ -25,6 +27,8 @@ void initialise(QApplication& app)
 
     static guiservices::MessageBoxService messageBoxes;
     messages::install(&messageBoxes);
+    // The server's answers are awaited with the windows painting on.
+    server::pg::installWaiter(&busywindow::serverWaiter());
 }
 
 } // namespace guiinit

@@ -2,23 +2,36 @@
 
 #include "core/import/oldfileread.h"
 #include "core/messages/messages.h"
+#include "core/server/pgwait.h"
 #include "gui/widgets/twips.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 
-ConversionBusyDialog::ConversionBusyDialog(QWidget* parent) : QDialog(parent)
+#include <memory>
+
+ConversionBusyDialog::ConversionBusyDialog(QWidget* parent)
+    : ConversionBusyDialog(QStringLiteral("Die alte Datei Daten.mdb wird gelesen ..."),
+                           QStringLiteral("Umwandlung"), parent)
+{
+}
+
+ConversionBusyDialog::ConversionBusyDialog(const QString& headingText, const QString& caption,
+                                           QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConversionBusyDialog"));
-    setWindowTitle(messages::programTitle() + QStringLiteral(" - Umwandlung"));
+    setWindowTitle(messages::programTitle() + QStringLiteral(" - ") + caption);
     setFont(fonts::sansSerif());
     setModal(true);
 
-    auto* heading = twips::label(this, "", "Die alte Datei Daten.mdb wird gelesen ...", {});
+    auto* heading = twips::label(this, "", "", {});
+    heading->setText(headingText);
     Label_Zeilen = twips::label(this, "Label_Zeilen", "", {});
     Cmd_Abbrechen = twips::button(this, "Cmd_Abbrechen", "Abbrechen", {});
     Cmd_Abbrechen->setAutoDefault(true);
@@ -42,6 +55,12 @@ void ConversionBusyDialog::showRows(qint64 rows)
     Label_Zeilen->setText(QStringLiteral("%1 Zeilen gelesen").arg(rows));
 }
 
+void ConversionBusyDialog::showCancelling()
+{
+    Label_Zeilen->setText(QStringLiteral("Der Vorgang wird abgebrochen ..."));
+    Cmd_Abbrechen->setEnabled(false);
+}
+
 void ConversionBusyDialog::Cmd_Abbrechen_Click()
 {
     emit cancelRequested();
@@ -62,7 +81,70 @@ ShownHook& shownHook()
     return hook;
 }
 
+// Waits for the server's answer in nested event loops: without the user's
+// input until the window shows (nothing may start another statement), then
+// with the window modal, and after a cancel again without input until the
+// server answers or the moment given to it has passed.
+class ServerWaiter : public server::pg::Waiter
+{
+public:
+    void wait(server::pg::Pending& pending) override
+    {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        const auto limitAgain = [&] {
+            const int left = pending.timeLeft();
+            if (left >= 0)
+                limit.start(left);
+        };
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+            if (pending.timeLeft() == 0)
+                loop.quit();
+            else
+                limitAgain();
+        });
+        QSocketNotifier readable(pending.socket(), QSocketNotifier::Read);
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+            if (pending.readable())
+                loop.quit();
+            else
+                limitAgain(); // the server said something: the deadline starts anew
+        });
+
+        std::unique_ptr<ConversionBusyDialog> dialog;
+        QTimer show;
+        show.setSingleShot(true);
+        QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+            dialog = std::make_unique<ConversionBusyDialog>(
+                QStringLiteral("Der Server antwortet noch nicht ..."), QStringLiteral("Server"));
+            QObject::connect(dialog.get(), &ConversionBusyDialog::cancelRequested, &loop, [&] {
+                pending.cancel();
+                dialog->showCancelling();
+                limitAgain();
+                loop.quit();
+            });
+            dialog->show();
+            loop.quit(); // the window is modal: the user's input may come now
+            if (shownHook())
+                shownHook()(*dialog);
+        });
+        show.start(delay());
+        limitAgain();
+        while (!pending.done() && pending.timeLeft() != 0) {
+            const bool modal = dialog && dialog->isVisible() && !pending.cancelled();
+            loop.exec(modal ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+};
+
 } // namespace
+
+server::pg::Waiter& serverWaiter()
+{
+    static ServerWaiter waiter;
+    return waiter;
+}
 
 bool wait(import::OldFileRead& read)
 {

@@ -10,16 +10,25 @@ class QPushButton;
 namespace import {
 class OldFileRead;
 }
+namespace server::pg {
+class Waiter;
+}
 
-// While the start-up conversion reads the old file (no main window exists
-// yet): a small modal window that says so and offers "Abbrechen".
+// A small modal window that says what the program waits for and offers
+// "Abbrechen": while the start-up conversion reads the old file (no main
+// window exists yet), and while a statement waits for the server.
 class ConversionBusyDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The conversion's window.
     explicit ConversionBusyDialog(QWidget* parent = nullptr);
+    // A window with a heading and a caption (after the program's title) of its own.
+    ConversionBusyDialog(const QString& heading, const QString& caption, QWidget* parent = nullptr);
 
     void showRows(qint64 rows);
+    // After "Abbrechen": says that the cancel is under way; the button rests.
+    void showCancelling();
     void Cmd_Abbrechen_Click();
 
 signals:
@@ -38,9 +47,17 @@ namespace busywindow {
 // cancelled the reading with "Abbrechen" (or by closing the window).
 bool wait(import::OldFileRead& read);
 
-// The delay before the window shows, in milliseconds (1000; tests use 0).
-// Returns the previous one.
+// The delay before the window shows, for the conversion and the server's
+// answers alike, in milliseconds (1000; tests use less). Returns the
+// previous one.
 int setDelay(int milliseconds);
+
+// The waiting service of the windows for the server's answers: the event
+// loop runs meanwhile (the windows paint, the user's input waits); after the
+// delay the window above shows "Der Server antwortet noch nicht ..." with
+// "Abbrechen", which cancels the statement on the server. Install it with
+// server::pg::installWaiter().
+server::pg::Waiter& serverWaiter();
 
 // Called each time the window has been shown (tests). Returns the previous one.
 using ShownHook = std::function<void(ConversionBusyDialog& dialog)>;
