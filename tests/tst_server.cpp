@@ -5,6 +5,7 @@
 #include "core/messages/catalogue.h"
 #include "core/server/pgbackend.h"
 #include "core/server/pgconnection.h"
+#include "core/server/pgwait.h"
 #include "core/server/server.h"
 #include "core/store/bulkstep.h"
 #include "core/store/database.h"
@@ -12,10 +13,13 @@
 #include "core/store/recordset.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 
 #include <libpq-fe.h>
+
+#include <csignal>
 
 #include <functional>
 #include <limits>
@@ -116,6 +120,19 @@ private:
     QVector<Saved> m_saved;
 };
 
+// Cancels every statement it waits for at once, as a user's "Abbrechen"
+// would, and then waits as the default service does.
+class CancellingWaiter : public server::pg::Waiter
+{
+public:
+    void wait(server::pg::Pending& pending) override
+    {
+        pending.cancel();
+        polling->wait(pending);
+    }
+    server::pg::Waiter* polling = nullptr;
+};
+
 } // namespace
 
 class TestServer : public Fixture
@@ -140,6 +157,8 @@ private slots:
     void lostConnectionFailsThenReconnects();
     void nextOperationReconnects();
     void interruptedBulkWriteLeavesEverything();
+    void unansweredOrCancelledStatementEnds_data();
+    void unansweredOrCancelledStatementEnds();
     void openRefusals_data();
     void openRefusals();
     void leastPrivilegeRole();
@@ -742,6 +761,96 @@ void TestServer::interruptedBulkWriteLeavesEverything()
              qPrintable(error.description));
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     QCOMPARE(fullLines(load(*desk)), fullLines(threeCustomers()));
+}
+
+void TestServer::unansweredOrCancelledStatementEnds_data()
+{
+    QTest::addColumn<bool>("bulk");   // deleteAll, else insert
+    QTest::addColumn<bool>("stop");   // the desk's server process stops (before COMMIT when bulk)
+    QTest::addColumn<bool>("cancel"); // the user cancels the COMMIT
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("reason"); // empty: done
+    QTest::newRow("stopped server, no answer") << false << true << false << "08006"
+                                               << "nicht rechtzeitig geantwortet";
+    // The server may have committed: saying "nothing saved" could be wrong.
+    QTest::newRow("stopped server, COMMIT cancelled") << true << true << true << "08007"
+                                                      << "nicht bekannt";
+    QTest::newRow("COMMIT cancelled, the server finished it") << true << false << true << ""
+                                                              << "";
+}
+
+void TestServer::unansweredOrCancelledStatementEnds()
+{
+    QFETCH(bool, bulk);
+    QFETCH(bool, stop);
+    QFETCH(bool, cancel);
+    QFETCH(QString, code);
+    QFETCH(QString, reason);
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    desk->setReconnectInterval(60000);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+
+    // The desk's connection is the database's newest.
+    const qint64 pid = sql(db, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                               "current_database() AND pid <> pg_backend_pid() AND "
+                               "backend_type = 'client backend' ORDER BY backend_start DESC "
+                               "LIMIT 1")
+                           .toLongLong();
+    QVERIFY(pid > 0);
+    server::pg::setAnswerDeadline(100);
+    server::pg::setCancelGrace(100);
+    CancellingWaiter cancelling;
+    bool stopped = false;
+    const auto restore = qScopeGuard([&] {
+        store::setBulkStepHook(nullptr);
+        if (cancelling.polling)
+            server::pg::installWaiter(cancelling.polling);
+        if (stopped)
+            ::kill(pid_t(pid), SIGCONT);
+        server::pg::setAnswerDeadline(30000);
+        server::pg::setCancelGrace(2000);
+    });
+    const auto interrupt = [&] {
+        if (stop)
+            stopped = ::kill(pid_t(pid), SIGSTOP) == 0;
+        if (cancel)
+            cancelling.polling = server::pg::installWaiter(&cancelling);
+    };
+    Outcome outcome;
+    if (bulk) {
+        store::setBulkStepHook([&](store::BulkStep step) {
+            if (step == store::BulkStep::BeforeCommit)
+                interrupt();
+        });
+        outcome = desk->deleteAll(error);
+    } else {
+        interrupt();
+        Kundensatz added = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
+        outcome = desk->insert(added, error);
+    }
+    QCOMPARE(stopped, stop);
+    if (reason.isEmpty()) {
+        QCOMPARE(outcome, Outcome::Done);
+        QCOMPARE(sql(db, "SELECT count(*) FROM Kunden"), QString("0"));
+        return;
+    }
+    QCOMPARE(outcome, Outcome::Failed);
+    QCOMPARE(error.code, code);
+    QVERIFY2(error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")) &&
+                 error.description.contains(reason),
+             qPrintable(error.description));
+    QVERIFY(!desk->isConnected());
+    // The server goes on; the desk reads what it holds on a new connection.
+    QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    stopped = false;
+    server::pg::setAnswerDeadline(30000);
+    const QVector<Kundensatz> rows = load(*desk);
+    QVERIFY(desk->isConnected());
+    if (!bulk)
+        QCOMPARE(rows.size(), 3);
 }
 
 void TestServer::openRefusals_data()
