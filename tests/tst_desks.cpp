@@ -108,6 +108,9 @@ private:
     // The server process of the desk's connection (the newest of the
     // database's), 0 when there is none.
     qint64 deskBackend();
+    // The program on Anna and Bernd, the customer window showing Bernd with
+    // "Benno" typed as his first name; null when it could not start.
+    Form_KV* typeBenno();
     // Stops that process as a hung server would; cleanup() lets it go on.
     void stopDeskBackend();
 
@@ -191,6 +194,19 @@ qint64 TestDesks::deskBackend()
                        &out))
         return 0;
     return out.trimmed().toLongLong();
+}
+
+Form_KV* TestDesks::typeBenno()
+{
+    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return nullptr;
+    }
+    Form_KV* kv = openKv(env());
+    clickRow(kv, 1);
+    box(kv, 3)->setText("Benno");
+    return kv;
 }
 
 void TestDesks::stopDeskBackend()
@@ -519,11 +535,8 @@ void TestDesks::stoppedServerEndsSave()
 {
     QFETCH(bool, cancel);
     QFETCH(QString, reason);
-    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    Form_KV* kv = openKv(env());
-    clickRow(kv, 1);
-    box(kv, 3)->setText("Benno");
+    Form_KV* kv = typeBenno();
+    QVERIFY(kv);
 
     // Either the deadline ends the wait or the cancel does, which the
     // stopped server never takes: the moment given to it ends the wait.
@@ -579,11 +592,8 @@ void TestDesks::lockedRowShowsBusyWindow()
 {
     QFETCH(bool, cancel);
     QFETCH(QString, stored);
-    const QString failure = startOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B")});
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    Form_KV* kv = openKv(env());
-    clickRow(kv, 1);
-    box(kv, 3)->setText("Benno");
+    Form_KV* kv = typeBenno();
+    QVERIFY(kv);
 
     // Another program holds the table against writers; no statement of the
     // save but the waiting one takes longer than the delay.
