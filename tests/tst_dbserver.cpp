@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/server/server.h"
 #include "core/store/database.h"
 
 #include <QFile>
@@ -233,7 +234,10 @@ void TestDbServer::createAndDemoOnServer()
     // create makes the table once; it is empty, and so is its overview.
     const ToolRun created = runTool({"create", uri});
     QVERIFY2(created.exitCode == 0, qPrintable(created.err));
-    QCOMPARE(created.out, QByteArray());
+    QCOMPARE(created.outText(),
+             QStringLiteral("Die Tabelle Kunden ist in der Datenbank %1 angelegt "
+                            "(Schemaversion 2).\n")
+                 .arg(server::displayName(uri)));
     const ToolRun again = runTool({"create", uri});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains("gibt es schon eine Tabelle Kunden"), qPrintable(again.err));

@@ -306,7 +306,7 @@ void TestDbTool::withoutFileNameTheDataFolder()
     const QString target = env().path("data/Ravelon/Daten.mdb");
     const ToolRun created = runIn(env().folder(), {"create"});
     QCOMPARE(created.exitCode, 0);
-    QCOMPARE(created.outText(), target + "\n");
+    QCOMPARE(created.outText(), "Die Datei " + target + " ist angelegt (Schemaversion 2).\n");
     QCOMPARE(readRows(target).size(), 0);
     const QByteArray before = fileContents(target);
 
@@ -347,7 +347,7 @@ void TestDbTool::doubleDashEndsTheOptions()
     QVERIFY(exported.outText().contains(";"));
     const ToolRun named = runIn(env().folder(), {"create", "--", "--help"});
     QCOMPARE(named.exitCode, 0);
-    QCOMPARE(named.out, QByteArray());
+    QCOMPARE(named.outText(), QStringLiteral("Die Datei --help ist angelegt (Schemaversion 2).\n"));
     QVERIFY(QFile::exists(env().path("--help")));
 }
 

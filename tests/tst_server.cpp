@@ -936,7 +936,9 @@ void TestServer::openRefusals_data()
     m_server.exec(noVersion, QStringLiteral("ALTER TABLE Kunden DROP COLUMN Version CASCADE"));
     QTest::newRow("file's table without the row version")
         << uri(noVersion) << QStringList()
-        << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte Version.")
+        << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte Version. "
+                          "Mit \"ravelon-db upgrade\" wird die Tabelle auf den aktuellen Stand "
+                          "gebracht.")
                .arg(server::displayName(uri(noVersion)))
         << true;
     const QString textDate = freshDatabase();
@@ -953,7 +955,8 @@ void TestServer::openRefusals_data()
         << uri(silent) << QStringList()
         << QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Trigger "
                           "kunden_notify_update; ohne sie sehen die Arbeitsplätze die Änderungen "
-                          "der anderen nicht.")
+                          "der anderen nicht. Mit \"ravelon-db upgrade\" wird die Tabelle auf "
+                          "den aktuellen Stand gebracht.")
                .arg(server::displayName(uri(silent)))
         << true;
 }

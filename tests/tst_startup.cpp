@@ -41,6 +41,10 @@ QByteArray damagedStore(qsizetype from, const QStringList& sql = {})
     QString error;
     if (!store::createStoreFile(path, &error))
         qWarning() << error;
+    // Without the version table the customers' page is the file's last, the
+    // one the damage hits; the file opens as one of the first version.
+    if (!runSql(path, {QStringLiteral("DROP TABLE Schemaversion"), QStringLiteral("VACUUM")}))
+        qFatal("the new store cannot be changed before damaging it");
     if (!sql.isEmpty() && !runSql(path, sql))
         qFatal("the new store cannot be changed before damaging it");
     QByteArray bytes = fileContents(path);

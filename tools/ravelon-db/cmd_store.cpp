@@ -6,6 +6,7 @@
 #include "core/store/inusemark.h"
 #include "core/store/location.h"
 #include "core/store/sampledata.h"
+#include "core/store/schemaversion.h"
 
 #include <QDir>
 
@@ -39,6 +40,11 @@ int createOnServer(const QString& uri, CommandIo& io)
         io.err << error << '\n';
         return 1;
     }
+    io.out << QStringLiteral("Die Tabelle Kunden ist in der Datenbank %1 angelegt "
+                             "(Schemaversion %2).")
+                  .arg(stores::shown(uri))
+                  .arg(store::schema::Current)
+           << '\n';
     return 0;
 }
 
@@ -95,7 +101,12 @@ int createWith(const QStringList& args, CommandIo& io, bool withDemo)
     }
     if (!stores::indexNewFile(path, io))
         return 1;
-    if (args.isEmpty())
+    if (!withDemo)
+        io.out << QStringLiteral("Die Datei %1 ist angelegt (Schemaversion %2).")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(store::schema::Current)
+               << '\n';
+    else if (args.isEmpty())
         io.out << QDir::toNativeSeparators(path) << '\n';
     return 0;
 }

@@ -31,6 +31,8 @@ int cmdBackup(const QStringList& args, CommandIo& io);
 int cmdRestore(const QStringList& args, CommandIo& io);
 int cmdBackups(const QStringList& args, CommandIo& io);
 int cmdCopy(const QStringList& args, CommandIo& io);
+int cmdUpgrade(const QStringList& args, CommandIo& io);
+int cmdCheck(const QStringList& args, CommandIo& io);
 
 // Every customer of the source store into the target store, their IDs kept,
 // in one transaction; a target file that is not there is made with them.

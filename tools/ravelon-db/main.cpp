@@ -45,6 +45,8 @@ const Command commands[] = {
     {"restore", 2, 2, 2, NoOptions, cmdRestore},
     {"backups", 1, 1, 1, NoOptions, cmdBackups},
     {"copy", 2, 2, 2, NoOptions, cmdCopy},
+    {"upgrade", 1, 1, 1, NoOptions, cmdUpgrade},
+    {"check", 1, 1, 1, NoOptions, cmdCheck},
 };
 
 const QString Prefix = QStringLiteral("ravelon-db: ");
@@ -208,6 +210,10 @@ QString usageText()
         "  backups DATEI                listet die automatischen Sicherungskopien auf\n"
         "  copy QUELLE ZIEL             kopiert alle Kunden in einen leeren Kundenbestand\n"
         "                               (eine Datei, die es nicht gibt, wird angelegt)\n"
+        "  upgrade DATEI                bringt einen älteren Kundenbestand auf die aktuelle\n"
+        "                               Schemaversion (eine Datei nach einer Sicherungskopie)\n"
+        "  check DATEI                  prüft, ob der Kundenbestand brauchbar ist\n"
+        "                               (Rückgabewert 0 oder 1, für die Überwachung)\n"
         "  -h, --help                   zeigt diese Hilfe an\n"
         "  --version                    zeigt die Version an\n"
         "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"
@@ -218,6 +224,7 @@ QString usageText()
         "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
         "postgresql://host/datenbank?sslmode=verify-full die Tabelle Kunden auf einem\n"
         "PostgreSQL-Server: create URI legt sie in einer leeren Datenbank an,\n"
+        "check URI prüft Verbindung, Tabelle, Spalten, Trigger, Rechte und Schemaversion,\n"
         "copy Daten.mdb URI bringt die Kunden auf den Server, copy URI NEU sichert sie\n"
         "in eine neue Datei. Das Passwort gehört nach ~/.pgpass, nicht in die URI.\n"
         "Nach \"--\" ist kein Argument mehr eine Option: ein Dateiname, der mit \"-\"\n"

@@ -23,36 +23,48 @@ QString shown(const QString& name)
     return isServer(name) ? server::displayName(name) : QDir::toNativeSeparators(name);
 }
 
+bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, CommandIo& io)
+{
+    const store::OpenResult result = store::openStoreFile(path, connection, db);
+    switch (result.status) {
+    case store::OpenStatus::Ok:
+        return true;
+    case store::OpenStatus::Missing:
+        io.err << messages::text::fileMissing(shown(path)) << '\n';
+        break;
+    case store::OpenStatus::JetFormat:
+        io.err << QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
+                                 "wandelt sie um.")
+                      .arg(shown(path))
+               << '\n';
+        break;
+    case store::OpenStatus::Newer:
+        io.err << QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                      .arg(shown(path), result.reason)
+               << '\n';
+        break;
+    default:
+        io.err << QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
+                      .arg(shown(path), result.reason)
+               << '\n';
+        break;
+    }
+    return false;
+}
+
 std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io)
 {
-    store::OpenResult result;
     if (isServer(name)) {
+        store::OpenResult result;
         std::unique_ptr<store::Backend> backend = server::openServer(name, result);
         if (!backend)
             io.err << result.reason << '\n';
         return backend;
     }
     QSqlDatabase db;
-    result = store::openStoreFile(name, connection, db);
-    switch (result.status) {
-    case store::OpenStatus::Ok:
-        return std::make_unique<store::SqliteBackend>(db);
-    case store::OpenStatus::Missing:
-        io.err << messages::text::fileMissing(shown(name)) << '\n';
-        break;
-    case store::OpenStatus::JetFormat:
-        io.err << QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
-                                 "wandelt sie um.")
-                      .arg(shown(name))
-               << '\n';
-        break;
-    default:
-        io.err << QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
-                      .arg(shown(name), result.reason)
-               << '\n';
-        break;
-    }
-    return nullptr;
+    if (!openFile(name, connection, db, io))
+        return nullptr;
+    return std::make_unique<store::SqliteBackend>(db);
 }
 
 bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
@@ -81,7 +93,7 @@ bool indexNewFile(const QString& path, CommandIo& io)
             failure = store::germanEngineText(db.lastError());
         } else {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE INDEX KundenVon ON Kunden (Von)")))
+            if (!q.exec(store::vonIndexSql()))
                 failure = store::germanEngineText(q.lastError());
             q.finish();
             db.close();

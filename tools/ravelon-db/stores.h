@@ -4,6 +4,7 @@
 
 #include "core/store/backend.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVector>
 
@@ -19,6 +20,9 @@ bool isServer(const QString& name);
 // database without user or password.
 QString shown(const QString& name);
 
+// Opens the store file, checked as the program checks it, as a connection of
+// that name; false after a German message.
+bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, CommandIo& io);
 // Opens the store, checked as the program checks it; null after a German
 // message. connection is the name of the file's connection, unused.
 std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io);

@@ -26,6 +26,8 @@ QString occasionText(Occasion occasion)
         return QStringLiteral("vor-Datenbank-loeschen");
     case Occasion::ClearLinks:
         return QStringLiteral("vor-Verknuepfungen-loeschen");
+    case Occasion::Upgrade:
+        return QStringLiteral("vor-Upgrade");
     }
     return QString();
 }
@@ -93,7 +95,8 @@ bool parse(const QString& name, Entry* entry)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^Daten-(\\d{4}-\\d{2}-\\d{2}-\\d{6})(?:-(\\d+))?-"
-                       "(taeglich|vor-Datenbank-loeschen|vor-Verknuepfungen-loeschen)\\.mdb$"));
+                       "(taeglich|vor-Datenbank-loeschen|vor-Verknuepfungen-loeschen|vor-Upgrade)"
+                       "\\.mdb$"));
     const QRegularExpressionMatch m = pattern.match(name);
     if (!m.hasMatch())
         return false;
@@ -106,6 +109,7 @@ bool parse(const QString& name, Entry* entry)
     const QString occasion = m.captured(3);
     entry->occasion = occasion == occasionText(Occasion::DeleteAll)    ? Occasion::DeleteAll
                       : occasion == occasionText(Occasion::ClearLinks) ? Occasion::ClearLinks
+                      : occasion == occasionText(Occasion::Upgrade)    ? Occasion::Upgrade
                                                                        : Occasion::Daily;
     return true;
 }
@@ -133,6 +137,8 @@ QString occasionLabel(Occasion occasion)
         return QStringLiteral("vor Datenbank löschen");
     case Occasion::ClearLinks:
         return QStringLiteral("vor Verknüpfungen löschen");
+    case Occasion::Upgrade:
+        return QStringLiteral("vor Upgrade");
     }
     return QString();
 }

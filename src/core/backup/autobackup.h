@@ -14,8 +14,9 @@ namespace autobackup {
 enum class Occasion
 {
     Daily,
-    DeleteAll, // before "Datenbank löschen"
-    ClearLinks // before "Kundenverknüpfungen löschen"
+    DeleteAll,  // before "Datenbank löschen"
+    ClearLinks, // before "Kundenverknüpfungen löschen"
+    Upgrade     // before ravelon-db upgrade
 };
 
 // How many daily backups are kept, and for how many days those made before a

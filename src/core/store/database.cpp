@@ -8,6 +8,7 @@
 #include "core/store/loader.h"
 #include "core/store/recordset.h"
 #include "core/store/rulecheck.h"
+#include "core/store/schemaversion.h"
 #include "core/store/sqlitebackend.h"
 #include "core/store/sqlrow.h"
 
@@ -339,6 +340,23 @@ OpenResult readColumns(const QSqlDatabase& db, const QString& path)
     return {OpenStatus::Ok, path, QString()};
 }
 
+// Ok when the file has the table Kunden with its columns and a schema
+// version the program knows; otherwise why not.
+OpenResult readTable(const QSqlDatabase& db, const QString& path)
+{
+    OpenResult columns = readColumns(db, path);
+    if (columns.status != OpenStatus::Ok)
+        return columns;
+    int version = 0;
+    QString reason;
+    bool locked = false;
+    if (!readSchemaVersion(db, &version, &reason, &locked))
+        return {locked ? OpenStatus::Locked : OpenStatus::NoKundenTable, path, reason};
+    if (version > schema::Current)
+        return {OpenStatus::Newer, path, schema::newerText(QStringLiteral("Sie"), version)};
+    return columns;
+}
+
 // The journal of a usable file: a file left in WAL mode would put -wal files
 // beside it; the rollback journal is switched on only when the file is usable.
 void settleJournal(const QSqlDatabase& db)
@@ -429,7 +447,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     if (!damage.isEmpty())
         return failed(db, connectionName, locked ? OpenStatus::Locked : OpenStatus::Damaged, path,
                       damage);
-    const OpenResult columns = readColumns(db, path);
+    const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok)
         return failed(db, connectionName, columns.status, path, columns.reason);
     if (reading)
@@ -448,6 +466,47 @@ QString schemaSql()
            QStringLiteral("\n)");
 }
 
+QStringList schemaStatements()
+{
+    return QStringList{schemaSql()} + schema::setCurrentStatements();
+}
+
+QString vonIndexSql()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS KundenVon ON Kunden (Von)");
+}
+
+bool readSchemaVersion(const QSqlDatabase& db, int* version, QString* reason, bool* locked)
+{
+    if (locked)
+        *locked = false;
+    const auto failedWith = [&](const QSqlError& e) {
+        if (locked)
+            *locked = isLockError(e.nativeErrorCode().toInt());
+        *reason = engineText(e);
+        return false;
+    };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                             "name = ? COLLATE NOCASE"));
+    q.addBindValue(QLatin1String(schema::TableName));
+    if (!q.exec() || !q.next())
+        return failedWith(q.lastError());
+    const bool present = q.value(0).toInt() > 0;
+    q.finish();
+    if (!present) {
+        *version = schema::Unversioned;
+        return true;
+    }
+    if (!q.exec(schema::readSql()) || !q.next())
+        return failedWith(q.lastError());
+    const bool ok = schema::versionOf(q.isNull(0), q.value(0).toLongLong(), q.value(1).toLongLong(),
+                                      version, reason);
+    q.finish();
+    return ok;
+}
+
 bool createStoreFile(const QString& path, QString* error)
 {
     if (fileops::refuseExisting(path, error))
@@ -464,11 +523,22 @@ bool createStoreFile(const QString& path, QString* error)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         if (db.open()) {
+            // One transaction: the file holds the whole schema or nothing.
             QSqlQuery q(db);
-            ok = q.exec(schemaSql());
+            QSqlError failure;
+            if (!db.transaction())
+                failure = db.lastError();
+            for (const QString& statement : schemaStatements()) {
+                if (!failure.isValid() && !q.exec(statement))
+                    failure = q.lastError();
+            }
+            q.finish();
+            if (!failure.isValid() && !db.commit())
+                failure = db.lastError();
+            ok = !failure.isValid();
             if (!ok && error)
                 *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
-                                                      germanEngineText(q.lastError()));
+                                                      germanEngineText(failure));
             db.close();
         } else if (error) {
             *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
@@ -551,7 +621,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
     // It decides as if it had run first: a damaged file is refused for its
     // damage whatever the reading met, and opens with none of its customers.
     BackgroundCheck check(path);
-    const OpenResult columns = readColumns(db, path);
+    const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok) {
         const OpenResult& checked = check.result();
         return checked.status != OpenStatus::Ok
@@ -609,6 +679,9 @@ QString openFailureText(const store::OpenResult& result)
             .arg(file, result.reason);
     case OpenStatus::ServerFailed:
         return result.reason + QStringLiteral(" Programm wird beendet !");
+    case OpenStatus::Newer:
+        return QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2 Programm wird beendet !")
+            .arg(file, result.reason);
     }
     return QString();
 }

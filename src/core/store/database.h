@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct Kundensatz;
@@ -18,7 +19,9 @@ enum class OpenStatus
     NoKundenTable,
     JetFormat,
     // The server could not be used; reason is the whole German sentence.
-    ServerFailed
+    ServerFailed,
+    // The store has a schema newer than the program's.
+    Newer
 };
 
 struct OpenResult
@@ -48,6 +51,18 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 
 // The table of a new store.
 QString schemaSql();
+// Every statement that makes a new store of the current schema version: the
+// table, the version table and its row.
+QStringList schemaStatements();
+// The index on Von through which a customer's downline is read alone; made
+// only where none of that name is. The program works with and without it;
+// the tool's new files and upgrade give it to a file.
+QString vonIndexSql();
+// The schema version of the store file open on db (schema::Unversioned
+// without the version table). False with the German reason when it cannot
+// be read; *locked then tells whether another program's lock kept it out.
+bool readSchemaVersion(const QSqlDatabase& db, int* version, QString* reason,
+                       bool* locked = nullptr);
 // Creates a new store file with the empty table; refuses an existing file.
 bool createStoreFile(const QString& path, QString* error);
 // The same holding these customers, written in one transaction; on any

@@ -1,0 +1,341 @@
+#include "core/server/serverschema.h"
+
+#include "core/server/pgconnection.h"
+#include "core/store/kundensatz.h"
+#include "core/store/schemaversion.h"
+
+#include <QHash>
+
+namespace server::schema {
+namespace {
+
+// The server's type of a column, with its checks.
+QString columnDefinition(int column)
+{
+    const QString name = kunden::columnName(column);
+    switch (column) {
+    case kunden::ID:
+        return QStringLiteral("integer PRIMARY KEY CHECK (ID >= 1)");
+    case kunden::Active:
+        return QStringLiteral("integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))");
+    case kunden::Preis:
+        return QStringLiteral("double precision NOT NULL DEFAULT 0");
+    case kunden::Am:
+        return QStringLiteral("date");
+    case kunden::Von:
+        return QStringLiteral("integer NOT NULL DEFAULT 0");
+    default:
+        return QStringLiteral("text CHECK (char_length(%1) <= %2)")
+            .arg(name)
+            .arg(kunden::maxLength(column));
+    }
+}
+
+// The row version, which the guarded saves compare.
+const char* const VersionColumn = "Version      integer NOT NULL DEFAULT 1";
+
+// The functions run with a fixed search path; the transition tables are
+// found by name.
+const char* const FunctionsSql = R"(
+CREATE OR REPLACE FUNCTION kunden_version_raise() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  NEW.Version := CASE WHEN OLD.Version >= 2147483647 THEN 1 ELSE OLD.Version + 1 END;
+  RETURN NEW;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION kunden_notify() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  touched bigint;
+  ids text;
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    PERFORM pg_notify('kunden', '*');
+    RETURN NULL;
+  ELSIF TG_OP = 'INSERT' THEN
+    SELECT count(*) INTO touched FROM (SELECT 1 FROM kunden_new LIMIT 101) AS t;
+  ELSE
+    SELECT count(*) INTO touched FROM (SELECT 1 FROM kunden_old LIMIT 101) AS t;
+  END IF;
+  IF touched = 0 THEN
+    RETURN NULL;
+  END IF;
+  IF touched > 100 THEN
+    PERFORM pg_notify('kunden', '*');
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'INSERT' THEN
+    SELECT string_agg(ID::text, ',' ORDER BY ID) INTO ids FROM kunden_new;
+  ELSIF TG_OP = 'DELETE' THEN
+    SELECT string_agg(ID::text, ',' ORDER BY ID) INTO ids FROM kunden_old;
+  ELSE
+    SELECT string_agg(ID::text, ',' ORDER BY ID) INTO ids
+      FROM (SELECT ID FROM kunden_old UNION SELECT ID FROM kunden_new) AS t;
+  END IF;
+  PERFORM pg_notify('kunden', ids);
+  RETURN NULL;
+END
+$$;
+)";
+
+// The triggers that raise the row version and tell every listening
+// program of a change, whoever made it: name, then what follows the name.
+struct Trigger
+{
+    const char* name;
+    const char* definition;
+};
+const Trigger Triggers[] = {
+    {"kunden_version", "BEFORE UPDATE ON Kunden\n"
+                       "  FOR EACH ROW EXECUTE FUNCTION kunden_version_raise()"},
+    {"kunden_notify_insert", "AFTER INSERT ON Kunden\n"
+                             "  REFERENCING NEW TABLE AS kunden_new\n"
+                             "  FOR EACH STATEMENT EXECUTE FUNCTION kunden_notify()"},
+    {"kunden_notify_update", "AFTER UPDATE ON Kunden\n"
+                             "  REFERENCING OLD TABLE AS kunden_old NEW TABLE AS kunden_new\n"
+                             "  FOR EACH STATEMENT EXECUTE FUNCTION kunden_notify()"},
+    {"kunden_notify_delete", "AFTER DELETE ON Kunden\n"
+                             "  REFERENCING OLD TABLE AS kunden_old\n"
+                             "  FOR EACH STATEMENT EXECUTE FUNCTION kunden_notify()"},
+    {"kunden_notify_truncate", "AFTER TRUNCATE ON Kunden\n"
+                               "  FOR EACH STATEMENT EXECUTE FUNCTION kunden_notify()"},
+};
+
+QString listed(const QStringList& names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
+QString cannotCheck(const QString& display, const PGresult* result, PGconn* conn)
+{
+    return QStringLiteral("Die Tabelle Kunden in der Datenbank %1 kann nicht geprüft werden: %2")
+        .arg(display, pg::engineError(result, conn).description);
+}
+
+// The first value of a one-row result as text.
+QByteArray firstValue(const PGresult* result)
+{
+    return PQntuples(result) > 0 ? QByteArray(PQgetvalue(result, 0, 0)) : QByteArray();
+}
+
+} // namespace
+
+QString tableSql()
+{
+    QStringList columns;
+    for (int i = 0; i < kunden::FieldCount; ++i)
+        columns << QStringLiteral("  ") + kunden::columnName(i).leftJustified(12) +
+                       QLatin1Char(' ') + columnDefinition(i);
+    columns << QStringLiteral("  ") + QLatin1String(VersionColumn);
+    return QStringLiteral("CREATE TABLE Kunden (\n") + columns.join(QStringLiteral(",\n")) +
+           QStringLiteral("\n)");
+}
+
+QVector<Step> steps()
+{
+    QVector<Step> list;
+    list.append({QStringLiteral("Die Spalte Version der Tabelle Kunden ist angelegt."),
+                 QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute WHERE "
+                                "attrelid = pg_catalog.to_regclass('kunden') AND attname = "
+                                "'version' AND NOT attisdropped)"),
+                 QStringLiteral("ALTER TABLE Kunden ADD COLUMN IF NOT EXISTS ") +
+                     QLatin1String(VersionColumn)});
+    list.append({QStringLiteral("Die Funktionen kunden_version_raise und kunden_notify sind auf "
+                                "dem aktuellen Stand."),
+                 QString(), QLatin1String(FunctionsSql)});
+    for (const Trigger& t : Triggers)
+        list.append({QStringLiteral("Der Trigger %1 ist angelegt.").arg(QLatin1String(t.name)),
+                     QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger "
+                                    "WHERE tgrelid = pg_catalog.to_regclass('kunden') AND "
+                                    "tgname = '%1')")
+                         .arg(QLatin1String(t.name)),
+                     QStringLiteral("CREATE TRIGGER %1 %2")
+                         .arg(QLatin1String(t.name), QLatin1String(t.definition))});
+    list.append({QStringLiteral("Der Index kunden_von auf der Spalte Von ist angelegt."),
+                 QStringLiteral("SELECT pg_catalog.to_regclass('kunden_von') IS NULL"),
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS kunden_von ON Kunden (Von)")});
+    return list;
+}
+
+QStringList triggerNames()
+{
+    QStringList names;
+    for (const Trigger& t : Triggers)
+        names << QLatin1String(t.name);
+    return names;
+}
+
+bool applySteps(PGconn* conn, QStringList* done, QString* reason)
+{
+    for (const Step& step : steps()) {
+        if (!step.needed.isEmpty()) {
+            pg::Result needed(PQexec(conn, step.needed.toUtf8().constData()));
+            if (!pg::succeeded(needed.get(), PGRES_TUPLES_OK)) {
+                *reason = pg::engineError(needed.get(), conn).description;
+                return false;
+            }
+            if (firstValue(needed.get()) != "t")
+                continue;
+        }
+        // The statements hold no values; every one of them runs in the
+        // caller's transaction.
+        pg::Result ran(PQexec(conn, step.sql.toUtf8().constData()));
+        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK)) {
+            *reason = pg::engineError(ran.get(), conn).description;
+            return false;
+        }
+        if (done)
+            *done << step.done;
+    }
+    return true;
+}
+
+bool setCurrentVersion(PGconn* conn, QString* reason)
+{
+    // Every desk reads the version when it opens the store, whatever its
+    // role's grants name.
+    const QStringList statements = store::schema::setCurrentStatements()
+                                   << QStringLiteral("GRANT SELECT ON %1 TO PUBLIC")
+                                          .arg(QLatin1String(store::schema::TableName));
+    for (const QString& sql : statements) {
+        pg::Result ran(PQexec(conn, sql.toUtf8().constData()));
+        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK)) {
+            *reason = pg::engineError(ran.get(), conn).description;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readVersion(PGconn* conn, const QString& display, int* version, QString* reason)
+{
+    const auto cannotRead = [&](const PGresult* result) {
+        *reason = QStringLiteral("Die Schemaversion der Datenbank %1 kann nicht gelesen werden: %2")
+                      .arg(display, pg::engineError(result, conn).description);
+        return false;
+    };
+    pg::Result present(PQexec(conn, "SELECT pg_catalog.to_regclass('schemaversion') IS NOT NULL"));
+    if (!pg::succeeded(present.get(), PGRES_TUPLES_OK))
+        return cannotRead(present.get());
+    if (firstValue(present.get()) != "t") {
+        *version = store::schema::Unversioned;
+        return true;
+    }
+    pg::Result read(PQexec(conn, store::schema::readSql().toUtf8().constData()));
+    if (!pg::succeeded(read.get(), PGRES_TUPLES_OK) || PQntuples(read.get()) != 1)
+        return cannotRead(read.get());
+    QString why;
+    if (!store::schema::versionOf(
+            PQgetisnull(read.get(), 0, 0), QByteArray(PQgetvalue(read.get(), 0, 0)).toLongLong(),
+            QByteArray(PQgetvalue(read.get(), 0, 1)).toLongLong(), version, &why)) {
+        *reason = QStringLiteral("In der Datenbank %1: %2").arg(display, why);
+        return false;
+    }
+    return true;
+}
+
+QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
+{
+    if (onlyVersion)
+        *onlyVersion = false;
+    // One row per column; a single row of NULLs for a table without any;
+    // none when there is no table.
+    pg::Result columns(PQexec(conn, "SELECT a.attname::text, a.atttypid::int8, "
+                                    "pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                                    "FROM pg_catalog.pg_class c "
+                                    "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                                    "AND a.attnum > 0 AND NOT a.attisdropped "
+                                    "WHERE c.oid = pg_catalog.to_regclass('kunden')"));
+    if (!pg::succeeded(columns.get(), PGRES_TUPLES_OK))
+        return cannotCheck(display, columns.get(), conn);
+    const int rows = PQntuples(columns.get());
+    if (rows == 0)
+        return QStringLiteral("In der Datenbank %1 gibt es keine Tabelle Kunden.").arg(display);
+    struct Found
+    {
+        Oid type;
+        QString typeName;
+    };
+    QHash<QString, Found> found;
+    for (int row = 0; row < rows; ++row) {
+        if (PQgetisnull(columns.get(), row, 0))
+            continue;
+        found.insert(QString::fromUtf8(PQgetvalue(columns.get(), row, 0)),
+                     {Oid(QByteArray(PQgetvalue(columns.get(), row, 1)).toUInt()),
+                      QString::fromUtf8(PQgetvalue(columns.get(), row, 2))});
+    }
+    QStringList missing;
+    for (int i = 0; i <= kunden::FieldCount; ++i) {
+        const QString name =
+            i < kunden::FieldCount ? kunden::columnName(i) : QStringLiteral("Version");
+        const auto it = found.constFind(name.toLower());
+        if (it == found.constEnd()) {
+            missing << name;
+            continue;
+        }
+        bool fits;
+        QString wanted;
+        switch (i) {
+        case kunden::Preis:
+            fits = it->type == pg::Float8Oid;
+            wanted = QStringLiteral("double precision");
+            break;
+        case kunden::Am:
+            fits = it->type == pg::DateOid;
+            wanted = QStringLiteral("date");
+            break;
+        case kunden::Anrede:
+        case kunden::Vorname:
+        case kunden::Nachname:
+        case kunden::KundenNummer:
+        case kunden::Bemerkung:
+            fits = it->type == pg::TextOid || it->type == pg::VarcharOid;
+            wanted = QStringLiteral("text");
+            break;
+        default:
+            fits = it->type == pg::Int4Oid;
+            wanted = QStringLiteral("integer");
+            break;
+        }
+        if (!fits)
+            return QStringLiteral(
+                       "Die Spalte %2 der Tabelle Kunden in der Datenbank %1 hat den Typ %3 "
+                       "statt %4.")
+                .arg(display, name, it->typeName, wanted);
+    }
+    if (onlyVersion)
+        *onlyVersion = missing == QStringList{QStringLiteral("Version")};
+    if (missing.size() == 1)
+        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte %2.")
+            .arg(display, missing.first());
+    if (!missing.isEmpty())
+        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Spalten %2.")
+            .arg(display, listed(missing));
+    return QString();
+}
+
+QString triggerProblem(PGconn* conn, const QString& display)
+{
+    pg::Result triggers(PQexec(conn, "SELECT tgname::text FROM pg_catalog.pg_trigger "
+                                     "WHERE tgrelid = pg_catalog.to_regclass('kunden')"));
+    if (!pg::succeeded(triggers.get(), PGRES_TUPLES_OK))
+        return cannotCheck(display, triggers.get(), conn);
+    QStringList have;
+    for (int row = 0; row < PQntuples(triggers.get()); ++row)
+        have << QString::fromUtf8(PQgetvalue(triggers.get(), row, 0));
+    QStringList lacking;
+    for (const QString& name : triggerNames()) {
+        if (!have.contains(name))
+            lacking << name;
+    }
+    if (!lacking.isEmpty())
+        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Trigger %2; "
+                              "ohne sie sehen die Arbeitsplätze die Änderungen der anderen "
+                              "nicht.")
+            .arg(display, listed(lacking));
+    return QString();
+}
+
+} // namespace server::schema

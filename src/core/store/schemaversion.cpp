@@ -1,0 +1,71 @@
+#include "core/store/schemaversion.h"
+
+#include <limits>
+
+namespace store::schema {
+
+QStringList setCurrentStatements()
+{
+    const QLatin1String table(TableName);
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version integer NOT NULL)").arg(table),
+            QStringLiteral("DELETE FROM %1").arg(table),
+            QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)").arg(table).arg(Current)};
+}
+
+QString readSql()
+{
+    return QStringLiteral("SELECT max(Version), count(*) FROM %1").arg(QLatin1String(TableName));
+}
+
+bool versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version, QString* reason)
+{
+    if (isNull || rows != 1) {
+        *reason = rows == 0
+                      ? QStringLiteral("Die Tabelle %1 ist leer.").arg(QLatin1String(TableName))
+                      : QStringLiteral("Die Tabelle %1 hat %2 statt einer Zeile.")
+                            .arg(QLatin1String(TableName))
+                            .arg(rows);
+        return false;
+    }
+    if (maxVersion < Unversioned || maxVersion > std::numeric_limits<int>::max()) {
+        *reason = QStringLiteral("Die Tabelle %1 nennt die ungültige Schemaversion %2.")
+                      .arg(QLatin1String(TableName))
+                      .arg(maxVersion);
+        return false;
+    }
+    *version = int(maxVersion);
+    return true;
+}
+
+QString newerText(const QString& store, int version)
+{
+    return QStringLiteral("%1 hat die Schemaversion %2; dieses Programm kennt nur die "
+                          "Schemaversionen bis %3. Bitte verwenden Sie eine neuere Version von "
+                          "Ravelon.")
+        .arg(store)
+        .arg(version)
+        .arg(Current);
+}
+
+QString upgradeHint()
+{
+    return QStringLiteral("Mit \"ravelon-db upgrade\" wird die Tabelle auf den aktuellen Stand "
+                          "gebracht.");
+}
+
+QString currentText(const QString& store)
+{
+    return QStringLiteral("%1 hat schon die aktuelle Schemaversion %2; es ist nichts zu tun.")
+        .arg(store)
+        .arg(Current);
+}
+
+QString upgradedText(const QString& store, int from)
+{
+    return QStringLiteral("%1 hat jetzt die Schemaversion %2 (vorher %3).")
+        .arg(store)
+        .arg(Current)
+        .arg(from);
+}
+
+} // namespace store::schema

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The version of a store's schema, the same number on a file and on a
+// server: one table Schemaversion with one column Version and one row. A
+// store without that table is of the first version, as every store made
+// before the table was. A store newer than the program is never opened;
+// ravelon-db upgrade brings an older one to the current version.
+namespace store::schema {
+
+inline constexpr int Current = 2;
+// The version of a store without the table.
+inline constexpr int Unversioned = 1;
+
+// The table's name as the engines' catalogues hold it: the file keeps the
+// name as written, the server folds it to lower case.
+inline constexpr const char* TableName = "Schemaversion";
+
+// The statements that give a store the version table, made where missing,
+// holding the current version as its one row; written the same for both
+// engines.
+QStringList setCurrentStatements();
+// One row: the largest version held and the number of rows.
+QString readSql();
+
+// The version the table's row says (max, count as readSql() gives them; a
+// null max for an empty table). False with a German reason when the table
+// does not hold exactly one version.
+bool versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version, QString* reason);
+
+// The refusal of a store newer than the program; store names it as the
+// sentence's subject ("Die Datei …", "Die Datenbank …").
+QString newerText(const QString& store, int version);
+// The sentence that follows the reason why an older store cannot be used as
+// it is.
+QString upgradeHint();
+// What upgrade says of a store that needs nothing.
+QString currentText(const QString& store);
+// What upgrade says at its end.
+QString upgradedText(const QString& store, int from);
+
+} // namespace store::schema
+
+namespace store {
+
+// What an upgrade of a store did.
+struct UpgradeResult
+{
+    enum class Status
+    {
+        Done,    // brought to the current version
+        Current, // had it already; nothing was written
+        Refused  // nothing was changed; reason says why
+    };
+    Status status = Status::Refused;
+    int from = 0;     // the version the store had
+    QStringList done; // German, one sentence for each change made
+    QString reason;   // German, when refused
+};
+
+} // namespace store

@@ -1,0 +1,152 @@
+#include "commands.h"
+#include "stores.h"
+
+#include "core/backup/autobackup.h"
+#include "core/server/server.h"
+#include "core/store/database.h"
+#include "core/store/fileupgrade.h"
+#include "core/store/inusemark.h"
+#include "core/store/schemaversion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+
+namespace {
+
+const QString UpgradeConnection = QStringLiteral("ravelon-db-upgrade");
+
+// The store file's connection, closed and removed when the command ends.
+class FileConnection
+{
+public:
+    ~FileConnection()
+    {
+        if (!db.isValid())
+            return;
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(UpgradeConnection);
+    }
+    QSqlDatabase db;
+};
+
+int report(const store::UpgradeResult& result, const QString& subject, CommandIo& io)
+{
+    switch (result.status) {
+    case store::UpgradeResult::Status::Current:
+        io.out << store::schema::currentText(subject) << '\n';
+        return 0;
+    case store::UpgradeResult::Status::Done:
+        for (const QString& line : result.done)
+            io.out << line << '\n';
+        io.out << store::schema::upgradedText(subject, result.from) << '\n';
+        return 0;
+    case store::UpgradeResult::Status::Refused:
+        break;
+    }
+    io.err << result.reason << '\n';
+    return 1;
+}
+
+int upgradeFile(const QString& path, CommandIo& io)
+{
+    const QString subject = QStringLiteral("Die Datei %1").arg(stores::shown(path));
+    if (refuseInUse(path, io))
+        return 1;
+    FileConnection file;
+    if (!stores::openFile(path, UpgradeConnection, file.db, io))
+        return 1;
+    int version = 0;
+    QString reason;
+    if (!store::readSchemaVersion(file.db, &version, &reason)) {
+        io.err << reason << '\n';
+        return 1;
+    }
+    if (version == store::schema::Current) {
+        io.out << store::schema::currentText(subject) << '\n';
+        return 0;
+    }
+    // From here on the file changes: the program's mark keeps other programs
+    // informed, and a copy of what was there comes first, as before the
+    // maintenance window's bulk operations.
+    store::UseMark mark;
+    mark.take(path);
+    if (const std::optional<QString> holders = store::inUseBy(path, &mark)) {
+        io.err << store::inUseRefusal(path, *holders) << '\n';
+        return 1;
+    }
+    QString backup;
+    if (!autobackup::make(path, autobackup::Occasion::Upgrade, &reason, &backup)) {
+        io.err << QStringLiteral("Vor dem Upgrade konnte keine Sicherungskopie angelegt werden. "
+                                 "Es wurde nichts geändert. %1")
+                      .arg(reason)
+               << '\n';
+        return 1;
+    }
+    const int code = report(store::upgradeStoreFile(file.db, path), subject, io);
+    if (code == 0)
+        io.out << QStringLiteral("Die Sicherungskopie von vorher liegt unter %1.")
+                      .arg(QDir::toNativeSeparators(backup))
+               << '\n';
+    return code;
+}
+
+// The checks of a store file: what the program checks when it opens it, and
+// whether it may write it.
+QVector<server::CheckLine> checkFile(const QString& path)
+{
+    QVector<server::CheckLine> lines;
+    FileConnection file;
+    const store::OpenResult opened = store::openStoreFile(path, UpgradeConnection, file.db);
+    if (opened.status != store::OpenStatus::Ok) {
+        lines.append({QStringLiteral("Datei"), false,
+                      QStringLiteral("%1: %2").arg(stores::shown(path), opened.reason)});
+        return lines;
+    }
+    lines.append({QStringLiteral("Datei"), true, stores::shown(path)});
+    lines.append({QStringLiteral("Tabelle Kunden"), true, QStringLiteral("vollständig")});
+    // A write needs the file and, for its journal, the folder.
+    const QFileInfo info(path);
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    lines.append({QStringLiteral("Rechte"), writable,
+                  writable ? QStringLiteral("Datei und Ordner sind beschreibbar.")
+                           : QStringLiteral("Die Datei oder ihr Ordner ist nicht beschreibbar.")});
+    int version = 0;
+    QString reason;
+    if (!store::readSchemaVersion(file.db, &version, &reason))
+        lines.append({QStringLiteral("Schemaversion"), false, reason});
+    else if (version < store::schema::Current)
+        lines.append({QStringLiteral("Schemaversion"), false,
+                      QStringLiteral("%1, die aktuelle ist %2. %3")
+                          .arg(version)
+                          .arg(store::schema::Current)
+                          .arg(store::schema::upgradeHint())});
+    else
+        lines.append({QStringLiteral("Schemaversion"), true, QString::number(version)});
+    return lines;
+}
+
+} // namespace
+
+int cmdUpgrade(const QStringList& args, CommandIo& io)
+{
+    if (stores::isServer(args[0]))
+        return report(server::upgradeServer(args[0]),
+                      QStringLiteral("Die Datenbank %1").arg(stores::shown(args[0])), io);
+    return upgradeFile(args[0], io);
+}
+
+int cmdCheck(const QStringList& args, CommandIo& io)
+{
+    const QVector<server::CheckLine> lines =
+        stores::isServer(args[0]) ? server::checkServer(args[0]) : checkFile(args[0]);
+    bool passed = true;
+    for (const server::CheckLine& line : lines) {
+        passed = passed && line.passed;
+        io.out << line.name
+               << (line.passed ? QStringLiteral(": in Ordnung – ") : QStringLiteral(": FEHLER – "))
+               << line.detail << '\n';
+    }
+    return passed ? 0 : 1;
+}
