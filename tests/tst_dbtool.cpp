@@ -6,6 +6,7 @@
 
 #include "core/accounting/reportload.h"
 #include "core/store/database.h"
+#include "core/store/kundensatz.h"
 #include "core/store/recordset.h"
 #include "core/store/sampledata.h"
 
@@ -66,6 +67,33 @@ bool isWrongCallOutput(const QString& err)
     return true;
 }
 
+// The table of the files made before the version table, without checks.
+const QString UncheckedTable = QStringLiteral(
+    "CREATE TABLE Kunden (ID INTEGER PRIMARY KEY, Active INTEGER NOT NULL DEFAULT 1, Anrede "
+    "TEXT, Vorname TEXT, Nachname TEXT, KundenNummer TEXT, Preis REAL NOT NULL DEFAULT 0, "
+    "Bemerkung TEXT, Am TEXT, Von INTEGER NOT NULL DEFAULT 0)");
+
+// Rows with what a copy of the table can bend: umlauts, nulls, a whole and a
+// fractional price, the largest ID.
+const QStringList AwkwardRows{
+    "INSERT INTO Kunden VALUES (1, 1, 'Herr', 'Jürgen', 'Größe', 'K-1', 12.5, NULL, "
+    "'2003-05-01', 0)",
+    "INSERT INTO Kunden VALUES (2, 0, NULL, '', 'Øre', NULL, 3, 'Straße 7; \"Nord\"', NULL, 1)",
+    "INSERT INTO Kunden VALUES (2147483647, 1, 'Frau', 'Zoë', 'Müller', '=1+1', -3.75, NULL, "
+    "'2026-12-24', 2)"};
+
+// Every value of every row with its kind, as the file stores it.
+QString storedRows(const QString& path)
+{
+    QStringList columns;
+    for (int c = 0; c < kunden::FieldCount; ++c)
+        columns << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(kunden::columnName(c));
+    SqlConnection c(path);
+    return c.scalar(QStringLiteral("SELECT group_concat(r, char(10)) FROM (SELECT %1 AS r FROM "
+                                   "Kunden ORDER BY ID)")
+                        .arg(columns.join(QStringLiteral(" || '|' || "))));
+}
+
 } // namespace
 
 class TestDbTool : public Fixture
@@ -88,6 +116,12 @@ private slots:
     void withoutFileNameTheDataFolder();
     void ratesWithOrWithoutEquals();
     void doubleDashEndsTheOptions();
+    void upgradeBringsOlderFilesUp_data();
+    void upgradeBringsOlderFilesUp();
+    void upgradeRefusesAndChangesNothing_data();
+    void upgradeRefusesAndChangesNothing();
+    void newerFileIsNotOpened();
+    void checkOfAFile();
 };
 
 void TestDbTool::createMakesAnEmptyStore()
@@ -349,6 +383,174 @@ void TestDbTool::doubleDashEndsTheOptions()
     QCOMPARE(named.exitCode, 0);
     QCOMPARE(named.outText(), QStringLiteral("Die Datei --help ist angelegt (Schemaversion 2).\n"));
     QVERIFY(QFile::exists(env().path("--help")));
+}
+
+void TestDbTool::upgradeBringsOlderFilesUp_data()
+{
+    QTest::addColumn<QStringList>("setUp"); // on a new file of the current version
+    QTest::addColumn<QStringList>("said");  // the lines before the last
+    QTest::newRow("a file without the checks")
+        << (QStringList{"DROP TABLE Kunden", "DROP TABLE Schemaversion", UncheckedTable} +
+            AwkwardRows + QStringList{"CREATE INDEX Namen ON Kunden (Nachname)"})
+        << QStringList{"Die Tabelle Kunden ist mit den Regeln des aktuellen Aufbaus neu angelegt; "
+                       "ihre 3 Zeilen sind unverändert übernommen.",
+                       "Der Index KundenVon auf der Spalte Von ist angelegt.",
+                       "Die Tabelle Schemaversion ist angelegt."};
+    QTest::newRow("a file with the checks, no version table")
+        << (QStringList{"DROP TABLE Schemaversion"} + AwkwardRows)
+        << QStringList{"Der Index KundenVon auf der Spalte Von ist angelegt.",
+                       "Die Tabelle Schemaversion ist angelegt."};
+}
+
+// An older file gets the current table, index and version in one go, every
+// row as it was stored; a second upgrade has nothing to do.
+void TestDbTool::upgradeBringsOlderFilesUp()
+{
+    QFETCH(QStringList, setUp);
+    QFETCH(QStringList, said);
+    const QString file = env().dbPath();
+    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(runSql(file, setUp));
+    const QString before = storedRows(file);
+    QVERIFY(before.contains("real:3.0") && before.contains("Zoë"));
+    const QStringList indexesBefore =
+        SqlConnection(file)
+            .scalar("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'")
+            .split(',', Qt::SkipEmptyParts);
+
+    const ToolRun r = runTool({"upgrade", file});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList lines = r.outText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), said.size() + 2);
+    QCOMPARE(lines.mid(0, said.size()), said);
+    QCOMPARE(lines[said.size()],
+             "Die Datei " + file + " hat jetzt die Schemaversion 2 (vorher 1).");
+    QVERIFY(lines.last().startsWith("Die Sicherungskopie von vorher liegt unter " +
+                                    env().path("Sicherungen/Daten-")));
+    QCOMPARE(storedRows(file), before);
+    {
+        SqlConnection c(file);
+        QCOMPARE(c.scalar("SELECT group_concat(Version) FROM Schemaversion"), QString("2"));
+        const QString table =
+            c.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Kunden'");
+        QCOMPARE(table.mid(table.indexOf('(')),
+                 store::schemaSql().mid(store::schemaSql().indexOf('(')));
+        for (const QString& index : indexesBefore + QStringList{"KundenVon"})
+            QVERIFY2(c.value("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" +
+                             index + "'")
+                         .isValid(),
+                     qPrintable(index));
+    }
+    // The backup is the file as it was.
+    const QString backup = lines.last().section(" unter ", 1).chopped(1);
+    QCOMPARE(storedRows(backup), before);
+    QVERIFY(!SqlConnection(backup)
+                 .value("SELECT 1 FROM sqlite_master WHERE name = "
+                        "'Schemaversion'")
+                 .isValid());
+
+    const QByteArray upgraded = fileContents(file);
+    const ToolRun again = runTool({"upgrade", file});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.outText(), "Die Datei " + file +
+                                  " hat schon die aktuelle Schemaversion 2; es ist nichts zu "
+                                  "tun.\n");
+    QCOMPARE(fileContents(file), upgraded);
+    QVERIFY(env().open());
+    QCOMPARE(rs().RecordCount(), 3);
+}
+
+void TestDbTool::upgradeRefusesAndChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("setUp"); // on a new file of the current version
+    QTest::addColumn<QString>("reason");
+    const QStringList unchecked{"DROP TABLE Kunden", "DROP TABLE Schemaversion", UncheckedTable};
+    QTest::newRow("a date that is no date")
+        << (unchecked + AwkwardRows +
+            QStringList{"INSERT INTO Kunden (ID, Am) VALUES (9, '24.12.2026')",
+                        "INSERT INTO Kunden (ID, Am) VALUES (7, 'gestern')"})
+        << "Der Kunde mit der ID 7 verletzt die Regel \"Am IS NULL OR Am IS date(Am)\" der "
+           "neuen Tabelle Kunden. Es wurde nichts geändert.";
+    QTest::newRow("a name too long")
+        << (unchecked + QStringList{"INSERT INTO Kunden (ID, Vorname) VALUES (5, "
+                                    "'Maximilian-Alexander-Johannes')"})
+        << "Der Kunde mit der ID 5 verletzt die Regel \"length(Vorname) <= 20\"";
+    QTest::newRow("a price that is a text")
+        << (unchecked + QStringList{"INSERT INTO Kunden (ID, Preis) VALUES (3, 'zehn')"})
+        << "Der Kunde mit der ID 3 verletzt die Regel \"typeof(Preis) IN ('integer', 'real')\"";
+    QTest::newRow("a newer file")
+        << QStringList{"UPDATE Schemaversion SET Version = 3"}
+        << "hat die Schemaversion 3; dieses Programm kennt nur die Schemaversionen bis 2.";
+    QTest::newRow("no table Kunden") << QStringList{"DROP TABLE Kunden", "DROP TABLE Schemaversion"}
+                                     << "Es gibt keine Tabelle Kunden.";
+}
+
+void TestDbTool::upgradeRefusesAndChangesNothing()
+{
+    QFETCH(QStringList, setUp);
+    QFETCH(QString, reason);
+    const QString file = env().dbPath();
+    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(runSql(file, setUp));
+    const QByteArray before = fileContents(file);
+    const ToolRun r = runTool({"upgrade", file});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.startsWith("ravelon-db: Die Datei " + file) && r.err.contains(reason),
+             qPrintable(r.err));
+    QCOMPARE(fileContents(file), before);
+}
+
+// Neither the program nor the tool opens a file of a newer version; the
+// message names both versions.
+void TestDbTool::newerFileIsNotOpened()
+{
+    const QString file = env().dbPath();
+    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(runSql(file, {"UPDATE Schemaversion SET Version = 3"}));
+    const QByteArray before = fileContents(file);
+    const store::OpenResult opened = OpenDatenbank(env().folder());
+    QCOMPARE(opened.status, store::OpenStatus::Newer);
+    QCOMPARE(openFailureText(opened),
+             "Die Datei " + file +
+                 " kann nicht geöffnet werden: Sie hat die Schemaversion 3; "
+                 "dieses Programm kennt nur die Schemaversionen bis 2. Bitte verwenden Sie eine "
+                 "neuere Version von Ravelon. Programm wird beendet !");
+    QCOMPARE(rs().RecordCount(), 0);
+    const ToolRun exported = runTool({"export", file});
+    QCOMPARE(exported.exitCode, 1);
+    QVERIFY2(exported.err.contains("Schemaversion 3"), qPrintable(exported.err));
+    QCOMPARE(fileContents(file), before);
+
+    // A file of the first version opens as it is.
+    QVERIFY(runSql(file, {"DROP TABLE Schemaversion"}));
+    const QByteArray older = fileContents(file);
+    QCOMPARE(OpenDatenbank(env().folder()).status, store::OpenStatus::Ok);
+    rs().close();
+    QCOMPARE(fileContents(file), older);
+}
+
+void TestDbTool::checkOfAFile()
+{
+    const QString file = env().dbPath();
+    QVERIFY(store::createStoreFile(file, nullptr));
+    const ToolRun current = runTool({"check", file});
+    QCOMPARE(current.exitCode, 0);
+    QCOMPARE(current.outText(), "Datei: in Ordnung – " + file +
+                                    "\nTabelle Kunden: in Ordnung – vollständig\n"
+                                    "Rechte: in Ordnung – Datei und Ordner sind beschreibbar.\n"
+                                    "Schemaversion: in Ordnung – 2\n");
+    QVERIFY(runSql(file, {"DROP TABLE Schemaversion"}));
+    const ToolRun older = runTool({"check", file});
+    QCOMPARE(older.exitCode, 1);
+    QVERIFY2(older.outText().endsWith("Schemaversion: FEHLER – 1, die aktuelle ist 2. Mit "
+                                      "\"ravelon-db upgrade\" wird die Tabelle auf den "
+                                      "aktuellen Stand gebracht.\n"),
+             qPrintable(older.outText()));
+    const ToolRun missing = runTool({"check", env().path("fehlt.mdb")});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.outText(),
+             "Datei: FEHLER – " + env().path("fehlt.mdb") + ": Die Datei fehlt.\n");
 }
 
 QTEST_MAIN(TestDbTool)
