@@ -114,16 +114,11 @@ QVector<server::CheckLine> checkFile(const QString& path)
                            : QStringLiteral("Die Datei oder ihr Ordner ist nicht beschreibbar.")});
     int version = 0;
     QString reason;
-    if (!store::readSchemaVersion(file.db, &version, &reason))
-        lines.append({QStringLiteral("Schemaversion"), false, reason});
-    else if (version < store::schema::Current)
-        lines.append({QStringLiteral("Schemaversion"), false,
-                      QStringLiteral("%1, die aktuelle ist %2. %3")
-                          .arg(version)
-                          .arg(store::schema::Current)
-                          .arg(store::schema::upgradeHint())});
-    else
-        lines.append({QStringLiteral("Schemaversion"), true, QString::number(version)});
+    bool passed = false;
+    if (store::readSchemaVersion(file.db, &version, &reason))
+        passed = store::schema::versionPasses(
+            version, QStringLiteral("Die Datei %1").arg(stores::shown(path)), &reason);
+    lines.append({QStringLiteral("Schemaversion"), passed, reason});
     return lines;
 }
 

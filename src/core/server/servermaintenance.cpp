@@ -212,20 +212,11 @@ QVector<CheckLine> checkServer(const QString& uri)
     }
 
     int version = 0;
-    if (!schema::readVersion(c, display, &version, &reason))
-        lines.append({QStringLiteral("Schemaversion"), false, reason});
-    else if (version > store::schema::Current)
-        lines.append(
-            {QStringLiteral("Schemaversion"), false,
-             store::schema::newerText(QStringLiteral("Die Datenbank %1").arg(display), version)});
-    else if (version < store::schema::Current)
-        lines.append({QStringLiteral("Schemaversion"), false,
-                      QStringLiteral("%1, die aktuelle ist %2. %3")
-                          .arg(version)
-                          .arg(store::schema::Current)
-                          .arg(store::schema::upgradeHint())});
-    else
-        lines.append({QStringLiteral("Schemaversion"), true, QString::number(version)});
+    bool passed = false;
+    if (schema::readVersion(c, display, &version, &reason))
+        passed = store::schema::versionPasses(
+            version, QStringLiteral("Die Datenbank %1").arg(display), &reason);
+    lines.append({QStringLiteral("Schemaversion"), passed, reason});
     return lines;
 }
 

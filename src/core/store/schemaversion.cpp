@@ -53,6 +53,20 @@ QString upgradeHint()
                           "gebracht.");
 }
 
+bool versionPasses(int version, const QString& store, QString* detail)
+{
+    if (version > Current)
+        *detail = newerText(store, version);
+    else if (version < Current)
+        *detail = QStringLiteral("%1, die aktuelle ist %2. %3")
+                      .arg(version)
+                      .arg(Current)
+                      .arg(upgradeHint());
+    else
+        *detail = QString::number(version);
+    return version == Current;
+}
+
 QString currentText(const QString& store)
 {
     return QStringLiteral("%1 hat schon die aktuelle Schemaversion %2; es ist nichts zu tun.")

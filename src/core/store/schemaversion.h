@@ -36,6 +36,9 @@ QString newerText(const QString& store, int version);
 // The sentence that follows the reason why an older store cannot be used as
 // it is.
 QString upgradeHint();
+// What check says of a store of that version (store as for newerText):
+// true for the current version.
+bool versionPasses(int version, const QString& store, QString* detail);
 // What upgrade says of a store that needs nothing.
 QString currentText(const QString& store);
 // What upgrade says at its end.
