@@ -204,9 +204,7 @@ bool CustomerEditor::mayReassign(qint32 id)
 
 void CustomerEditor::refuseReassign()
 {
-    messages::show(QStringLiteral("Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden "
-                                  "geworben ..."),
-                   Icon::Information);
+    messages::show(messages::text::cannotReassign(), Icon::Information);
 }
 
 bool CustomerEditor::mayDelete(qint32 id)
@@ -264,7 +262,7 @@ bool CustomerEditor::recruitsHimself(qint32 shownId) const
 
 void CustomerEditor::refuseSelfRecruit()
 {
-    messages::show(QStringLiteral("Kunde kann sich nicht selber werben !"), Icon::Warning);
+    messages::show(messages::text::selfRecruit(), Icon::Warning);
 }
 
 int CustomerEditor::recruiterIndex() const

@@ -136,6 +136,20 @@ inline QString noIdLeft(qint64 largestId)
         .arg(largestId);
 }
 
+// The recruiter rules: a customer with recruits keeps his recruiter (none
+// included), and nobody recruits himself. The server's trigger gives the
+// same reasons.
+inline QString cannotReassign()
+{
+    return QStringLiteral(
+        "Kunde kann nicht neu zugeordnet werden ! Er hat bereits Kunden geworben ...");
+}
+
+inline QString selfRecruit()
+{
+    return QStringLiteral("Kunde kann sich nicht selber werben !");
+}
+
 // A price beyond bounds::MaxPrice either way, the bound as the user writes it.
 inline QString priceOutOfRange(const QString& limit)
 {

@@ -3,6 +3,7 @@
 #include "core/messages/catalogue.h"
 #include "core/server/pgrows.h"
 #include "core/server/pgwait.h"
+#include "core/server/rules.h"
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
@@ -23,11 +24,14 @@ namespace {
 
 constexpr int DefaultReconnectMs = 2000;
 
-// Every write waits at most this long for the other desks' lock.
+// Every write waits at most this long for the other desks' lock. A bulk
+// operation loads old rows past the recruiter rules' trigger.
 const char* const BeginWriters = "BEGIN; SET LOCAL lock_timeout = '10s'; "
                                  "LOCK TABLE Kunden IN SHARE ROW EXCLUSIVE MODE";
-const char* const BeginExclusive = "BEGIN; SET LOCAL lock_timeout = '10s'; "
-                                   "LOCK TABLE Kunden IN EXCLUSIVE MODE";
+const QByteArray BeginExclusiveText = QByteArray("BEGIN; SET LOCAL lock_timeout = '10s'; "
+                                                 "LOCK TABLE Kunden IN EXCLUSIVE MODE; ") +
+                                      bulkLoadSql();
+const char* const BeginExclusive = BeginExclusiveText.constData();
 
 bool isTrue(const PGresult* result)
 {
@@ -454,7 +458,9 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
         return Outcome::Failed;
     }
     reach(store::BulkStep::BeforeStatement);
-    const Outcome outcome = body(error);
+    Outcome outcome = body(error);
+    if (outcome == Outcome::Failed)
+        outcome = ruleOutcome(error.code); // a refusal by the recruiter rules' trigger
     if (outcome != Outcome::Done) {
         rollback();
         return outcome;

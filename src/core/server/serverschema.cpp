@@ -1,6 +1,7 @@
 #include "core/server/serverschema.h"
 
 #include "core/server/pgconnection.h"
+#include "core/server/rules.h"
 #include "core/store/kundensatz.h"
 #include "core/store/schemaversion.h"
 
@@ -153,6 +154,12 @@ QVector<Step> steps()
                          .arg(QLatin1String(t.name)),
                      QStringLiteral("CREATE TRIGGER %1 %2")
                          .arg(QLatin1String(t.name), QLatin1String(t.definition))});
+    list.append({QStringLiteral("Die Trigger kunden_rules_insert und kunden_rules_update, die die "
+                                "Regeln der Werber prüfen, sind angelegt."),
+                 QStringLiteral("SELECT (SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = "
+                                "pg_catalog.to_regclass('kunden') AND tgname IN "
+                                "('kunden_rules_insert', 'kunden_rules_update')) < 2"),
+                 recruiterRulesSql()});
     list.append({QStringLiteral("Der Index kunden_von auf der Spalte Von ist angelegt."),
                  QStringLiteral("SELECT pg_catalog.to_regclass('kunden_von') IS NULL"),
                  QStringLiteral("CREATE INDEX IF NOT EXISTS kunden_von ON Kunden (Von)")});
