@@ -24,10 +24,20 @@ namespace {
 
 constexpr int DefaultReconnectMs = 2000;
 
-// Every write waits at most this long for the other desks' lock. A bulk
-// operation loads old rows past the recruiter rules' trigger.
-const char* const BeginWriters = "BEGIN; SET LOCAL lock_timeout = '10s'; "
-                                 "LOCK TABLE Kunden IN SHARE ROW EXCLUSIVE MODE";
+// Every write waits at most this long for the other desks' lock. A desk's
+// write takes the writers' advisory lock, on which the desks and the
+// recruiter rules' trigger serialise, and then the table lock its statements
+// take anyway, so that it reads only after a bulk operation has ended;
+// VACUUM, ANALYZE and the row writes of other sessions go on beside it. A
+// bulk operation keeps the table to itself (EXCLUSIVE conflicts with every
+// writer's ROW EXCLUSIVE) and loads old rows past the trigger, so it never
+// waits for the advisory lock; taking it first would let a script's write,
+// holding ROW EXCLUSIVE while its trigger waits for that lock, deadlock it.
+const QByteArray BeginWritersText = "BEGIN; SET LOCAL lock_timeout = '10s'; "
+                                    "SELECT pg_catalog.pg_advisory_xact_lock(" +
+                                    QByteArray::number(WriterLockKey) +
+                                    "); LOCK TABLE Kunden IN ROW EXCLUSIVE MODE";
+const char* const BeginWriters = BeginWritersText.constData();
 const QByteArray BeginExclusiveText = QByteArray("BEGIN; SET LOCAL lock_timeout = '10s'; "
                                                  "LOCK TABLE Kunden IN EXCLUSIVE MODE; ") +
                                       bulkLoadSql();
@@ -637,7 +647,7 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
 {
     qint32 id = 0;
     qint32 version = 0;
-    const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
+    const Body body = [&](EngineError& e) {
         pg::Result result;
         // The largest ID plus one, under the lock: no other desk takes it meanwhile.
         if (!run(result, "SELECT COALESCE(MAX(ID), 0)::int8 + 1 FROM Kunden", pg::Params(),
@@ -678,7 +688,12 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
             return Outcome::Failed;
         version = pg::readInt32Text(result.get());
         return Outcome::Done;
-    });
+    };
+    // A script's insert does not wait for the desks: it may take the ID
+    // between the look and the insert. Once more, with the new largest ID.
+    Outcome outcome = transaction(Lock::Writers, error, body);
+    if (outcome == Outcome::Failed && error.code == QLatin1String("23505"))
+        outcome = transaction(Lock::Writers, error, body);
     if (outcome == Outcome::Done) {
         record.ID = id;
         record.rowVersion = version;

@@ -15,9 +15,10 @@
 namespace server {
 
 // The customer store on a PostgreSQL server, through its client library.
-// Every write is one transaction that first locks the table against the
-// other writers (readers go on) and checks the row version and the
-// recruiter rules under that lock. The other programs' changes arrive as
+// Every write is one transaction that first takes the writers' advisory
+// lock (readers, VACUUM and other sessions' row writes go on) and checks the
+// row version and the recruiter rules under that lock; the server's trigger
+// checks the rules once more. The other programs' changes arrive as
 // notifications from the table's triggers. A lost connection is taken up
 // again by the next operation, and in the background while the program
 // waits.
@@ -62,7 +63,7 @@ public:
 private:
     enum class Lock
     {
-        Writers,  // SHARE ROW EXCLUSIVE: one writer at a time, readers go on
+        Writers,  // the advisory lock: one desk writer at a time, the rest go on
         Exclusive // EXCLUSIVE: the bulk operations
     };
     using Body = std::function<store::Outcome(store::EngineError&)>;
