@@ -6,6 +6,7 @@
 #include "core/server/pgbackend.h"
 #include "core/server/pgconnection.h"
 #include "core/server/pgwait.h"
+#include "core/server/rules.h"
 #include "core/server/server.h"
 #include "core/store/bulkstep.h"
 #include "core/store/database.h"
@@ -73,19 +74,24 @@ struct RawConnection
 {
     explicit RawConnection(const QString& uri) : conn(PQconnectdb(uri.toUtf8().constData())) {}
     ~RawConnection() { PQfinish(conn); }
-    // The SQLSTATE of the failure, empty on success.
+    // The SQLSTATE of the failure, empty on success; message holds the
+    // server's primary message of the failure.
     QString exec(const char* sql)
     {
         PGresult* r = PQexec(conn, sql);
         const ExecStatusType status = PQresultStatus(r);
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         const QString code = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
                                  ? QString()
                                  : QString::fromLatin1(state ? state : "?");
+        message = QString::fromUtf8(primary ? primary : "");
         PQclear(r);
         return code;
     }
+    QString exec(const QString& sql) { return exec(sql.toUtf8().constData()); }
     PGconn* conn;
+    QString message;
 };
 
 // Sets environment variables for a scope, and puts them back after.
@@ -146,11 +152,19 @@ private slots:
     void createAndLoadRoundTrip();
     void createRefusesExistingTable();
     void insertTakesLargestPlusOne();
+    void insertTriesOnceMoreWhenItsIdIsTaken();
     void guardedWritesRefusedAfterOtherChange_data();
     void guardedWritesRefusedAfterOtherChange();
     void refusedWriteKeepsRowAndTellsInGerman();
     void recruiterRulesUnderConcurrentChange_data();
     void recruiterRulesUnderConcurrentChange();
+    void deskWritesBesideMaintenanceAndScripts();
+    void triggerRefusesBrokenTree_data();
+    void triggerRefusesBrokenTree();
+    void halvesOfACircleCheckedInTurn();
+    void oldBrokenTreeKeptAsItIs();
+    void triggerRefusalIsTheRuleOutcome_data();
+    void triggerRefusalIsTheRuleOutcome();
     void bulkOperationsCoverEveryRow();
     void bulkOperationLocksOutOtherWriters();
     void outsideChangesSeenOwnNot();
@@ -358,6 +372,42 @@ void TestServer::insertTakesLargestPlusOne()
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("4"));
 }
 
+void TestServer::insertTriesOnceMoreWhenItsIdIsTaken()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    // A script's insert does not wait for the desks and may take the ID a
+    // desk chose. Here a trigger gives the desk's row an ID already taken:
+    // for "einmal" the first time only (a sequence outlives the rollback),
+    // for "immer" every time.
+    QVERIFY2(m_server.exec(db, QStringLiteral(R"(
+        CREATE SEQUENCE tries;
+        CREATE FUNCTION take_id() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+          IF NEW.Bemerkung = 'immer' OR (NEW.Bemerkung = 'einmal' AND nextval('tries') = 1) THEN
+            NEW.ID := 1;
+          END IF;
+          RETURN NEW;
+        END $$;
+        CREATE TRIGGER kunden_a_take BEFORE INSERT ON Kunden
+          FOR EACH ROW EXECUTE FUNCTION take_id();
+    )")),
+             qPrintable(m_server.error()));
+    Kundensatz once = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
+    once.Bemerkung = QStringLiteral("einmal");
+    QCOMPARE(desk->insert(once, error), Outcome::Done);
+    QCOMPARE(once.ID, 4);
+    Kundensatz always = once;
+    always.Bemerkung = QStringLiteral("immer");
+    QCOMPARE(desk->insert(always, error), Outcome::Failed);
+    QCOMPARE(error.code, QStringLiteral("23505"));
+    QCOMPARE(sql(db, QStringLiteral("SELECT ID, Bemerkung FROM Kunden ORDER BY ID")),
+             QStringLiteral("1|\n2|\n3|\n4|einmal"));
+}
+
 enum class Write
 {
     Update,
@@ -557,6 +607,247 @@ void TestServer::recruiterRulesUnderConcurrentChange()
     QCOMPARE(got, outcome);
     if (outcome != Outcome::Done)
         QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), before);
+}
+
+void TestServer::deskWritesBesideMaintenanceAndScripts()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    // Every row written notes whether its transaction held the writers' lock.
+    QVERIFY2(m_server.exec(db, QStringLiteral(R"(
+        CREATE TABLE probe (n serial, op text, advisory boolean);
+        CREATE FUNCTION probe_lock() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+          INSERT INTO probe (op, advisory) SELECT TG_OP, EXISTS (
+            SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() AND granted
+              AND locktype = 'advisory' AND objsubid = 1
+              AND ((classid::int8 << 32) | objid::int8) = %1);
+          RETURN NULL;
+        END $$;
+        CREATE TRIGGER probe AFTER INSERT OR UPDATE OR DELETE ON Kunden
+          FOR EACH ROW EXECUTE FUNCTION probe_lock();
+    )")
+                                   .arg(server::WriterLockKey)),
+             qPrintable(m_server.error()));
+
+    // VACUUM and ANALYZE hold SHARE UPDATE EXCLUSIVE while they run; the
+    // script's transaction has changed a row and goes on.
+    RawConnection maintenance(uri(db));
+    RawConnection script(uri(db));
+    QCOMPARE(maintenance.exec("BEGIN; LOCK TABLE Kunden IN SHARE UPDATE EXCLUSIVE MODE"),
+             QString());
+    QCOMPARE(script.exec("BEGIN; UPDATE Kunden SET Bemerkung = 'Skript' WHERE ID = 3"), QString());
+    Kundensatz added = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), 1);
+    QCOMPARE(desk->insert(added, error), Outcome::Done);
+    Kundensatz changed = rows[0];
+    changed.Nachname = QStringLiteral("Geändert");
+    QCOMPARE(desk->update({rows[0]}, changed, bit(kunden::Nachname), error), Outcome::Done);
+    QCOMPARE(desk->remove({rows[1]}, error), Outcome::Done);
+    QCOMPARE(maintenance.exec("COMMIT"), QString());
+    QCOMPARE(script.exec("COMMIT"), QString());
+    QCOMPARE(maintenance.exec("VACUUM ANALYZE Kunden"), QString());
+
+    QCOMPARE(sql(db, QStringLiteral("SELECT op, advisory FROM probe ORDER BY n")),
+             QStringLiteral("UPDATE|f\nINSERT|t\nUPDATE|t\nDELETE|t"));
+    QCOMPARE(sql(db, QStringLiteral("SELECT ID, Nachname, Bemerkung, Von FROM Kunden ORDER BY ID")),
+             QStringLiteral("1|Geändert||0\n3|Christ|Skript|0\n4|Kunde||1"));
+}
+
+void TestServer::triggerRefusesBrokenTree_data()
+{
+    QTest::addColumn<QString>("before"); // links made before, within the rules
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("state"); // empty: written
+    const QString himself = QStringLiteral("23R01");
+    const QString leadsBack = QStringLiteral("23R02");
+    const QString hasRecruits = QStringLiteral("23R03");
+    const QString twoByOne = QStringLiteral("UPDATE Kunden SET Von = 1 WHERE ID = 2");
+    QTest::newRow("self-recruit, new row")
+        << QString() << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 4)" << himself;
+    QTest::newRow("self-recruit") << QString() << "UPDATE Kunden SET Von = 2 WHERE ID = 2"
+                                  << himself;
+    QTest::newRow("circle of two, new row")
+        << "UPDATE Kunden SET Von = 4 WHERE ID = 1"
+        << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 1)" << leadsBack;
+    QTest::newRow("circle of three, new row")
+        << "UPDATE Kunden SET Von = 4 WHERE ID = 1; UPDATE Kunden SET Von = 1 WHERE ID = 2"
+        << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 2)" << leadsBack;
+    QTest::newRow("circle of two in one insert")
+        << QString()
+        << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 5), (5, 'Emil', 4)"
+        << leadsBack;
+    QTest::newRow("circle by a new ID")
+        << "UPDATE Kunden SET Von = 4 WHERE ID = 1"
+        << "UPDATE Kunden SET ID = 4, Von = 1 WHERE ID = 3" << leadsBack;
+    QTest::newRow("circle of two")
+        << twoByOne << "UPDATE Kunden SET Von = 2 WHERE ID = 1" << hasRecruits;
+    QTest::newRow("circle of three")
+        << twoByOne + QStringLiteral("; UPDATE Kunden SET Von = 2 WHERE ID = 3")
+        << "UPDATE Kunden SET Von = 3 WHERE ID = 1" << hasRecruits;
+    QTest::newRow("circle of two in one update")
+        << QString() << "UPDATE Kunden SET Von = 3 - ID WHERE ID IN (1, 2)" << hasRecruits;
+    QTest::newRow("new recruiter for one with recruits")
+        << twoByOne << "UPDATE Kunden SET Von = 3 WHERE ID = 1" << hasRecruits;
+    QTest::newRow("recruiter taken from one with recruits")
+        << "UPDATE Kunden SET Von = 3 WHERE ID = 1; " + twoByOne
+        << "UPDATE Kunden SET Von = 0 WHERE ID = 1" << hasRecruits;
+    QTest::newRow("new recruiter at the end of a chain")
+        << twoByOne << "UPDATE Kunden SET Von = 2 WHERE ID = 3" << QString();
+    QTest::newRow("recruiter taken from one without recruits")
+        << twoByOne << "UPDATE Kunden SET Von = 0 WHERE ID = 2" << QString();
+    QTest::newRow("new row below a chain")
+        << twoByOne << "INSERT INTO Kunden (ID, Vorname, Von) VALUES (4, 'Dora', 2)" << QString();
+}
+
+// What another program writes past the desks.
+void TestServer::triggerRefusesBrokenTree()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, statement);
+    QFETCH(QString, state);
+    const QString db = rowDatabase();
+    QVERIFY2(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES "
+                                              "(1, 'Anna'), (2, 'Bernd'), (3, 'Carla')")),
+             qPrintable(m_server.error()));
+    if (!before.isEmpty())
+        QVERIFY2(m_server.exec(db, before), qPrintable(m_server.error()));
+    const QString stored = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
+    RawConnection script(uri(db));
+    QCOMPARE(script.exec(statement), state);
+    if (state.isEmpty())
+        return;
+    QCOMPARE(script.message, state == QLatin1String("23R01") ? messages::text::selfRecruit()
+                                                             : messages::text::cannotReassign());
+    QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), stored);
+}
+
+// Two scripts each write one half of a circle at the same time: the second
+// one's check waits for the first one's transaction and sees its change.
+void TestServer::halvesOfACircleCheckedInTurn()
+{
+    const QString db = freshDatabase();
+    QVERIFY2(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES "
+                                              "(1, 'Anna'), (2, 'Bernd'), (3, 'Carla')")),
+             qPrintable(m_server.error()));
+    RawConnection first(uri(db));
+    RawConnection second(uri(db));
+    QCOMPARE(first.exec("BEGIN; UPDATE Kunden SET Von = 2 WHERE ID = 1"), QString());
+    QVERIFY(PQsendQuery(second.conn, "UPDATE Kunden SET Von = 1 WHERE ID = 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(sql(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
+                                                     "locktype = 'advisory' AND NOT granted")),
+                              QStringLiteral("1"), 20000);
+    QCOMPARE(first.exec("COMMIT"), QString());
+    QString state;
+    while (PGresult* r = PQgetResult(second.conn)) {
+        if (const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE))
+            state = QString::fromLatin1(code);
+        PQclear(r);
+    }
+    QCOMPARE(state, QStringLiteral("23R03"));
+    QCOMPARE(sql(db, QStringLiteral("SELECT ID, Von FROM Kunden ORDER BY ID")),
+             QStringLiteral("1|2\n2|0\n3|0"));
+}
+
+void TestServer::oldBrokenTreeKeptAsItIs()
+{
+    const QString db = freshDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    // As an old file may hold them: a circle of two, one who recruited
+    // himself, and a recruit of the circle.
+    QVector<Kundensatz> old = threeCustomers();
+    old[0].Von = 2;
+    old[1].Von = 1;
+    old[2].Von = 3;
+    old << customer(4, QStringLiteral("Dora"), QStringLiteral("Dorn"), 1);
+    QCOMPARE(desk->insertAll(old, error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    QCOMPARE(fullLines(rows), fullLines(old));
+
+    // Changes that leave the links as they are go through, the desk's
+    // (which writes Von as it was) and a script's.
+    Kundensatz changed = rows[0];
+    changed.Nachname = QStringLiteral("Neu");
+    QCOMPARE(desk->update({rows[0]}, changed, bit(kunden::Nachname) | bit(kunden::Von), error),
+             Outcome::Done);
+    RawConnection script(uri(db));
+    QCOMPARE(script.exec("UPDATE Kunden SET Bemerkung = 'Skript', Von = Von, Active = 0"),
+             QString());
+    // A link of the circle is still not changed; the one who recruited
+    // only himself may be mended.
+    QCOMPARE(script.exec("UPDATE Kunden SET Von = 0 WHERE ID = 1"), QStringLiteral("23R03"));
+    QCOMPARE(script.exec("UPDATE Kunden SET Von = 0 WHERE ID = 3"), QString());
+    QCOMPARE(sql(db, QStringLiteral("SELECT ID, Nachname, Bemerkung, Von FROM Kunden ORDER BY ID")),
+             QStringLiteral("1|Neu|Skript|2\n2|Berg|Skript|1\n3|Christ|Skript|0\n4|Dorn|Skript|1"));
+    // Deleting all links mends the circle.
+    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
+    QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden WHERE Von <> 0")),
+             QStringLiteral("0"));
+}
+
+void TestServer::triggerRefusalIsTheRuleOutcome_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("id");     // 0: a new customer
+    QTest::addColumn<double>("von"); // the Von slipped past the desk's check
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("new customer recruiting himself")
+        << QString() << 0 << 4.0 << Outcome::SelfRecruit;
+    QTest::newRow("new customer's recruiters leading back")
+        << "UPDATE Kunden SET Von = 4 WHERE ID = 1" << 0 << 1.0 << Outcome::LeadsBack;
+    QTest::newRow("new recruiter for one with recruits")
+        << "UPDATE Kunden SET Von = 1 WHERE ID = 2" << 1 << 3.0 << Outcome::HasRecruits;
+}
+
+// The desk checks the rules itself before it writes; when the server's
+// trigger refuses all the same, the desk gets the rule's outcome. A test
+// trigger that runs first slips a Von past the desk's check: it takes the
+// price as Von.
+void TestServer::triggerRefusalIsTheRuleOutcome()
+{
+    QFETCH(QString, before);
+    QFETCH(int, id);
+    QFETCH(double, von);
+    QFETCH(Outcome, outcome);
+    const QString db = rowDatabase();
+    auto desk = open(uri(db));
+    QVERIFY(desk);
+    EngineError error;
+    // After a bulk load on the same connection the trigger checks again.
+    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    const QVector<Kundensatz> rows = load(*desk);
+    QVERIFY2(m_server.exec(db, QStringLiteral(R"(
+        SET client_min_messages = warning;
+        CREATE OR REPLACE FUNCTION slip_von() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+          IF NEW.Bemerkung = 'untergeschoben' THEN
+            NEW.Von := NEW.Preis::int;
+          END IF;
+          RETURN NEW;
+        END $$;
+        DROP TRIGGER IF EXISTS kunden_a_slip ON Kunden;
+        CREATE TRIGGER kunden_a_slip BEFORE INSERT OR UPDATE ON Kunden
+          FOR EACH ROW EXECUTE FUNCTION slip_von();
+    )")),
+             qPrintable(m_server.error()));
+    if (!before.isEmpty())
+        QVERIFY2(m_server.exec(db, before), qPrintable(m_server.error()));
+    const QString stored = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
+
+    Kundensatz k =
+        id == 0 ? customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde")) : rows[id - 1];
+    k.Bemerkung = QStringLiteral("untergeschoben");
+    k.Preis = von;
+    const Outcome got = id == 0 ? desk->insert(k, error)
+                                : desk->update({rows[id - 1]}, k,
+                                               bit(kunden::Bemerkung) | bit(kunden::Preis), error);
+    QCOMPARE(got, outcome);
+    QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), stored);
 }
 
 void TestServer::bulkOperationsCoverEveryRow()
