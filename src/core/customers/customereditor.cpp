@@ -289,8 +289,8 @@ bool CustomerEditor::bufferRefused()
 {
     store::rs().CancelUpdate();
     const store::EngineError e = store::rs().error();
-    messages::show(messages::text::writeError(e.numberText()), Icon::Warning, Buttons::Ok,
-                   e.description);
+    messages::show(messages::text::writeError(e.numberText(), e.description), Icon::Warning,
+                   Buttons::Ok, e.description);
     return false;
 }
 
