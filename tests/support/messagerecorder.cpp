@@ -12,19 +12,20 @@ MessageRecorder::~MessageRecorder()
     guiservices::installFileDialogs(nullptr);
 }
 
-void MessageRecorder::expect(const QString& text, messages::Answer answer)
+void MessageRecorder::expect(const QString& text, messages::Answer answer, Action whileShown)
 {
-    m_expected.append({Expected::Exact, text, answer});
+    m_expected.append({Expected::Exact, text, answer, std::move(whileShown)});
 }
 
-void MessageRecorder::expectStartingWith(const QString& prefix, messages::Answer answer)
+void MessageRecorder::expectStartingWith(const QString& prefix, messages::Answer answer,
+                                         Action whileShown)
 {
-    m_expected.append({Expected::Prefix, prefix, answer});
+    m_expected.append({Expected::Prefix, prefix, answer, std::move(whileShown)});
 }
 
 void MessageRecorder::expectSaveFile(const QString& fileName)
 {
-    m_expected.append({Expected::SaveFile, fileName, messages::Answer::Ok});
+    m_expected.append({Expected::SaveFile, fileName, messages::Answer::Ok, {}});
 }
 
 QString MessageRecorder::problems() const
@@ -46,8 +47,7 @@ void MessageRecorder::reset()
 messages::Answer MessageRecorder::show(const messages::Message& message)
 {
     m_shown.append(message);
-    const messages::Answer fallback =
-        message.buttons == messages::Buttons::YesNo ? messages::Answer::No : messages::Answer::Ok;
+    const messages::Answer fallback = messages::cautiousAnswer(message.buttons);
     if (m_expected.isEmpty() || m_expected.first().kind == Expected::SaveFile) {
         m_problems << QStringLiteral("unexpected message: \"%1\"").arg(message.text);
         return fallback;
@@ -59,6 +59,15 @@ messages::Answer MessageRecorder::show(const messages::Message& message)
         m_problems << QStringLiteral("expected \"%1\", shown \"%2\"").arg(e.text, message.text);
         return fallback;
     }
+    // "Wiederholen" and "Beenden" answer only the message that offers them.
+    const bool retryOrQuit =
+        e.answer == messages::Answer::Retry || e.answer == messages::Answer::Quit;
+    if (retryOrQuit != (message.buttons == messages::Buttons::RetryQuit)) {
+        m_problems << QStringLiteral("answer does not fit the buttons of \"%1\"").arg(message.text);
+        return fallback;
+    }
+    if (e.whileShown)
+        e.whileShown();
     return e.answer;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Stands in for the message boxes, file dialogs and printers of a test. The
 // test queues every prompt it expects with its answer; a prompt that was not
 // expected, or a different one, is a failure, and so is an expected prompt
@@ -17,10 +19,16 @@ public:
     MessageRecorder();
     ~MessageRecorder() override;
 
+    // What the test does while an expected message is shown, before it is
+    // answered (a server started again before "Wiederholen").
+    using Action = std::function<void()>;
+
     // Expects a message whose text is exactly this one.
-    void expect(const QString& text, messages::Answer answer = messages::Answer::Ok);
+    void expect(const QString& text, messages::Answer answer = messages::Answer::Ok,
+                Action whileShown = {});
     // Expects a message whose text starts with this one.
-    void expectStartingWith(const QString& prefix, messages::Answer answer = messages::Answer::Ok);
+    void expectStartingWith(const QString& prefix, messages::Answer answer = messages::Answer::Ok,
+                            Action whileShown = {});
     // Expects a save-file dialog; the empty text cancels it.
     void expectSaveFile(const QString& fileName);
 
@@ -49,6 +57,7 @@ private:
         } kind;
         QString text;
         messages::Answer answer;
+        Action whileShown;
     };
     QList<Expected> m_expected;
     QList<messages::Message> m_shown;

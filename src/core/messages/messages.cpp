@@ -13,7 +13,7 @@ public:
     {
         QTextStream err(stderr);
         err << message.text << Qt::endl;
-        return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        return cautiousAnswer(message.buttons);
     }
 };
 
@@ -21,6 +21,19 @@ StderrService g_fallback;
 Service* g_service = &g_fallback;
 
 } // namespace
+
+Answer cautiousAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::RetryQuit:
+        return Answer::Quit;
+    case Buttons::Ok:
+        break;
+    }
+    return Answer::Ok;
+}
 
 QString programTitle()
 {

@@ -18,13 +18,18 @@ enum class Icon
 enum class Buttons
 {
     Ok,
-    YesNo
+    YesNo,
+    // "Wiederholen" and "Beenden": something the program cannot do without
+    // failed, and trying again may help.
+    RetryQuit
 };
 enum class Answer
 {
     Ok,
     Yes,
-    No
+    No,
+    Retry,
+    Quit
 };
 
 struct Message
@@ -41,6 +46,10 @@ public:
     virtual ~Service() = default;
     virtual Answer show(const Message& message) = 0;
 };
+
+// The answer of a message that is not asked: No, Quit or Ok, whichever
+// leaves everything as it is.
+Answer cautiousAnswer(Buttons buttons);
 
 // The caption every message carries unless it names another.
 QString programTitle();

@@ -95,6 +95,14 @@ messages::Answer MessageBoxService::show(const messages::Message& message)
 {
     QMessageBox box(boxIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    if (message.buttons == messages::Buttons::RetryQuit) {
+        QPushButton* retry = box.addButton(QStringLiteral("Wiederholen"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(QStringLiteral("Beenden"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(quit);
+        box.exec();
+        return box.clickedButton() == retry ? messages::Answer::Retry : messages::Answer::Quit;
+    }
     if (message.buttons == messages::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
