@@ -5,7 +5,8 @@
 // server), and a server that cannot be used stops the start with a German
 // message that names no password. A save the server keeps waiting leaves
 // the window painting, shows the busy window with "Abbrechen" and ends
-// within the deadline when the server says nothing.
+// within the deadline when the server says nothing. A server that cannot
+// be reached may be tried again at the start.
 
 #include "support/fixture.h"
 #include "support/pgserver.h"
@@ -97,10 +98,13 @@ private slots:
     void stoppedServerEndsSave();
     void lockedRowShowsBusyWindow_data();
     void lockedRowShowsBusyWindow();
+    void unreachableServerOffersRetry_data();
+    void unreachableServerOffersRetry();
 
 private:
-    // A database of its own holding the customers, named in Datenbank.ini,
-    // and the program started on it.
+    // A database of its own holding the customers, named in Datenbank.ini.
+    QString makeDatabase(const QList<Kundensatz>& customers);
+    // The same, and the program started on it.
     QString startOn(const QList<Kundensatz>& customers);
     // Customer 2's names as the store holds them, read as another program
     // would.
@@ -136,12 +140,14 @@ void TestDesks::cleanup()
     server::pg::setCancelGrace(2000);
     busywindow::setDelay(1000);
     busywindow::installShownHook(nullptr);
+    if (!m_server.isRunning())
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     startup::finish();
     store::rs().close();
     Fixture::cleanup();
 }
 
-QString TestDesks::startOn(const QList<Kundensatz>& customers)
+QString TestDesks::makeDatabase(const QList<Kundensatz>& customers)
 {
     m_db = QStringLiteral("desks%1").arg(++m_databases);
     if (!m_server.createDatabase(m_db))
@@ -161,6 +167,13 @@ QString TestDesks::startOn(const QList<Kundensatz>& customers)
             return failure.description;
     }
     writeDatenbankIni(uri);
+    return QString();
+}
+
+QString TestDesks::startOn(const QList<Kundensatz>& customers)
+{
+    if (const QString failure = makeDatabase(customers); !failure.isEmpty())
+        return failure;
     if (!startup::start(env().folder()))
         return QStringLiteral("start failed");
     return QString();
@@ -498,9 +511,8 @@ void TestDesks::unusableServerStops_data()
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("starts");
     QTest::addColumn<QString>("absent"); // a text the message must not hold
-    QTest::newRow("nobody listens")
-        << QString("postgresql:///kunden?host=/nonexistent/ravelon&port=1")
-        << QString("Der Server ") << QString("port=1");
+    // Refusals: trying again would not help.
+    QTest::newRow("unknown database") << m_server.uri("keine") << QString("") << QString("user=");
     QTest::newRow("password in the URI")
         << QString("postgresql://kasse:streng-geheim@localhost/kunden") << QString("")
         << QString("streng-geheim");
@@ -629,6 +641,46 @@ void TestDesks::lockedRowShowsBusyWindow()
     QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), stored);
     QCOMPARE(store::rs().records().at(1).Vorname, stored);
+}
+
+void TestDesks::unreachableServerOffersRetry_data()
+{
+    QTest::addColumn<QList<messages::Answer>>("answers");
+    QTest::addColumn<bool>("opens");
+    // The server comes back while the last "Wiederholen" is asked.
+    QTest::newRow("Wiederholen until it is back")
+        << QList<messages::Answer>{messages::Answer::Retry, messages::Answer::Retry} << true;
+    QTest::newRow("Beenden") << QList<messages::Answer>{messages::Answer::Quit} << false;
+    QTest::newRow("Wiederholen, then Beenden")
+        << QList<messages::Answer>{messages::Answer::Retry, messages::Answer::Quit} << false;
+}
+
+void TestDesks::unreachableServerOffersRetry()
+{
+    QFETCH(QList<messages::Answer>, answers);
+    QFETCH(bool, opens);
+    const QString failure = makeDatabase({customer(1, "Anna", "A")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const bool last = i == answers.size() - 1;
+        rec().expectStartingWith("Der Server ", answers[i], [this, last, opens] {
+            if (last && opens)
+                QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        });
+    }
+    QCOMPARE(startup::start(env().folder()), opens);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    for (const messages::Message& shown : rec().shown()) {
+        QCOMPARE(shown.buttons, messages::Buttons::RetryQuit);
+        QCOMPARE(shown.icon, messages::Icon::Warning);
+        QVERIFY2(shown.text.contains(server::displayName(m_server.uri(m_db))),
+                 qPrintable(shown.text));
+        QVERIFY2(shown.text.contains("\"Wiederholen\""), qPrintable(shown.text));
+    }
+    QCOMPARE(store::rs().isOpen(), opens);
+    if (opens)
+        QCOMPARE(store::rs().records().constFirst().Vorname, QString("Anna"));
 }
 
 QTEST_MAIN(TestDesks)

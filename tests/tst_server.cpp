@@ -175,6 +175,8 @@ private slots:
     void unansweredOrCancelledStatementEnds();
     void openRefusals_data();
     void openRefusals();
+    void openTellsUnreachableFromRefused_data();
+    void openTellsUnreachableFromRefused();
     void leastPrivilegeRole();
     void serverNames_data();
     void serverNames();
@@ -1282,6 +1284,53 @@ void TestServer::openRefusals()
     // Nor the user: the server's texts have it left out.
     QVERIFY2(!result.reason.contains(QStringLiteral("\"%1\"").arg(PgServer::passwordRole())),
              qPrintable(result.reason));
+}
+
+void TestServer::openTellsUnreachableFromRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("sql"); // run first, as the superuser
+    QTest::addColumn<bool>("unreachable");
+
+    const QString good = freshDatabase();
+    const QString kasse = m_server.uri(good, PgServer::passwordRole());
+    QString wrongPort = uri(good);
+    wrongPort.replace(QStringLiteral("port=%1").arg(m_server.port()),
+                      QStringLiteral("port=%1").arg(m_server.port() + 1));
+    QTest::newRow("no server on the port") << wrongPort << QStringList() << QString() << true;
+    QTest::newRow("no such socket folder")
+        << QStringLiteral("postgresql:///%1?host=/nonexistent/ravelon&port=1").arg(good)
+        << QStringList() << QString() << true;
+    QTest::newRow("too many connections")
+        << kasse << QStringList() << QStringLiteral("ALTER ROLE kasse CONNECTION LIMIT 0") << true;
+    QTest::newRow("wrong password")
+        << kasse << QStringList{QStringLiteral("PGPASSWORD=falsch")} << QString() << false;
+    QTest::newRow("no password") << kasse
+                                 << QStringList{QStringLiteral("PGPASSFILE=/nonexistent/pgpass")}
+                                 << QString() << false;
+    QTest::newRow("unknown database")
+        << uri(QStringLiteral("nirgends")) << QStringList() << QString() << false;
+    QTest::newRow("no table Kunden")
+        << uri(freshDatabase(false)) << QStringList() << QString() << false;
+}
+
+void TestServer::openTellsUnreachableFromRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, sql);
+    QFETCH(bool, unreachable);
+    if (!sql.isEmpty())
+        QVERIFY2(m_server.exec(QStringLiteral("postgres"), sql), qPrintable(m_server.error()));
+    store::OpenResult result;
+    {
+        const ScopedEnv scoped(environment);
+        QVERIFY(!server::openServer(address, result));
+    }
+    QVERIFY(m_server.exec(QStringLiteral("postgres"), "ALTER ROLE kasse CONNECTION LIMIT -1"));
+    QCOMPARE(result.status, store::OpenStatus::ServerFailed);
+    QVERIFY2(result.unreachable == unreachable, qPrintable(result.reason));
 }
 
 void TestServer::leastPrivilegeRole()

@@ -130,15 +130,39 @@ void stopFollowing()
     delete follower().data();
 }
 
+// The message of a server that could not be reached at the start, which
+// offers to try again.
+QString unreachableText(const store::OpenResult& result)
+{
+    return result.reason + QStringLiteral("\n\nOhne den Server kann Ravelon nicht arbeiten. "
+                                          "\"Wiederholen\" versucht es noch einmal, \"Beenden\" "
+                                          "beendet das Programm.");
+}
+
+// Opens the server's store; while the server cannot be reached, the user
+// may try again. Null when the program is to end, the message shown.
+std::unique_ptr<store::Backend> openServer(const QString& uri)
+{
+    for (;;) {
+        store::OpenResult result;
+        if (std::unique_ptr<store::Backend> backend = server::openServer(uri, result))
+            return backend;
+        if (!result.unreachable) {
+            messages::show(openFailureText(result), messages::Icon::Critical);
+            return nullptr;
+        }
+        if (messages::show(unreachableText(result), messages::Icon::Warning,
+                           messages::Buttons::RetryQuit) != messages::Answer::Retry)
+            return nullptr;
+    }
+}
+
 bool startOnServer(const QString& uri)
 {
     store::rs().close();
-    store::OpenResult result;
-    std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
-    if (!backend) {
-        messages::show(openFailureText(result), messages::Icon::Critical);
+    std::unique_ptr<store::Backend> backend = openServer(uri);
+    if (!backend)
         return false;
-    }
     const QString name = backend->name();
     if (!store::rs().attach(std::move(backend))) {
         messages::show(QStringLiteral("Die Kunden der Datenbank %1 konnten nicht gelesen werden: "

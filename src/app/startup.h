@@ -32,7 +32,9 @@ QString readOnlyWarning(const QString& path);
 // Opens Daten.mdb of the folder as the shared store, makes the first backup
 // of the day and loads the rates. On any failure to open the stop message has
 // been shown and false is returned: the program must end before a window
-// shows. A failed backup is only a warning. A store that cannot be written is
+// shows. A server named in Datenbank.ini that cannot be reached is offered
+// to be tried again ("Wiederholen") until it opens or the user ends the
+// program ("Beenden"). A failed backup is only a warning. A store that cannot be written is
 // named in a warning before the rates are loaded; the program then runs on
 // it, every write refused. Marks this program's use of the store for the run,
 // and names the other programs that use it.

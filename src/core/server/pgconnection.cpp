@@ -144,6 +144,35 @@ QString localUser()
     return qEnvironmentVariable("USER");
 }
 
+// Whether the connection got as far as a server: past the socket's
+// connecting, the server was reached whatever it answered.
+bool reachedServer(PGconn* conn)
+{
+    const ConnStatusType status = PQstatus(conn);
+    return status != CONNECTION_STARTED && status != CONNECTION_NEEDED && status != CONNECTION_BAD;
+}
+
+// Whether a failed connection could not reach a server that may be there
+// later: no answer in time, no server answering on the way (refused, no
+// route, no such socket), or one that said it cannot take the connection
+// now (starting up, shutting down, too many connections). A server that
+// refused the login, the database or the session, or a failure after the
+// server was reached without its error code (a password the library has
+// none for, the TLS handshake, a read-only session), is no such case.
+bool cannotReach(PGconn* conn, bool timedOut, bool reached)
+{
+    if (timedOut)
+        return true;
+    static const QRegularExpression codeOf(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    QString code;
+    for (auto it = codeOf.globalMatch(QString::fromUtf8(PQerrorMessage(conn))); it.hasNext();)
+        code = it.next().captured(1);
+    if (code.isEmpty())
+        return !reached;
+    return code == QLatin1String("57P03") || code == QLatin1String("53300") ||
+           code == QLatin1String("57P01");
+}
+
 } // namespace
 
 QString applicationName()
@@ -229,8 +258,10 @@ QString ConnectOptions::parse(const QString& uri)
     return QString();
 }
 
-Connection connect(const ConnectOptions& options, const QString& display, QString* reason)
+Connection connect(const ConnectOptions& options, const QString& display, QString* reason,
+                   bool* unreachable)
 {
+    bool reached = false;
     Connection conn(PQconnectStartParams(options.keywords(), options.values(), 1));
     if (!conn) {
         *reason = QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
@@ -265,6 +296,7 @@ Connection connect(const ConnectOptions& options, const QString& display, QStrin
                 break;
             }
             state = PQconnectPoll(conn.get());
+            reached = reached || reachedServer(conn.get());
         }
     }
     if (!timedOut && PQstatus(conn.get()) == CONNECTION_OK) {
@@ -275,6 +307,8 @@ Connection connect(const ConnectOptions& options, const QString& display, QStrin
         return conn;
     }
     *reason = connectFailure(conn.get(), display, timedOut);
+    if (unreachable)
+        *unreachable = cannotReach(conn.get(), timedOut, reached);
     return {};
 }
 

@@ -92,8 +92,10 @@ QString applicationName();
 
 // Connects and waits for the connection. On failure returns null and sets
 // *reason to the German sentence for the stop message, naming the server as
-// display.
-Connection connect(const ConnectOptions& options, const QString& display, QString* reason);
+// display, and *unreachable (when given) to whether the server could not be
+// reached rather than refused.
+Connection connect(const ConnectOptions& options, const QString& display, QString* reason,
+                   bool* unreachable = nullptr);
 
 // Values bound to a statement, each with its type, in the server's binary
 // form.

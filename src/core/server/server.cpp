@@ -94,9 +94,11 @@ std::unique_ptr<store::Backend> openServer(const QString& uri, store::OpenResult
         result = failed(display, reason);
         return nullptr;
     }
-    pg::Connection conn = pg::connect(options, display, &reason);
+    bool unreachable = false;
+    pg::Connection conn = pg::connect(options, display, &reason, &unreachable);
     if (!conn) {
         result = failed(display, reason);
+        result.unreachable = unreachable;
         return nullptr;
     }
     reason = checkTable(conn.get(), display);

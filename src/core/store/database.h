@@ -29,6 +29,10 @@ struct OpenResult
     OpenStatus status = OpenStatus::Ok;
     QString path;   // the file that was looked at (the expected path when missing)
     QString reason; // German, for the stop message
+    // A server that could not be reached (it is down, starting, shutting
+    // down, full, or the network does not get there), as opposed to one that
+    // refused: trying again later may help.
+    bool unreachable = false;
 };
 
 // Looks up "daten.mdb" in the folder without regard to case; an exact match
