@@ -6,16 +6,19 @@
 // message that names no password. A save the server keeps waiting leaves
 // the window painting, shows the busy window with "Abbrechen" and ends
 // within the deadline when the server says nothing. A server that cannot
-// be reached may be tried again at the start.
+// be reached may be tried again at the start; one that goes away during
+// work is told once; a connection made anew reads only what changed.
 
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
 #include "support/widgets.h"
 
+#include "app/outsidechanges.h"
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
 #include "core/server/pgwait.h"
+#include "core/server/pgbackend.h"
 #include "core/server/server.h"
 #include "core/settings/appsettings.h"
 #include "core/store/recordset.h"
@@ -100,6 +103,9 @@ private slots:
     void lockedRowShowsBusyWindow();
     void unreachableServerOffersRetry_data();
     void unreachableServerOffersRetry();
+    void serverAwayToldOnce();
+    void reconnectReadsOnlyWhatChanged_data();
+    void reconnectReadsOnlyWhatChanged();
 
 private:
     // A database of its own holding the customers, named in Datenbank.ini.
@@ -119,6 +125,13 @@ private:
     void stopDeskBackend();
 
     qint64 m_stopped = 0;
+    // The same, opened as the shared recordset with a follower, without the
+    // start-up: the back end tries again every 10 ms.
+    QString openOn(const QList<Kundensatz>& customers);
+
+    // The back end and follower of openOn.
+    server::PgBackend* m_desk = nullptr;
+    std::unique_ptr<OutsideChangeFollower> m_follower;
 
     PgServer m_server;
     int m_databases = 0;
@@ -142,6 +155,8 @@ void TestDesks::cleanup()
     busywindow::installShownHook(nullptr);
     if (!m_server.isRunning())
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    m_follower.reset();
+    m_desk = nullptr;
     startup::finish();
     store::rs().close();
     Fixture::cleanup();
@@ -228,6 +243,22 @@ void TestDesks::stopDeskBackend()
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
     m_stopped = pid;
+}
+
+QString TestDesks::openOn(const QList<Kundensatz>& customers)
+{
+    if (const QString failure = makeDatabase(customers); !failure.isEmpty())
+        return failure;
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(m_server.uri(m_db), result);
+    if (!backend)
+        return result.reason;
+    m_desk = static_cast<server::PgBackend*>(backend.get());
+    m_desk->setReconnectInterval(10);
+    if (!store::rs().attach(std::move(backend)))
+        return store::rs().error().description;
+    m_follower = std::make_unique<OutsideChangeFollower>();
+    return QString();
 }
 
 void TestDesks::windowsShowWhatTheFileShows()
@@ -681,6 +712,96 @@ void TestDesks::unreachableServerOffersRetry()
     QCOMPARE(store::rs().isOpen(), opens);
     if (opens)
         QCOMPARE(store::rs().records().constFirst().Vorname, QString("Anna"));
+}
+
+void TestDesks::serverAwayToldOnce()
+{
+    const QString failure = openOn({customer(1, "Anna", "A")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_follower->setLostNoticeMs(100);
+    const QString lost =
+        QStringLiteral("Der Server %1 ist nicht erreichbar.").arg(store::rs().fileName());
+    const QString back =
+        QStringLiteral("Der Server %1 ist wieder erreichbar").arg(store::rs().fileName());
+
+    rec().expectStartingWith(lost, messages::Answer::Ok);
+    QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(rec().shown().size(), 1, 5000);
+    QCOMPARE(rec().shown().constFirst().icon, messages::Icon::Warning);
+    // However often the desk tries again, it says so once.
+    const int attempts = m_desk->reconnectAttempts();
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk->reconnectAttempts() >= attempts + 10, 5000);
+    QCOMPARE(rec().shown().size(), 1);
+
+    rec().expectStartingWith(back, messages::Answer::Ok);
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(rec().shown().size(), 2, 5000);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(rec().shown().constLast().icon, messages::Icon::Information);
+    QVERIFY(store::rs().isConnected());
+}
+
+void TestDesks::reconnectReadsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("records"); // Vorname of every record afterwards
+    QTest::addColumn<QStringList>("told");    // what the change hooks heard
+    QTest::newRow("changed") << "UPDATE Kunden SET Vorname = 'Berta' WHERE ID = 2"
+                             << QStringList{"Anna", "Berta", "Carla"} << QStringList{"Replacing 1"};
+    QTest::newRow("added") << "INSERT INTO Kunden (ID, Vorname) VALUES (7, 'Gero')"
+                           << QStringList{"Anna", "Bernd", "Carla", "Gero"}
+                           << QStringList{"Added 3"};
+    QTest::newRow("removed") << "DELETE FROM Kunden WHERE ID = 1" << QStringList{"Bernd", "Carla"}
+                             << QStringList{"Removing 0"};
+    // More than a statement's notification tells one by one: read whole.
+    QStringList many{"Anna", "Bernd", "Carla"};
+    for (int id = 10; id <= 110; ++id)
+        many << "Viele";
+    QTest::newRow("many added")
+        << "INSERT INTO Kunden (ID, Vorname) SELECT g, 'Viele' FROM generate_series(10, 110) g"
+        << many << QStringList{"Whole -1"};
+    QTest::newRow("changed and changed back")
+        << "UPDATE Kunden SET Vorname = 'X' WHERE ID = 3; "
+           "UPDATE Kunden SET Vorname = 'Carla' WHERE ID = 3"
+        << QStringList{"Anna", "Bernd", "Carla"} << QStringList{"Replacing 2"};
+}
+
+void TestDesks::reconnectReadsOnlyWhatChanged()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, told);
+    const QString failure =
+        openOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B"), customer(3, "Carla", "C")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QStringList heard;
+    const int hook =
+        store::rs().addChangeHook([&heard](store::Recordset::Change change, int index) {
+            static const char* const names[] = {"Replacing", "Removing", "Added", "Whole"};
+            heard << QStringLiteral("%1 %2").arg(names[int(change)]).arg(index);
+        });
+
+    // Another program ends the desk's session and changes the table before
+    // the desk is back: the change is not told to it.
+    QVERIFY2(m_server.exec(m_db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() "
+                                 "AND pid <> pg_backend_pid(); " +
+                                     sql),
+             qPrintable(m_server.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk->reconnectAttempts() > 0 && m_desk->isConnected(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(heard, told, 5000);
+    store::rs().removeChangeHook(hook);
+    QStringList held;
+    for (const Kundensatz& k : store::rs().records())
+        held << k.Vorname;
+    QCOMPARE(held, records);
+    QString out;
+    QVERIFY(
+        m_server.exec(m_db, "SELECT string_agg(Version::text, ',' ORDER BY ID) FROM Kunden", &out));
+    QStringList versions;
+    for (const Kundensatz& k : store::rs().records())
+        versions << QString::number(k.rowVersion);
+    QCOMPARE(versions.join(','), out);
 }
 
 QTEST_MAIN(TestDesks)

@@ -2,7 +2,8 @@
 // them: the copy and both lists follow between handlers, the selection and
 // the boxes stay, the accounting tree is drawn anew only when the shown
 // customer's downline changed, and a customer removed meanwhile cannot be
-// saved. The store here is a file whose changes are told by hand.
+// saved; a server that stays away is told once, between handlers, and so
+// is its return. The store here is a file whose changes are told by hand.
 
 #include "support/fixture.h"
 #include "support/sqlconnection.h"
@@ -17,6 +18,7 @@
 #include "gui/customers/Form_KV.h"
 #include "gui/widgets/customerlistmodel.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -39,6 +41,11 @@ public:
         m_callback = std::move(callback);
     }
     store::OutsideChanges takeOutsideChanges() override { return std::exchange(m_changes, {}); }
+    bool isConnected() const override
+    {
+        ++m_looks;
+        return m_connected;
+    }
 
     void tell(const QVector<qint32>& ids, bool whole = false)
     {
@@ -47,10 +54,21 @@ public:
         if (m_callback)
             m_callback();
     }
+    // The connection goes away or comes back, as a server's back end tells.
+    void setConnected(bool connected)
+    {
+        m_connected = connected;
+        if (m_callback)
+            m_callback();
+    }
+    // How often the program asked whether the store can be reached.
+    int looks() const { return m_looks; }
 
 private:
     std::function<void()> m_callback;
     store::OutsideChanges m_changes;
+    bool m_connected = true;
+    mutable int m_looks = 0;
 };
 
 QStringList rowsOf(const QAbstractItemModel* model)
@@ -81,6 +99,7 @@ private slots:
     void listsFollowWithSelectionAndBoxesKept();
     void removedWhileShownIsRefusedOnSave();
     void treeDrawnAnewOnlyForTheShownDownline();
+    void serverAwayToldBetweenHandlers();
 
 private:
     // Opens the fixture's file through a told back end, with the follower.
@@ -228,6 +247,33 @@ void TestOutside::treeDrawnAnewOnlyForTheShownDownline()
     QTRY_COMPARE_WITH_TIMEOUT(treeTexts(ab).size(), 4, 1000);
     QVERIFY(child<QLabel>(ab, "Label_Preis")->text() != preis);
     QCOMPARE(selectedRow(ab), 0);
+}
+
+void TestOutside::serverAwayToldBetweenHandlers()
+{
+    m_follower->setLostNoticeMs(0);
+    m_follower->setRetryMs(1);
+    const QString server = QStringLiteral("Der Server %1 ist ").arg(store::rs().fileName());
+    {
+        // A handler's dialog is open while the server goes away and stays
+        // away: the follower keeps looking, but says nothing yet.
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QApplication::activeModalWidget());
+        m_told->setConnected(false);
+        const int looks = m_told->looks();
+        QTRY_VERIFY_WITH_TIMEOUT(m_told->looks() >= looks + 5, 1000);
+        QVERIFY(rec().shown().isEmpty());
+        rec().expectStartingWith(server + "nicht erreichbar.");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rec().shown().size(), 1, 1000);
+    QCOMPARE(rec().shown().constFirst().icon, messages::Icon::Warning);
+
+    rec().expectStartingWith(server + "wieder erreichbar");
+    m_told->setConnected(true);
+    QTRY_COMPARE_WITH_TIMEOUT(rec().shown().size(), 2, 1000);
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 }
 
 QTEST_MAIN(TestOutside)

@@ -1004,7 +1004,7 @@ void TestServer::lostConnectionFailsThenReconnects()
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     QTRY_VERIFY_WITH_TIMEOUT(desk->isConnected(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
-    QVERIFY(desk->takeOutsideChanges().whole); // changes may have been missed
+    QVERIFY(desk->takeOutsideChanges().checkVersions); // changes may have been missed
     QCOMPARE(fullLines(load(*desk)), fullLines(rows));
     QCOMPARE(desk->update({rows[1]}, k, bit(kunden::Vorname), error), Outcome::Done);
 
@@ -1029,7 +1029,7 @@ void TestServer::nextOperationReconnects()
     Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
     QCOMPARE(desk->insert(k, error), Outcome::Done);
     QCOMPARE(k.ID, 4);
-    QVERIFY(desk->takeOutsideChanges().whole);
+    QVERIFY(desk->takeOutsideChanges().checkVersions);
     QCOMPARE(load(*desk).size(), 4);
 }
 

@@ -1,5 +1,6 @@
 #include "app/outsidechanges.h"
 
+#include "core/messages/messages.h"
 #include "core/server/pgwait.h"
 #include "core/store/recordset.h"
 #include "gui/windows/windows.h"
@@ -7,10 +8,42 @@
 #include <QApplication>
 #include <QThread>
 
+#include <utility>
+
+namespace {
+
+// A nested event loop belongs to a message box or dialog opened by a
+// handler that is still running, or waits for the server's answer.
+bool handlerRunning()
+{
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+           server::pg::isWaiting();
+}
+
+QString lostText(const QString& server)
+{
+    return QStringLiteral("Der Server %1 ist nicht erreichbar. Bis er wieder erreichbar ist, "
+                          "können keine Änderungen gespeichert werden, und die Änderungen der "
+                          "anderen Arbeitsplätze erscheinen nicht. Ravelon verbindet sich von "
+                          "selbst wieder.")
+        .arg(server);
+}
+
+QString backText(const QString& server)
+{
+    return QStringLiteral("Der Server %1 ist wieder erreichbar; Änderungen werden wieder "
+                          "gespeichert.")
+        .arg(server);
+}
+
+} // namespace
+
 OutsideChangeFollower::OutsideChangeFollower(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OutsideChangeFollower::follow);
+    m_lostTimer.setSingleShot(true);
+    connect(&m_lostTimer, &QTimer::timeout, this, &OutsideChangeFollower::tellLost);
     store::rs().setOutsideChangeCallback([this] { changesWaiting(); });
 }
 
@@ -21,6 +54,8 @@ OutsideChangeFollower::~OutsideChangeFollower()
 
 void OutsideChangeFollower::changesWaiting()
 {
+    // The time the server is away counts from now, whatever runs.
+    watchConnection();
     // Posted, so that the changes are taken when the current event is done.
     if (!m_timer.isActive())
         m_timer.start(0);
@@ -28,13 +63,45 @@ void OutsideChangeFollower::changesWaiting()
 
 void OutsideChangeFollower::follow()
 {
-    // A nested event loop belongs to a message box or dialog opened by a
-    // handler that is still running, or waits for the server's answer.
-    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
-        server::pg::isWaiting()) {
+    if (handlerRunning()) {
         m_timer.start(m_retryMs);
         return;
     }
     if (store::rs().takeOutsideChanges())
         Windows::instance().followStoreChanges();
+    watchConnection();
+    // Away again meanwhile: the next message tells of that.
+    if (std::exchange(m_tellBack, false) && store::rs().isConnected())
+        messages::show(backText(store::rs().fileName()), messages::Icon::Information);
+}
+
+void OutsideChangeFollower::watchConnection()
+{
+    if (!store::rs().isConnected()) {
+        if (!m_toldLost && !m_lostTimer.isActive())
+            m_lostTimer.start(m_lostNoticeMs);
+        return;
+    }
+    m_lostTimer.stop();
+    if (m_toldLost) {
+        m_toldLost = false;
+        m_tellBack = true;
+        if (!m_timer.isActive())
+            m_timer.start(0);
+    }
+}
+
+void OutsideChangeFollower::tellLost()
+{
+    if (store::rs().isConnected())
+        return;
+    if (handlerRunning()) {
+        m_lostTimer.start(m_retryMs);
+        return;
+    }
+    // Once for each time the server goes away, however often the store
+    // tries again meanwhile.
+    m_toldLost = true;
+    m_tellBack = false;
+    messages::show(lostText(store::rs().fileName()), messages::Icon::Warning);
 }

@@ -7,6 +7,8 @@
 // shared copy and the open lists, between handlers only: never while a
 // handler runs or its message box or dialog is open (the recordset would
 // change under it), but at the next turn of the main event loop after that.
+// Tells the user, once, when the server has stayed away for a while, and
+// again when it is back.
 class OutsideChangeFollower : public QObject
 {
 public:
@@ -15,11 +17,22 @@ public:
 
     // How long to wait before looking again while a dialog holds the loop.
     void setRetryMs(int ms) { m_retryMs = ms; }
+    // How long the server may stay away before the user is told; 10 seconds
+    // unless set.
+    void setLostNoticeMs(int ms) { m_lostNoticeMs = ms; }
 
 private:
     void changesWaiting();
     void follow();
+    // Starts the wait for the message when the server went away, ends it
+    // when it is back.
+    void watchConnection();
+    void tellLost();
 
     QTimer m_timer;
+    QTimer m_lostTimer;
     int m_retryMs = 200;
+    int m_lostNoticeMs = 10000;
+    bool m_toldLost = false;
+    bool m_tellBack = false;
 };

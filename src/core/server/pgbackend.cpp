@@ -89,7 +89,11 @@ void addColumn(pg::Params& params, const Kundensatz& k, int column)
 
 const char* PgBackend::listenSql()
 {
-    return "LISTEN kunden";
+    // A desk's session is idle by its nature while it waits for the others'
+    // changes; the setting is there from version 14 on.
+    return "SELECT pg_catalog.set_config(name, '0', false) FROM pg_catalog.pg_settings "
+           "WHERE name = 'idle_session_timeout'; "
+           "LISTEN kunden";
 }
 
 PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display)
@@ -168,10 +172,13 @@ store::EngineError PgBackend::lostError(const QString& reason) const
 void PgBackend::markLost()
 {
     stopWatching();
+    const bool wasThere = !m_lost;
     m_lost = true;
     m_attempting = false;
     if (m_read && !m_retry.isActive())
         m_retry.start();
+    if (wasThere)
+        tellConnectionState();
 }
 
 bool PgBackend::reattach()
@@ -182,13 +189,31 @@ bool PgBackend::reattach()
     m_lost = false;
     m_attempting = false;
     m_retry.stop();
-    // What the others changed while the connection was away is unknown.
-    m_changedWhole = true;
-    m_changedIds.clear();
+    // What the others changed while the connection was away was not told;
+    // the row versions show it. The IDs told before stay changed.
+    m_checkVersions = true;
     if (m_read && setSocket(*m_read))
         m_read->setEnabled(true);
-    scheduleCallback();
+    tellConnectionState();
     return true;
+}
+
+void PgBackend::tellConnectionState()
+{
+    if (!m_callback || m_stateQueued || !m_read)
+        return;
+    m_stateQueued = true;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            m_stateQueued = false;
+            if (!m_callback)
+                return;
+            // The callback may end this back end.
+            const std::function<void()> callback = m_callback;
+            callback();
+        },
+        Qt::QueuedConnection);
 }
 
 bool PgBackend::reconnectNow(EngineError& error)
@@ -233,6 +258,7 @@ void PgBackend::startAttempt()
 {
     if (!m_lost || m_attempting || !m_read)
         return;
+    ++m_attempts;
     if (!PQresetStart(m_conn.get())) {
         m_retry.start();
         return;
@@ -359,10 +385,76 @@ store::OutsideChanges PgBackend::takeOutsideChanges()
     if (!changes.whole) {
         changes.ids = QVector<qint32>(m_changedIds.cbegin(), m_changedIds.cend());
         std::sort(changes.ids.begin(), changes.ids.end());
+        changes.checkVersions = m_checkVersions;
     }
     m_changedWhole = false;
+    m_checkVersions = false;
     m_changedIds.clear();
     return changes;
+}
+
+namespace {
+
+// The values of a one-dimensional array of integers in the server's binary
+// form, each handed to take with its index; false when the value is no such
+// array of count values or holds a NULL.
+template <typename Take> bool readIntArray(const char* data, int size, qsizetype count, Take take)
+{
+    if (count == 0)
+        return true;
+    constexpr int Header = 5 * 4;
+    if (size < Header || pg::readInt32(data) != 1 || pg::readInt32(data + 12) != count ||
+        qint64(size) != Header + qint64(count) * 8)
+        return false;
+    const char* element = data + Header;
+    for (qsizetype i = 0; i < count; ++i, element += 8) {
+        if (pg::readInt32(element) != 4)
+            return false;
+        take(i, pg::readInt32(element + 4));
+    }
+    return true;
+}
+
+} // namespace
+
+bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error)
+{
+    rows.clear();
+    if (!ready(error))
+        return false;
+    // Two arrays in one row: eight bytes a customer on the way, where a row
+    // of its own would cost a result entry for each value.
+    const pg::Params none;
+    pg::Result result =
+        exchange("SELECT count(*)::int4, pg_catalog.array_agg(ID), pg_catalog.array_agg(Version) "
+                 "FROM (SELECT ID, Version FROM Kunden ORDER BY ID) AS t",
+                 &none, true);
+    drainNotifications();
+    if (m_interruption != Interruption::None || !pg::succeeded(result.get(), PGRES_TUPLES_OK) ||
+        PQntuples(result.get()) != 1 || PQnfields(result.get()) != 3) {
+        error = statementFailure(result.get());
+        return false;
+    }
+    const qint32 count = pg::readInt32(PQgetvalue(result.get(), 0, 0));
+    rows.resize(count);
+    const auto column = [&](int field, auto take) {
+        return count == 0 || (!PQgetisnull(result.get(), 0, field) &&
+                              readIntArray(PQgetvalue(result.get(), 0, field),
+                                           PQgetlength(result.get(), 0, field), count, take));
+    };
+    if (!column(1, [&](qsizetype i, qint32 id) { rows[i].id = id; }) ||
+        !column(2, [&](qsizetype i, qint32 version) { rows[i].version = version; })) {
+        rows.clear();
+        error = {store::ConversionError,
+                 QStringLiteral("Der Server sendet die Versionen der Kunden in unbekannter Form.")};
+        return false;
+    }
+    const auto byId = [](const store::RowVersion& a, const store::RowVersion& b) {
+        return a.id < b.id;
+    };
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), byId))
+        std::sort(rows.begin(), rows.end(), byId);
+    return true;
 }
 
 // Statements and transactions

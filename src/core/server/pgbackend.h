@@ -55,9 +55,15 @@ public:
     // server is away; 2 seconds unless set.
     void setReconnectInterval(int milliseconds);
     // Whether the connection is there (false while the server is away).
-    bool isConnected() const;
+    bool isConnected() const override;
+    // The attempts in the background to connect again, counted since the start.
+    int reconnectAttempts() const { return m_attempts; }
 
-    // The statement that LISTENs for the table's notifications.
+    bool rowVersions(QVector<store::RowVersion>& rows, store::EngineError& error) override;
+
+    // The statements that take up a connection: they LISTEN for the table's
+    // notifications and keep the server's idle_session_timeout from ending
+    // a session that waits for them.
     static const char* listenSql();
 
 private:
@@ -71,10 +77,12 @@ private:
     // Ready for a statement; connects again once when the connection is gone.
     bool ready(store::EngineError& error);
     bool reconnectNow(store::EngineError& error);
-    // Takes up a connection made anew: listens again, and everything counts
-    // as changed, for changes were missed meanwhile.
+    // Takes up a connection made anew: listens again, and the row versions
+    // are to be compared with the copy, for changes were missed meanwhile.
     bool reattach();
     void markLost();
+    // Runs the callback soon, so that the program looks at the connection.
+    void tellConnectionState();
     store::EngineError lostError(const QString& reason) const;
     // The error of a failed statement; a lost connection is noted.
     store::EngineError failure(const PGresult* result);
@@ -133,8 +141,11 @@ private:
 
     QSet<qint32> m_changedIds;
     bool m_changedWhole = false;
+    bool m_checkVersions = false;
     std::function<void()> m_callback;
     bool m_callbackQueued = false;
+    bool m_stateQueued = false;
+    int m_attempts = 0;
 
     // The watchers need an event loop; without an application object (a
     // command-line run) there are none.

@@ -88,13 +88,24 @@ struct KeptRecord
 };
 
 // What other programs changed since the last look: the customers of these
-// IDs, or everything when whole is set.
+// IDs, or everything when whole is set. checkVersions says that changes
+// may have been missed (the connection was away): then also every customer
+// whose row version differs from the copy's, and every one that is new or
+// gone, counts as changed.
 struct OutsideChanges
 {
     QVector<qint32> ids;
     bool whole = false;
+    bool checkVersions = false;
 
-    bool isEmpty() const { return ids.isEmpty() && !whole; }
+    bool isEmpty() const { return ids.isEmpty() && !whole && !checkVersions; }
+};
+
+// A row's ID and the version the server keeps of it.
+struct RowVersion
+{
+    qint32 id = 0;
+    qint32 version = 0;
 };
 
 // One store of customers: the SQLite file or a PostgreSQL server. Each write
@@ -146,6 +157,20 @@ public:
     // takeOutsideChanges then hands them over. The file never calls it.
     virtual void setOutsideChangeCallback(std::function<void()> callback) { (void)callback; }
     virtual OutsideChanges takeOutsideChanges() { return {}; }
+
+    // Whether the store can be reached now; the server's connection may be
+    // away for a while, and the outside-change callback also runs when it
+    // goes or comes back. The file is always there.
+    virtual bool isConnected() const { return true; }
+    // The ID and version of every row in ascending ID, so that a copy can be
+    // compared with the store after changes were missed; the file keeps no
+    // versions and gives none.
+    virtual bool rowVersions(QVector<RowVersion>& rows, EngineError& error)
+    {
+        rows.clear();
+        (void)error;
+        return false;
+    }
 };
 
 } // namespace store

@@ -717,6 +717,14 @@ void Recordset::takeRow(qint32 id, const Kundensatz* row)
     ++m_generation;
 }
 
+namespace {
+
+// The most customers a look at the row versions reads one by one; the
+// server's triggers tell of more as "everything".
+constexpr qsizetype ReadWholeAbove = 100;
+
+} // namespace
+
 bool Recordset::takeOutsideChanges()
 {
     if (!m_open || !m_backend || m_mode != EditMode::None)
@@ -726,6 +734,16 @@ bool Recordset::takeOutsideChanges()
         return false;
     if (changes.whole)
         return reload();
+    if (changes.checkVersions) {
+        // A store that lost the connection asks again when it is back.
+        if (!addChangedVersions(changes.ids))
+            return false;
+        // Many changes are read whole, as the server tells of a statement
+        // that touched many rows: one by one, each new or removed record
+        // would move the rest of the table.
+        if (changes.ids.size() > ReadWholeAbove)
+            return reload();
+    }
     std::sort(changes.ids.begin(), changes.ids.end());
     changes.ids.erase(std::unique(changes.ids.begin(), changes.ids.end()), changes.ids.end());
     QVector<Kundensatz> rows;
@@ -741,6 +759,31 @@ bool Recordset::takeOutsideChanges()
             ++next;
     }
     return m_generation != before;
+}
+
+bool Recordset::addChangedVersions(QVector<qint32>& ids)
+{
+    QVector<RowVersion> versions;
+    EngineError error;
+    if (!m_backend->rowVersions(versions, error))
+        return false;
+    // Both are in ascending ID.
+    qsizetype held = 0;
+    qsizetype stored = 0;
+    while (held < m_rows.size() || stored < versions.size()) {
+        if (stored == versions.size() ||
+            (held < m_rows.size() && m_rows[held].ID < versions[stored].id)) {
+            ids.append(m_rows[held++].ID); // gone
+        } else if (held == m_rows.size() || versions[stored].id < m_rows[held].ID) {
+            ids.append(versions[stored++].id); // new
+        } else {
+            if (m_rows[held].rowVersion != versions[stored].version)
+                ids.append(m_rows[held].ID);
+            ++held;
+            ++stored;
+        }
+    }
+    return true;
 }
 
 } // namespace store

@@ -121,6 +121,10 @@ public:
     bool refuseRemovedMeanwhile() { return refuseChangedMeanwhile(); }
     void setOutsideChangeCallback(std::function<void()> callback);
     bool takeOutsideChanges();
+    // Whether the store can be reached now (a server's connection may be
+    // away for a while; the outside-change callback runs when it goes or
+    // comes back). True when no store is open.
+    bool isConnected() const { return !m_backend || m_backend->isConnected(); }
 
     // Bulk operations, each in one transaction: all rows or none.
     bool deleteAll();
@@ -180,6 +184,10 @@ private:
     // Puts a record as the store now holds it into the copy, or removes the
     // one of this ID when row is null.
     void takeRow(qint32 id, const Kundensatz* row);
+    // Adds to ids every customer whose row version in the store differs
+    // from the copy's, or who is only in one of them; false when the
+    // versions cannot be read.
+    bool addChangedVersions(QVector<qint32>& ids);
     void tellChange(Change change, int index = -1);
 
     std::unique_ptr<Backend> m_backend;
