@@ -454,6 +454,8 @@ bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error
     };
     if (!std::is_sorted(rows.cbegin(), rows.cend(), byId))
         std::sort(rows.begin(), rows.end(), byId);
+    // A connection made anew before the read needs no second look.
+    m_checkVersions = false;
     return true;
 }
 
