@@ -28,6 +28,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using jet::Value;
 using messages::Answer;
 using store::rs;
@@ -54,6 +56,8 @@ private slots:
     void backupLeavesOutAnUncommittedTransaction();
     void backupRefuses_data();
     void backupRefuses();
+    void copyEndedHalfWayLeavesNoFileOrAWholeOne_data();
+    void copyEndedHalfWayLeavesNoFileOrAWholeOne();
 
     void startUpConversion_data();
     void startUpConversion();
@@ -227,6 +231,65 @@ void TestTransfer::backupRefuses()
     QCOMPARE(QFile::exists(copy), copyExists);
     QCOMPARE(fileContents(copy), before);
     QCOMPARE(runTool({QStringLiteral("backup"), env().dbPath()}).exitCode, 2);
+}
+
+void TestTransfer::copyEndedHalfWayLeavesNoFileOrAWholeOne_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("writing the customers") << "in-fill" << false;
+    QTest::newRow("written, before the check") << "written" << false;
+    QTest::newRow("on the disk, before the rename") << "synced" << false;
+    QTest::newRow("renamed") << "named" << true;
+}
+
+void TestTransfer::copyEndedHalfWayLeavesNoFileOrAWholeOne()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, whole);
+    constexpr int Customers = 5000;
+    const QDir folder(env().path(QStringLiteral("ziel")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString target = folder.filePath(QStringLiteral("NEU.mdb"));
+    const auto copy = [&](const QString& at) {
+        auto child = std::make_unique<QProcess>();
+        // Whatever the umask, the files are the owner's alone.
+        child->setChildProcessModifier([] { ::umask(0); });
+        child->start(QStringLiteral(RAVELON_COPYCHILD), {target, QString::number(Customers), at});
+        child->waitForFinished(120000);
+        return child;
+    };
+    const auto isWhole = [&] {
+        SqlConnection check(target, 10000);
+        return check.value(QStringLiteral("PRAGMA integrity_check")).toString() == "ok" &&
+               check.value(QStringLiteral("SELECT count(*) FROM Kunden")).toInt() == Customers;
+    };
+    const auto ownerOnly = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+               (info.st_mode & 0777) == 0600;
+    };
+
+    const auto killed = copy(step);
+    QCOMPARE(killed->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QFileInfo::exists(target), whole);
+    if (whole)
+        QVERIFY(isWhole());
+    const QStringList left = folder.entryList(QDir::Files);
+    QVERIFY2(whole || !left.isEmpty(), "the copy was ended before it made its file");
+    for (const QString& name : left)
+        QVERIFY2(ownerOnly(folder.filePath(name)), qPrintable(name));
+
+    // What the killed copy left beside the name keeps no later copy from it.
+    if (whole)
+        QVERIFY(QFile::remove(target));
+    const auto again = copy(QStringLiteral("none"));
+    QVERIFY2(again->exitStatus() == QProcess::NormalExit && again->exitCode() == 0,
+             again->readAllStandardOutput().constData());
+    QVERIFY(isWhole());
+    QVERIFY(ownerOnly(target));
 }
 
 void TestTransfer::startUpConversion_data()

@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "stores.h"
 
+#include "core/exchange/transfer.h"
 #include "core/store/database.h"
 
 #include <QFileInfo>
@@ -62,14 +63,11 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
         return 1;
     const QFileInfo targetFile(target);
     if (!toServer && !targetFile.exists() && !targetFile.isSymLink()) {
-        // A new file takes its name only with every customer in it.
+        // A new file takes its name only with every customer in it, checked
+        // and on the disk: a copy that ends half-way leaves no file there.
         QString error;
-        if (!store::createStoreFile(target, rows, &error)) {
+        if (!transfer::writeNewStore(target, rows, &error, &stores::addVonIndex)) {
             io.err << error << '\n' << NothingCopied << '\n';
-            return 1;
-        }
-        if (!stores::indexNewFile(target, io)) {
-            io.err << NothingCopied << '\n';
             return 1;
         }
     } else {

@@ -82,7 +82,7 @@ bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& 
     return false;
 }
 
-bool indexNewFile(const QString& path, CommandIo& io)
+QString addVonIndex(const QString& path)
 {
     const QString connection = QStringLiteral("ravelon-db-index");
     QString failure;
@@ -100,6 +100,12 @@ bool indexNewFile(const QString& path, CommandIo& io)
         }
     }
     QSqlDatabase::removeDatabase(connection);
+    return failure;
+}
+
+bool indexNewFile(const QString& path, CommandIo& io)
+{
+    const QString failure = addVonIndex(path);
     if (failure.isEmpty())
         return true;
     fileops::removeStore(path);

@@ -39,6 +39,9 @@ bool readAll(const QString& name, const QString& connection, QVector<Kundensatz>
 // program itself works with and without it. False after a German message,
 // the file removed.
 bool indexNewFile(const QString& path, CommandIo& io);
+// The same index on a file that is not yet in use: empty, or the German
+// reason why it cannot be made.
+QString addVonIndex(const QString& path);
 
 // The refusal of a command that works on files only; returns 1.
 int refuseServer(const QString& why, CommandIo& io);

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-#include <sqlite3.h>
-
 namespace autobackup {
 namespace {
 
@@ -36,24 +34,6 @@ const QString& timeFormat()
 {
     static const QString format = QStringLiteral("yyyy-MM-dd-HHmmss");
     return format;
-}
-
-// The rows of the backup's table, or -1 when it cannot be read.
-qint64 customerCount(const QString& path)
-{
-    sqlite3* db = nullptr;
-    qint64 count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Kunden", -1, &stmt, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
 }
 
 bool before(const Entry& a, const Entry& b)
@@ -150,7 +130,7 @@ QList<Described> describe(const QString& folder)
     const QList<Entry> entries = list(folder);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const QString path = dir.filePath(it->fileName);
-        described.append({*it, QFileInfo(path).size(), customerCount(path)});
+        described.append({*it, QFileInfo(path).size(), transfer::customerCount(path)});
     }
     return described;
 }

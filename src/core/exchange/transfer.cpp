@@ -233,29 +233,86 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
 
 namespace {
 
-std::function<void(const QString&)>& copyWrittenHook()
+std::function<void(CopyStep, const QString&)>& copyStepHook()
 {
-    static std::function<void(const QString&)> hook;
+    static std::function<void(CopyStep, const QString&)> hook;
     return hook;
+}
+
+void reach(CopyStep step, const QString& temporary)
+{
+    if (copyStepHook())
+        copyStepHook()(step, temporary);
+}
+
+QString noFreeName()
+{
+    return QStringLiteral("Es gibt keinen freien Namen für die vorläufige Kopie.");
+}
+
+// Puts the checked temporary file under its name: on the disk first, then
+// renamed without replacing, then the folder's entry flushed. On failure the
+// temporary file is removed and *error says why.
+bool takeName(const QString& temporary, const QString& path, QString* error,
+              const std::function<bool(const QString&)>& refuse)
+{
+    if (!fileops::syncFile(temporary)) {
+        fileops::removeStore(temporary);
+        return refuse(
+            QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden."));
+    }
+    reach(CopyStep::Synced, temporary);
+    if (!fileops::renameNoReplace(temporary, path)) {
+        const int renameError = errno;
+        fileops::removeStore(temporary);
+        if (renameError == EEXIST && fileops::refuseExisting(path, error))
+            return false; // the name was taken meanwhile
+        return refuse(fileops::reasonOf(renameError));
+    }
+    reach(CopyStep::Named, temporary);
+    fileops::syncFolder(QFileInfo(path).absolutePath());
+    return true;
 }
 
 } // namespace
 
-QString reserveTemporary(const QString& path, QString* why)
+qint64 customerCount(const QString& copyPath)
+{
+    Connection c(copyPath, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 count = -1;
+    if (c.isOpen() &&
+        sqlite3_prepare_v2(c.handle(), "SELECT COUNT(*) FROM Kunden", -1, &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return count;
+}
+
+QString freeTemporaryName(const QString& path)
 {
     for (int n = 0; n < 100; ++n) {
         const QString name =
             n == 0 ? path + QStringLiteral(".tmp") : QStringLiteral("%1.%2.tmp").arg(path).arg(n);
-        if (fileops::existsAny(name) || fileops::existsAny(fileops::journalOf(name)))
-            continue;
-        if (const int systemError = fileops::createEmpty(name)) {
-            *why = fileops::reasonOf(systemError);
-            return QString();
-        }
-        return name;
+        if (!fileops::existsAny(name) && !fileops::existsAny(fileops::journalOf(name)))
+            return name;
     }
-    *why = QStringLiteral("Es gibt keinen freien Namen für die vorläufige Kopie.");
     return QString();
+}
+
+QString reserveTemporary(const QString& path, QString* why)
+{
+    const QString name = freeTemporaryName(path);
+    if (name.isEmpty()) {
+        *why = noFreeName();
+        return QString();
+    }
+    if (const int systemError = fileops::createEmpty(name)) {
+        *why = fileops::reasonOf(systemError);
+        return QString();
+    }
+    return name;
 }
 
 bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why)
@@ -324,9 +381,21 @@ QString copyDamage(const QString& copyPath)
     return damage;
 }
 
+void setCopyStepHook(std::function<void(CopyStep, const QString&)> hook)
+{
+    copyStepHook() = std::move(hook);
+}
+
 void setCopyWrittenHook(std::function<void(const QString&)> hook)
 {
-    copyWrittenHook() = std::move(hook);
+    if (!hook) {
+        copyStepHook() = {};
+        return;
+    }
+    copyStepHook() = [hook = std::move(hook)](CopyStep step, const QString& temporary) {
+        if (step == CopyStep::Written)
+            hook(temporary);
+    };
 }
 
 bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
@@ -347,31 +416,52 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
         return refuse(why);
 
     bool ok = copyPages(storePath, temporary, options.waitMs, &why);
-    if (ok && copyWrittenHook())
-        copyWrittenHook()(temporary);
+    if (ok)
+        reach(CopyStep::Written, temporary);
     if (ok) {
         const QString damage = copyDamage(temporary);
         ok = damage.isEmpty();
         if (!ok)
             why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
     }
-    if (ok && !fileops::syncFile(temporary)) {
-        ok = false;
-        why = QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben werden.");
-    }
-    if (ok && !fileops::renameNoReplace(temporary, copyPath)) {
-        const int renameError = errno;
-        fileops::removeStore(temporary);
-        if (renameError == EEXIST && fileops::refuseExisting(copyPath, error))
-            return false; // the name was taken meanwhile
-        return refuse(fileops::reasonOf(renameError));
-    }
     if (!ok) {
         fileops::removeStore(temporary);
         return refuse(why);
     }
-    fileops::syncFolder(QFileInfo(copyPath).absolutePath());
-    return true;
+    return takeName(temporary, copyPath, error, refuse);
+}
+
+bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
+                   const std::function<QString(const QString&)>& prepare)
+{
+    if (fileops::refuseExisting(path, error))
+        return false;
+    const auto refuse = [&](const QString& why) {
+        *error = messages::text::cannotCreate(shown(path), why);
+        return false;
+    };
+    const QString temporary = freeTemporaryName(path);
+    if (temporary.isEmpty())
+        return refuse(noFreeName());
+    // The customers in one transaction; a failure removes the file again.
+    if (!store::createStoreFile(temporary, customers, error))
+        return false;
+    QString why = prepare ? prepare(temporary) : QString();
+    if (why.isEmpty())
+        reach(CopyStep::Written, temporary);
+    if (why.isEmpty()) {
+        if (const QString damage = copyDamage(temporary); !damage.isEmpty())
+            why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
+        else if (const qint64 count = customerCount(temporary); count != customers.size())
+            why = QStringLiteral("Die Kopie hält %1 statt %2 Kunden.")
+                      .arg(count)
+                      .arg(customers.size());
+    }
+    if (!why.isEmpty()) {
+        fileops::removeStore(temporary);
+        return refuse(why);
+    }
+    return takeName(temporary, path, error, refuse);
 }
 
 QByteArray customersCsv(const QVector<Kundensatz>& rows)

@@ -39,12 +39,25 @@ struct BackupOptions
 bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
                  const BackupOptions& options = {});
 
+// Writes the customers into a new store file at path as a whole, the way a
+// backup is made: into a temporary file beside path (the owner's alone),
+// which takes the name only once SQLite's quick check, the table's columns
+// and the number of customers have passed and it is on the disk. prepare,
+// when given, runs on the temporary file once the customers are in it and
+// returns the German reason when it fails. Refuses an existing path; a copy
+// that fails, or a process that ends half-way, leaves nothing under path, and
+// a temporary file left behind by one never keeps a later copy from the name.
+bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
+                   const std::function<QString(const QString& temporary)>& prepare = {});
+
 // The steps of the backup that the restore shares.
 //
-// A name beside path that nothing has yet ("<path>.tmp", or numbered), created
-// empty and exclusively so that nothing that appears meanwhile is overwritten;
-// SQLite takes an empty file as an empty database. Empty, with the German
-// reason in *why, when none can be created.
+// A name beside path that nothing has yet ("<path>.tmp", or numbered), with no
+// journal beside it either. Empty when there is none.
+QString freeTemporaryName(const QString& path);
+// Such a name, created empty and exclusively so that nothing that appears
+// meanwhile is overwritten; SQLite takes an empty file as an empty database.
+// Empty, with the German reason in *why, when none can be created.
 QString reserveTemporary(const QString& path, QString* why);
 // Copies every page of the store into the empty file copyPath in one step: one
 // read transaction on the store, so the copy is one committed state. A writer
@@ -60,8 +73,21 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
 // the file passes; otherwise the German reason.
 QString copyDamage(const QString& copyPath);
 
-// For tests: runs on the temporary file once the pages are in it, before it
-// is checked; an empty function removes the hook.
+// The steps of a backup and of a new store file that a process can end at.
+enum class CopyStep
+{
+    Written, // every customer in the temporary file, before it is checked
+    Synced,  // checked and on the disk, before it takes its name
+    Named    // renamed, before the folder's entry is flushed
+};
+// The rows of the table of a store file or copy, read through a read-only
+// connection; -1 when they cannot be counted.
+qint64 customerCount(const QString& copyPath);
+
+// For tests: runs at each step with the temporary file's name; an empty
+// function removes the hook.
+void setCopyStepHook(std::function<void(CopyStep step, const QString& temporaryCopy)> hook);
+// The same for the step Written alone.
 void setCopyWrittenHook(std::function<void(const QString& temporaryCopy)> hook);
 
 } // namespace transfer

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fileops {
@@ -83,11 +84,16 @@ int readStart(const QString& path, qint64 count, QByteArray* bytes)
 int createEmpty(const QString& path)
 {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
+    // The owner's alone whatever the umask; SQLite gives its journal the
+    // same mode.
+    const int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     ::close(fd);
-    return 0;
+    if (error != 0)
+        ::unlink(QFile::encodeName(path).constData());
+    return error;
 }
 
 bool renameNoReplace(const QString& from, const QString& to)

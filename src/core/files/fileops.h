@@ -28,8 +28,9 @@ bool makeDurable(const QString& path);
 // or the system error number when the file cannot be opened or read.
 int readStart(const QString& path, qint64 count, QByteArray* bytes);
 
-// Creates an empty file exclusively (never one that exists meanwhile); returns
-// 0, or the system error number.
+// Creates an empty file exclusively (never one that exists meanwhile), for
+// the owner alone (0600) whatever the umask; returns 0, or the system error
+// number.
 int createEmpty(const QString& path);
 
 // Renames without ever replacing an existing file (errno EEXIST then).

@@ -517,6 +517,14 @@ bool createStoreFile(const QString& path, QString* error)
             *error = messages::text::folderMissing(QDir::toNativeSeparators(folder.path()));
         return false;
     }
+    // Made empty first, for the owner alone and exclusively: SQLite takes an
+    // empty file as an empty database.
+    if (const int systemError = fileops::createEmpty(path)) {
+        if (error)
+            *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                  fileops::reasonOf(systemError));
+        return false;
+    }
     const QString name = QStringLiteral("ravelon-create-%1").arg(quintptr(&path));
     bool ok = false;
     {
