@@ -3,24 +3,33 @@
 // (SqliteBackend::loadAll) and from a private server on this machine over
 // its Unix socket (PgBackend::loadAll), their ratio, and the time of
 // `ravelon-db overview` on both, whose outputs must be the same bytes. Each
-// time is the best of a few runs. The server, its data folder and the
-// stores live in the run's own folder, which goes at the end.
+// time is the best of a few runs. At 100,000 customers also the resident
+// memory of a desk's copy (the shared recordset on the server) that took
+// every customer changed once by another connection, 50 rows a statement as
+// the desks' notifications name them, against a desk started afresh on the
+// changed store; each desk runs in a process of its own (this program started again with
+// "desk URI fresh|changed"). The server, its data folder and the stores
+// live in the run's own folder, which goes at the end.
 #include "benchsupport.h"
 
 #include "support/pgserver.h"
 
 #include "core/server/server.h"
 #include "core/store/database.h"
+#include "core/store/recordset.h"
 #include "core/store/sqlitebackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -119,6 +128,104 @@ bool fillServer(const QString& file, const QString& uri)
     return true;
 }
 
+// How many rows each statement of the other connection changes: fewer than
+// the 100 above which a notification asks the desks to read everything.
+constexpr int ChangedPerStatement = 50;
+
+// Changes every customer's Bemerkung once through a connection of its own,
+// the desk taking what changed after each statement; then waits until the
+// desk has the last change. False after a message.
+bool changeEveryCustomer(const QString& uri)
+{
+    store::Recordset& desk = store::rs();
+    const int count = desk.RecordCount();
+    PGconn* other = PQconnectdb(uri.toUtf8().constData());
+    bool ok = PQstatus(other) == CONNECTION_OK;
+    for (int first = 1; ok && first <= count; first += ChangedPerStatement) {
+        const QByteArray sql = QStringLiteral("UPDATE Kunden SET Bemerkung = 'Geändert ' || ID "
+                                              "WHERE ID BETWEEN %1 AND %2")
+                                   .arg(first)
+                                   .arg(first + ChangedPerStatement - 1)
+                                   .toUtf8();
+        PGresult* result = PQexec(other, sql.constData());
+        ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        desk.takeOutsideChanges();
+    }
+    if (!ok)
+        std::fprintf(stderr, "the other connection failed: %s\n", PQerrorMessage(other));
+    PQfinish(other);
+    const auto lastTaken = [&] {
+        return desk.records().constLast().Bemerkung.startsWith(QStringLiteral("Geändert"));
+    };
+    for (int wait = 0; ok && !lastTaken() && wait < 1000; ++wait) {
+        QThread::msleep(10);
+        desk.takeOutsideChanges();
+    }
+    if (ok && !lastTaken()) {
+        std::fprintf(stderr, "the desk did not take the last change\n");
+        return false;
+    }
+    return ok;
+}
+
+// In the child: the resident memory the desk's copy takes, in KiB.
+int deskMemory(const QString& uri, bool changed)
+{
+    const long before = benchsupport::residentKiB();
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
+    if (!backend || !store::rs().attach(std::move(backend))) {
+        std::fprintf(stderr, "the desk cannot open the server: %s\n", qPrintable(result.reason));
+        return 1;
+    }
+    if (changed && !changeEveryCustomer(uri))
+        return 1;
+    std::printf("%ld %ld\n", benchsupport::residentKiB() - before, benchsupport::residentKiB());
+    return 0;
+}
+
+// What a desk's process holds in resident memory, in KiB: its copy alone,
+// and the whole process.
+struct DeskMemory
+{
+    long copy = -1;
+    long process = -1;
+};
+
+// The memory of a desk in a child process; copy -1 after a message.
+DeskMemory deskKiB(const QString& uri, const QString& mode)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("desk"), uri, mode});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        std::fprintf(stderr, "the desk failed: %s\n", child.readAllStandardError().constData());
+        return {};
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0, "-1").toLong(), figures.value(1, "-1").toLong()};
+}
+
+// The desk that took every change against one started afresh on the
+// changed store: the same customers, loaded in one piece.
+bool measureDeskMemory(const QString& uri, qsizetype count)
+{
+    const DeskMemory changed = deskKiB(uri, QStringLiteral("changed"));
+    const DeskMemory fresh =
+        changed.copy < 0 ? DeskMemory() : deskKiB(uri, QStringLiteral("fresh"));
+    if (fresh.copy < 0 || changed.copy < 0)
+        return false;
+    std::printf("%8lld customers  desk's copy: every customer changed once %7.1f MiB, "
+                "started afresh %7.1f MiB, changed/fresh %.2f (process %.1f against %.1f MiB, "
+                "%.2f)\n",
+                static_cast<long long>(count), changed.copy / 1024.0, fresh.copy / 1024.0,
+                double(changed.copy) / double(fresh.copy), changed.process / 1024.0,
+                fresh.process / 1024.0, double(changed.process) / double(fresh.process));
+    std::fflush(stdout);
+    return true;
+}
+
 int measure(PgServer& pg, const benchsupport::RunFolder& run, int count)
 {
     const QString file = run.filePath(QStringLiteral("Daten-%1.mdb").arg(count));
@@ -154,6 +261,8 @@ int measure(PgServer& pg, const benchsupport::RunFolder& run, int count)
                 static_cast<long long>(fileRows), fileReport, serverReport,
                 serverReport / fileReport);
     std::fflush(stdout);
+    if (count == 100000 && !measureDeskMemory(uri, fileRows))
+        return 1;
 
     // Room for the next size.
     QFile::remove(file);
@@ -168,6 +277,9 @@ int measure(PgServer& pg, const benchsupport::RunFolder& run, int count)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QStringLiteral("desk"))
+        return deskMemory(args[2], args[3] == QStringLiteral("changed"));
     benchsupport::RunFolder run;
     // The server's folder goes into the run's own; the server's account
     // (postgres, when the bench runs as root) must reach its socket there.

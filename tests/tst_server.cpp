@@ -168,6 +168,7 @@ private slots:
     void bulkOperationsCoverEveryRow();
     void bulkOperationLocksOutOtherWriters();
     void outsideChangesSeenOwnNot();
+    void changedRowsKeepNoTextBlockAlive();
     void lostConnectionFailsThenReconnects();
     void nextOperationReconnects();
     void interruptedBulkWriteLeavesEverything();
@@ -972,6 +973,42 @@ void TestServer::outsideChangesSeenOwnNot()
         QCOMPARE(changes.whole, w.whole);
         QCOMPARE(changes.ids, w.ids);
     }
+}
+
+// The texts of the rows a desk fetches live in the copy for as long as the
+// rows do: each is a string of its own, not a part of a large block that
+// would stay for one of them, and a text the other desk left as it was
+// keeps the copy's string.
+void TestServer::changedRowsKeepNoTextBlockAlive()
+{
+    const QString db = freshDatabase();
+    auto other = open(uri(db));
+    QVERIFY(other);
+    EngineError error;
+    QCOMPARE(other->insertAll(threeCustomers(), error), Outcome::Done);
+    int calls = 0;
+    {
+        auto desk = open(uri(db));
+        QVERIFY(desk);
+        desk->setOutsideChangeCallback([&calls] { ++calls; });
+        QVERIFY(store::rs().attach(std::move(desk)));
+    }
+    const QString vornameBefore = store::rs().records()[1].Vorname;
+    // Loaded in one piece, the texts lie in one block.
+    QVERIFY(vornameBefore.capacity() > 1000);
+
+    QVERIFY2(m_server.psql(db, QStringLiteral("UPDATE Kunden SET Bemerkung = 'neu', "
+                                              "Nachname = 'Anders' WHERE ID IN (1, 2)")),
+             qPrintable(m_server.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
+    QVERIFY(store::rs().takeOutsideChanges());
+    const Kundensatz& changed = store::rs().records()[1];
+    QCOMPARE(changed.Nachname, QStringLiteral("Anders"));
+    QCOMPARE(changed.Bemerkung, QStringLiteral("neu"));
+    for (const QString* text : {&changed.Nachname, &changed.Bemerkung})
+        QVERIFY2(text->capacity() < 100, qPrintable(QString::number(text->capacity())));
+    QCOMPARE(changed.Vorname.constData(), vornameBefore.constData());
+    QCOMPARE(store::rs().records()[2].Nachname, QStringLiteral("Christ"));
 }
 
 void TestServer::lostConnectionFailsThenReconnects()

@@ -191,6 +191,8 @@ bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* 
         if (field.size > kunden::maxLength(column) &&
             characters(field.data, field.size) > kunden::maxLength(column))
             bend(column);
+        if (m_texts == Texts::Own)
+            return QString::fromUtf8(field.data, field.size);
         return pool ? pool->text(field.data, field.size) : m_arena.text(field.data, field.size);
     };
     k.Anrede = text(kunden::Anrede, &m_anrede);
@@ -281,7 +283,7 @@ bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* faul
         *fault = QStringLiteral("Der Server sendet die Kunden in unbekannter Form.");
         return false;
     }
-    RowReader reader;
+    RowReader reader(RowReader::Texts::Own);
     Field fields[RowFields];
     const int count = PQntuples(result);
     for (int row = 0; row < count; ++row) {

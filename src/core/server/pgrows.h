@@ -27,11 +27,21 @@ struct Field
     int size = -1;
 };
 
-// Turns the server's binary values into records. Repeated short texts
-// (salutations, names) share one copy, as they do when the file is read.
+// Turns the server's binary values into records. When the whole table is
+// read, repeated short texts (salutations, names) share one copy and the
+// texts lie in large blocks, as they do when the file is read; the few rows
+// of a fetch get texts of their own, so that a row taken into the copy
+// keeps no block alive that the rest of the fetch left behind.
 class RowReader
 {
 public:
+    enum class Texts
+    {
+        Shared, // the whole table: pooled, in large blocks
+        Own     // a few rows: each text an allocation of its own
+    };
+    explicit RowReader(Texts texts = Texts::Shared) : m_texts(texts) {}
+
     // Appends the record of these fields, which must follow the rows read
     // before in ascending ID. False with a German fault when a value cannot
     // stand in the record; misfits receives what does not fit its column.
@@ -39,7 +49,8 @@ public:
               QString* fault);
 
 private:
-    store::TextArena m_arena; // first: the pools decode into it
+    Texts m_texts;
+    store::TextArena m_arena; // before the pools: they decode into it
     store::TextPool m_anrede{m_arena}, m_vorname{m_arena}, m_nachname{m_arena},
         m_bemerkung{m_arena};
 };
@@ -49,7 +60,7 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
              store::EngineError& error, PGresult** failed);
 
 // The rows of a statement's result in binary form, which must hold the
-// columns of selectColumns().
+// columns of selectColumns(); each text is a string of its own.
 bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* fault);
 
 // Writes the records, keeping their IDs, through one COPY in binary form.

@@ -685,6 +685,22 @@ void Recordset::setOutsideChangeCallback(std::function<void()> callback)
         m_backend->setOutsideChangeCallback(m_outsideCallback);
 }
 
+namespace {
+
+// A text another desk left as it was keeps the copy's string: the changed
+// row then costs memory for its changed texts alone.
+void shareUnchangedTexts(Kundensatz& taken, const Kundensatz& held)
+{
+    for (QString Kundensatz::*text :
+         {&Kundensatz::Anrede, &Kundensatz::Vorname, &Kundensatz::Nachname,
+          &Kundensatz::KundenNummer, &Kundensatz::Bemerkung}) {
+        if (taken.*text == held.*text && (taken.*text).isNull() == (held.*text).isNull())
+            taken.*text = held.*text;
+    }
+}
+
+} // namespace
+
 void Recordset::takeRow(qint32 id, const Kundensatz* row)
 {
     const int index = indexOfId(id);
@@ -695,7 +711,9 @@ void Recordset::takeRow(qint32 id, const Kundensatz* row)
         if (row->rowVersion != 0 && k.rowVersion == row->rowVersion)
             return;
         tellChange(Change::Replacing, index);
-        m_rows[index] = *row;
+        Kundensatz taken = *row;
+        shareUnchangedTexts(taken, k);
+        m_rows[index] = std::move(taken);
         m_stored.remove(id);
     } else if (index >= 0) {
         tellChange(Change::Removing, index);
