@@ -174,9 +174,11 @@ void TestDbServer::copyRefuses_data()
                                                   << "server"
                                                   << "Die Datei %S ist kein brauchbarer "
                                                      "Kundenbestand: ";
-    QTest::newRow("database without the table") << "file"
-                                                << "bare"
-                                                << "gibt es keine Tabelle Kunden.";
+    QTest::newRow("database without the table")
+        << "file"
+        << "bare"
+        << "gibt es keine Tabelle Kunden.\nravelon-db: Die Tabelle Kunden legt \"ravelon-db "
+           "create URI\" an, mit demselben URI. Es wurde nichts kopiert.\n";
 }
 
 void TestDbServer::copyRefuses()

@@ -2,6 +2,7 @@
 #include "stores.h"
 
 #include "core/exchange/transfer.h"
+#include "core/server/toolqueries.h"
 #include "core/store/database.h"
 
 #include <QFileInfo>
@@ -73,8 +74,13 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
     } else {
         const std::unique_ptr<store::Backend> to =
             stores::open(target, QStringLiteral("ravelon-db-copy-target"), io);
-        if (!to)
+        if (!to) {
+            if (toServer && server::lacksKundenTable(target))
+                io.err << QStringLiteral("Die Tabelle Kunden legt \"ravelon-db create URI\" an, "
+                                         "mit demselben URI. ")
+                       << NothingCopied << '\n';
             return 1;
+        }
         store::EngineError error;
         switch (to->insertAll(rows, error)) {
         case store::Outcome::Done:
