@@ -2,17 +2,20 @@
 // 1,000,000 customers, the time to load every customer from the file
 // (SqliteBackend::loadAll) and from a private server on this machine over
 // its Unix socket (PgBackend::loadAll), their ratio, and the time of
-// `ravelon-db overview` on both, whose outputs must be the same bytes. Each
-// time is the best of a few runs. At 100,000 customers also the resident
-// memory of a desk's copy (the shared recordset on the server) that took
-// every customer changed once by another connection, 50 rows a statement as
-// the desks' notifications name them, against a desk started afresh on the
-// changed store; each desk runs in a process of its own (this program started again with
-// "desk URI fresh|changed"). The server, its data folder and the stores
-// live in the run's own folder, which goes at the end.
+// `ravelon-db overview` and of `ravelon-db structure` of one customer on
+// both, whose outputs must be the same bytes, the structure's with its peak
+// memory. Each time is the best of a few runs. At 100,000 customers also the
+// resident memory of a desk's copy (the shared recordset on the server) that
+// took every customer changed once by another connection, 50 rows a
+// statement as the desks' notifications name them, against a desk started
+// afresh on the changed store. The desks and the measured tools run in
+// processes of their own (this program started again with "desk URI
+// fresh|changed" or "peak ARGS..."). The server, its data folder and the
+// stores live in the run's own folder, which goes at the end.
 #include "benchsupport.h"
 
 #include "support/pgserver.h"
+#include "support/sqlconnection.h"
 
 #include "core/server/server.h"
 #include "core/store/database.h"
@@ -30,6 +33,7 @@
 #include <limits>
 
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -79,9 +83,10 @@ double bestLoad(const QString& fileOrUri, qsizetype& count)
     return best;
 }
 
-// The best wall time of `ravelon-db overview` on the store, its output in
-// outFile; negative after a message.
-double bestOverview(const QString& fileOrUri, const QString& outFile)
+// The best wall time of `ravelon-db COMMAND STORE ARGS... --rates=...` on
+// the store, its output in outFile; negative after a message.
+double bestReport(const QString& command, const QString& fileOrUri, const QStringList& args,
+                  const QString& outFile)
 {
     double best = std::numeric_limits<double>::max();
     for (int run = 0; run < Runs; ++run) {
@@ -90,16 +95,91 @@ double bestOverview(const QString& fileOrUri, const QString& outFile)
         QElapsedTimer timer;
         timer.start();
         tool.start(QStringLiteral(RAVELON_DB_TOOL),
-                   {QStringLiteral("overview"), fileOrUri, QStringLiteral("--rates=7;4;3;2,5")});
+                   QStringList{command, fileOrUri} + args +
+                       QStringList{QStringLiteral("--rates=7;4;3;2,5")});
         if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit ||
             tool.exitCode() != 0) {
-            std::fprintf(stderr, "ravelon-db overview failed: %s\n",
+            std::fprintf(stderr, "ravelon-db %s failed: %s\n", qPrintable(command),
                          tool.readAllStandardError().constData());
             return -1.0;
         }
         best = std::min(best, benchsupport::millis(timer));
     }
     return best;
+}
+
+// In the child: runs ravelon-db with these arguments, its output thrown
+// away, and prints its peak resident memory in KiB, the only child's.
+int toolPeak(const QStringList& args)
+{
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(QStringLiteral(RAVELON_DB_TOOL), args);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
+        return 1;
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+// The peak resident memory of `ravelon-db structure STORE ID`, in KiB,
+// measured in a child process of its own; -1 after a message.
+long structurePeakKiB(const QString& fileOrUri, qint32 id)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("peak"), QStringLiteral("structure"), fileOrUri,
+                 QString::number(id), QStringLiteral("--rates=7;4;3;2,5")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        std::fprintf(stderr, "ravelon-db structure failed\n");
+        return -1;
+    }
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+// Whether the two files hold the same bytes; says so on stderr when not.
+bool sameBytes(const QString& a, const QString& b, const char* what)
+{
+    QFile fa(a), fb(b);
+    if (fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) &&
+        fa.readAll() == fb.readAll())
+        return true;
+    std::fprintf(stderr, "the %s of the file and the server differ\n", what);
+    return false;
+}
+
+// `ravelon-db structure` of the first customer (a root of the generated
+// trees) on the file, read through the index on Von that the tool gives the
+// files it makes, and on the server, through its recursive query: time,
+// peak memory, and the same bytes.
+bool measureStructure(const QString& file, const QString& uri, qsizetype count,
+                      const benchsupport::RunFolder& run)
+{
+    if (!runSql(file, {QStringLiteral("CREATE INDEX IF NOT EXISTS KundenVon ON Kunden (Von)")}))
+        return false;
+    const QString fileOut = run.filePath(QStringLiteral("structure-file.txt"));
+    const QString serverOut = run.filePath(QStringLiteral("structure-server.txt"));
+    const QStringList id{QStringLiteral("1")};
+    const double fileMs = bestReport(QStringLiteral("structure"), file, id, fileOut);
+    const double serverMs = bestReport(QStringLiteral("structure"), uri, id, serverOut);
+    const long fileKiB = structurePeakKiB(file, 1);
+    const long serverKiB = structurePeakKiB(uri, 1);
+    const bool same = sameBytes(fileOut, serverOut, "structures");
+    QFile::remove(fileOut);
+    QFile::remove(serverOut);
+    if (fileMs < 0 || serverMs < 0 || fileKiB < 0 || serverKiB < 0 || !same)
+        return false;
+    std::printf("%8lld customers  ravelon-db structure: file %8.1f ms %6.1f MiB, server %8.1f ms "
+                "%6.1f MiB, server/file %.2f\n",
+                static_cast<long long>(count), fileMs, fileKiB / 1024.0, serverMs,
+                serverKiB / 1024.0, serverMs / fileMs);
+    std::fflush(stdout);
+    return true;
 }
 
 // The customers of the file on the server's new database, as ravelon-db
@@ -246,22 +326,18 @@ int measure(PgServer& pg, const benchsupport::RunFolder& run, int count)
 
     const QString fileOut = run.filePath(QStringLiteral("overview-file.txt"));
     const QString serverOut = run.filePath(QStringLiteral("overview-server.txt"));
-    const double fileReport = bestOverview(file, fileOut);
-    const double serverReport = bestOverview(uri, serverOut);
-    if (fileReport < 0 || serverReport < 0)
+    const double fileReport = bestReport(QStringLiteral("overview"), file, {}, fileOut);
+    const double serverReport = bestReport(QStringLiteral("overview"), uri, {}, serverOut);
+    if (fileReport < 0 || serverReport < 0 || !sameBytes(fileOut, serverOut, "overviews"))
         return 1;
-    QFile a(fileOut), b(serverOut);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
-        a.readAll() != b.readAll()) {
-        std::fprintf(stderr, "the overviews of the file and the server differ\n");
-        return 1;
-    }
     std::printf("%8lld customers  ravelon-db overview: file %8.1f ms, server %8.1f ms, "
                 "server/file %.2f\n",
                 static_cast<long long>(fileRows), fileReport, serverReport,
                 serverReport / fileReport);
     std::fflush(stdout);
     if (count == 100000 && !measureDeskMemory(uri, fileRows))
+        return 1;
+    if (!measureStructure(file, uri, fileRows, run))
         return 1;
 
     // Room for the next size.
@@ -280,6 +356,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("desk"))
         return deskMemory(args[2], args[3] == QStringLiteral("changed"));
+    if (args.size() > 2 && args[1] == QStringLiteral("peak"))
+        return toolPeak(args.mid(2));
     benchsupport::RunFolder run;
     // The server's folder goes into the run's own; the server's account
     // (postgres, when the bench runs as root) must reach its socket there.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -66,6 +67,8 @@ private slots:
     void copyKeepsEveryCustomer();
     void copyRefuses_data();
     void copyRefuses();
+    void structureOnServerIsTheFilesReport_data();
+    void structureOnServerIsTheFilesReport();
     void createAndDemoOnServer();
     void fileCommandsOnServerNameTheWay_data();
     void fileCommandsOnServerNameTheWay();
@@ -229,6 +232,54 @@ void TestDbServer::copyRefuses()
     else
         QCOMPARE(reportsOf(to), reportsBefore);
     QCOMPARE(QFile::exists(env().path("neu.mdb")), false);
+}
+
+void TestDbServer::structureOnServerIsTheFilesReport_data()
+{
+    QTest::addColumn<qint32>("id");
+    QTest::newRow("five lines, one inactive") << 1;
+    QTest::newRow("an inactive customer") << 3;
+    QTest::newRow("no recruits") << 8;
+    QTest::newRow("on a circle of two") << 20;
+    QTest::newRow("his own recruiter") << 30;
+    QTest::newRow("unknown ID") << 999;
+}
+
+// The server reads one customer's downline through its index on Von; the
+// report is the one the file gives of the whole table, byte for byte, and so
+// are its refusals.
+void TestDbServer::structureOnServerIsTheFilesReport()
+{
+    QFETCH(qint32, id);
+    // 1 recruits 2 and 3 (inactive); the line below 2 goes five deep, one
+    // more than the report shows. 20 and 21 recruit each other, as an old
+    // file may hold, and 21 also recruits 22; 30 recruited himself.
+    QVector<Kundensatz> customers{
+        customer(1, "Anna", "Adler", 0, 100.0),          customer(2, "Bernd", "Berg", 1, 200.0),
+        customer(3, "Carla", "Christ", 1, 300.0, false), customer(8, "Hugo", "Hahn", 0, 80.0),
+        customer(20, "Tina", "Tor", 21, 20.0),           customer(21, "Udo", "Ufer", 20, 21.0),
+        customer(22, "Vera", "Vogt", 21, 22.0),          customer(30, "Selma", "Selbst", 30, 30.0)};
+    for (qint32 below = 4; below <= 7; ++below)
+        customers << customer(below, QStringLiteral("Kunde%1").arg(below), "Tief",
+                              below == 4 ? 2 : below - 1, 10.0 * below);
+    std::sort(customers.begin(), customers.end(),
+              [](const Kundensatz& a, const Kundensatz& b) { return a.ID < b.ID; });
+    const QString file = env().path("quelle.mdb");
+    QString error;
+    QVERIFY2(store::createStoreFile(file, customers, &error), qPrintable(error));
+    const QString uri = newDatabase(true);
+    QVERIFY(!uri.isEmpty());
+    const ToolRun copied = runTool({"copy", file, uri});
+    QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+
+    const auto report = [id](const QString& store) {
+        const ToolRun r =
+            runTool({"structure", store, QString::number(id), "--rates", "7;4;3;2,5"});
+        return QStringLiteral("%1\n%2%3").arg(r.exitCode).arg(r.outText(), r.err);
+    };
+    const QString fromFile = report(file);
+    QCOMPARE(fromFile.startsWith(u'0'), id != 999);
+    QCOMPARE(report(uri), fromFile);
 }
 
 void TestDbServer::createAndDemoOnServer()

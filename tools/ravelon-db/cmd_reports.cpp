@@ -6,6 +6,7 @@
 #include "core/accounting/structure.h"
 #include "core/messages/catalogue.h"
 #include "core/rates/rates.h"
+#include "core/server/toolqueries.h"
 #include "core/store/database.h"
 
 #include <QDate>
@@ -122,11 +123,23 @@ int overviewOnServer(const QString& uri, const accounting::Rates& rates, Command
                : 1;
 }
 
+// The customer and his downline only, read by the server through its index
+// on Von; where the table cannot be read that way, the whole table.
 int structureOnServer(const QString& uri, qint32 id, const accounting::Rates& rates, CommandIo& io)
 {
     QVector<Kundensatz> rows;
-    if (!loadServer(uri, rows, io))
+    QString reason;
+    switch (server::readDownline(uri, id, rows, &reason)) {
+    case server::DownlineRead::Read:
+        break;
+    case server::DownlineRead::Failed:
+        io.err << reason << '\n';
         return 1;
+    case server::DownlineRead::Unsuitable:
+        if (!loadServer(uri, rows, io))
+            return 1;
+        break;
+    }
     const auto at = std::lower_bound(rows.cbegin(), rows.cend(), id,
                                      [](const Kundensatz& k, qint32 v) { return k.ID < v; });
     if (at == rows.cend() || at->ID != id) {
