@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/pgserver.h"
 #include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
@@ -9,7 +10,9 @@
 #include "core/backup/autobackup.h"
 #include "core/clock/clock.h"
 #include "core/exchange/transfer.h"
+#include "core/server/server.h"
 #include "core/store/busytimeout.h"
+#include "core/store/location.h"
 #include "core/store/recordset.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
@@ -77,6 +80,7 @@ class TestBackups : public Fixture
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void dailyBackupAtTheFirstStartOfTheDay();
@@ -87,6 +91,8 @@ private slots:
     void bulkOperationRefusedWithoutBackup_data();
     void bulkOperationRefusedWithoutBackup();
     void failedDailyBackupWarnsOnceAndIsRetried();
+    void serverBulkOperationBackedUpInTheDataFolder_data();
+    void serverBulkOperationBackedUpInTheDataFolder();
 
 private:
     QString folder() { return env().path(QStringLiteral("Sicherungen")); }
@@ -103,16 +109,28 @@ private:
     std::optional<CopyHook> m_hook;
     std::optional<BusyTimeout> m_timeout;
     std::unique_ptr<SqlConnection> m_locker;
+    PgServer m_server;
+    int m_databases = 0;
+    QByteArray m_home;
 };
+
+void TestBackups::initTestCase()
+{
+    QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+}
 
 void TestBackups::init()
 {
     Fixture::init();
     m_clock.emplace(Start);
+    // The user's data folder lies in the test's own.
+    m_home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(env().folder()));
 }
 
 void TestBackups::cleanup()
 {
+    qputenv("HOME", m_home);
     m_locker.reset();
     m_timeout.reset();
     m_hook.reset();
@@ -359,6 +377,88 @@ void TestBackups::failedDailyBackupWarnsOnceAndIsRetried()
     QVERIFY(QFile::remove(folder()));
     QVERIFY(startup::start(env().folder()));
     QCOMPARE(backups(), QStringList{"Daten-2026-06-15-080630-taeglich.mdb"});
+}
+
+void TestBackups::serverBulkOperationBackedUpInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("backup"); // empty: the folder cannot be made
+    QTest::newRow("deleting the customers")
+        << "Cmd_Kill" << KillQuestion << "Daten-2026-06-15-080530-vor-Datenbank-loeschen.mdb";
+    QTest::newRow("deleting the links")
+        << "Cmd_Kvl" << LinksQuestion << "Daten-2026-06-15-080530-vor-Verknuepfungen-loeschen.mdb";
+    QTest::newRow("deleting, the folder cannot be made") << "Cmd_Kill" << KillQuestion << "";
+}
+
+// On a server there is no file to lie beside: the server's customers, read
+// afresh with what another desk added meanwhile, go into a store file in
+// "Sicherungen" of the user's data folder before anything is deleted, and
+// without it nothing is.
+void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(QString, backup);
+    const QString db = QStringLiteral("sicherung%1").arg(++m_databases);
+    QVERIFY2(m_server.createDatabase(db), qPrintable(m_server.error()));
+    const QString uri = m_server.uri(db);
+    QString error;
+    QVERIFY2(server::createServerTable(uri, &error), qPrintable(error));
+    const auto serverRows = [&] {
+        store::OpenResult result;
+        auto backend = server::openServer(uri, result);
+        QVector<Kundensatz> rows;
+        store::LoadDetail detail;
+        store::EngineError failure;
+        if (!backend || !backend->loadAll(rows, detail, failure))
+            qWarning("%s", qPrintable(result.reason + failure.description));
+        return customerLines(QList<Kundensatz>(rows.cbegin(), rows.cend()));
+    };
+    {
+        store::OpenResult result;
+        auto backend = server::openServer(uri, result);
+        QVERIFY2(backend, qPrintable(result.reason));
+        const QList<Kundensatz> rows = threeCustomers();
+        store::EngineError failure;
+        QCOMPARE(backend->insertAll(QVector<Kundensatz>(rows.cbegin(), rows.cend()), failure),
+                 store::Outcome::Done);
+        QVERIFY(rs().attach(std::move(backend)));
+    }
+    // Another desk adds a customer the copy has not taken yet.
+    QVERIFY2(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname, Nachname, Von) "
+                                              "VALUES (4, 'Dora', 'Dach', 1)")),
+             qPrintable(m_server.error()));
+    const QStringList before = serverRows();
+    QCOMPARE(before.size(), 4);
+    const QString folder = QDir(store::dataFolder()).filePath(QStringLiteral("Sicherungen"));
+    if (backup.isEmpty()) {
+        QVERIFY(QDir().mkpath(store::dataFolder()));
+        QVERIFY(writeFile(folder, "kein Ordner"));
+    }
+    Form_Spezial* form = showWindow<Form_Spezial>(env());
+
+    rec().expect(question, Answer::Yes);
+    if (backup.isEmpty())
+        rec().expectStartingWith(BulkRefusal);
+    else
+        rec().expect(Done);
+    click(form, qPrintable(button));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    if (backup.isEmpty()) {
+        QVERIFY2(rec().shown().at(1).text.contains("für die Sicherungskopien kann nicht angelegt"),
+                 qPrintable(rec().shown().at(1).text));
+        QCOMPARE(serverRows(), before);
+        return;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{backup});
+    const QString path = QDir(folder).filePath(backup);
+    QCOMPARE(customerLines(readRows(path)), before);
+    // The owner's alone, as every file the program makes.
+    QCOMPARE(QFile::permissions(path) &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(serverRows() != before);
 }
 
 QTEST_MAIN(TestBackups)

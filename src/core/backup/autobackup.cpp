@@ -4,6 +4,7 @@
 #include "core/exchange/transfer.h"
 #include "core/files/fileops.h"
 #include "core/store/busytimeout.h"
+#include "core/store/location.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace autobackup {
 namespace {
@@ -135,35 +137,75 @@ QList<Described> describe(const QString& folder)
     return described;
 }
 
-bool make(const QString& storePath, Occasion occasion, QString* error, QString* made)
+namespace {
+
+// Makes the backups' folder where there is none; false with the German reason.
+bool makeFolder(const QString& folder, QString* error)
 {
-    if (storePath.isEmpty())
+    if (QFileInfo(folder).isDir())
         return true;
-    const QString folder = folderOf(storePath);
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) {
-            *error = QStringLiteral("Der Ordner %1 für die Sicherungskopien kann nicht angelegt "
-                                    "werden.")
-                         .arg(QDir::toNativeSeparators(folder));
-            return false;
-        }
-        fileops::syncFolder(QFileInfo(folder).absolutePath());
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("Der Ordner %1 für die Sicherungskopien kann nicht angelegt "
+                                "werden.")
+                     .arg(QDir::toNativeSeparators(folder));
+        return false;
     }
+    fileops::syncFolder(QFileInfo(folder).absolutePath());
+    return true;
+}
+
+// Makes a backup in the folder through write(path), named after now and the
+// occasion, and then removes what the keeping rules no longer hold.
+bool makeWith(const QString& folder, Occasion occasion, QString* error, QString* made,
+              const std::function<bool(const QString& path)>& write)
+{
+    if (!makeFolder(folder, error))
+        return false;
     const QDateTime now = calendar::now();
     QString path;
     for (int sequence = 1; path.isEmpty() || fileops::existsAny(path); ++sequence)
         path = QDir(folder).filePath(fileName(now, occasion, sequence));
-    // The program's store was checked when it was opened; another desk's
-    // lock is waited for as long as for the program's own writes.
-    transfer::BackupOptions options;
-    options.waitMs = store::busyTimeoutMs();
-    options.checkStore = false;
-    if (!transfer::backupStore(storePath, path, error, options))
+    if (!write(path))
         return false;
     prune(folder, now.date());
     if (made)
         *made = path;
     return true;
+}
+
+} // namespace
+
+bool make(const QString& storePath, Occasion occasion, QString* error, QString* made)
+{
+    if (storePath.isEmpty())
+        return true;
+    return makeWith(folderOf(storePath), occasion, error, made, [&](const QString& path) {
+        // The program's store was checked when it was opened; another desk's
+        // lock is waited for as long as for the program's own writes.
+        transfer::BackupOptions options;
+        options.waitMs = store::busyTimeoutMs();
+        options.checkStore = false;
+        return transfer::backupStore(storePath, path, error, options);
+    });
+}
+
+QString serverFolder()
+{
+    const QString data = store::dataFolder();
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Sicherungen"));
+}
+
+bool makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* error,
+                  QString* made)
+{
+    const QString folder = serverFolder();
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("Das System nennt keinen Datenordner für die Sicherungskopien.");
+        return false;
+    }
+    return makeWith(folder, occasion, error, made, [&](const QString& path) {
+        return transfer::writeNewStore(path, customers, error);
+    });
 }
 
 bool madeToday(const QString& storePath)

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/store/kundensatz.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 // The backups the program makes on its own, in the folder "Sicherungen"
 // beside the store file: one at the first start of each day and one before
 // each bulk operation of the maintenance window. Each is an online copy of
 // the store, named after the moment and the occasion, for example
-// "Daten-2026-12-24-211530-taeglich.mdb". Only file stores have them.
+// "Daten-2026-12-24-211530-taeglich.mdb". On a server, whose store has no
+// file to lie beside, the bulk operations are preceded by a store file of
+// the server's customers in "Sicherungen" of the user's data folder.
 namespace autobackup {
 
 enum class Occasion
@@ -63,6 +68,17 @@ QList<Described> describe(const QString& folder);
 // when no backup could be made; nothing is removed then. A store without a
 // file path (a server) has no file backups: true at once.
 bool make(const QString& storePath, Occasion occasion, QString* error, QString* made = nullptr);
+
+// The folder of a server's backups: "Sicherungen" in the user's data
+// folder; empty when the system names no data folder.
+QString serverFolder();
+
+// Backs a server's customers up now, as make() backs a file up: a new store
+// file of them in serverFolder(), named and kept by the same rules, which
+// takes its name only whole and checked. False with the German reason when
+// none could be made.
+bool makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* error,
+                  QString* made = nullptr);
 
 // Whether a daily backup with today's date lies in the store's folder.
 bool madeToday(const QString& storePath);

@@ -685,6 +685,16 @@ void Recordset::setOutsideChangeCallback(std::function<void()> callback)
         m_backend->setOutsideChangeCallback(m_outsideCallback);
 }
 
+bool Recordset::readStored(QVector<Kundensatz>& rows, EngineError& error) const
+{
+    if (!m_open || !m_backend) {
+        error = {-1, QStringLiteral("Es ist kein Kundenbestand geöffnet.")};
+        return false;
+    }
+    LoadDetail detail;
+    return m_backend->loadAll(rows, detail, error);
+}
+
 namespace {
 
 // A text another desk left as it was keeps the copy's string: the changed

@@ -130,6 +130,11 @@ public:
     bool deleteAll();
     bool clearAllLinks();
 
+    // Every customer as the store holds them now, read afresh from it, the
+    // copy left as it is: on a server also what other desks changed that the
+    // copy has not taken yet. False with the engine's error.
+    bool readStored(QVector<Kundensatz>& rows, EngineError& error) const;
+
     // Read access to the whole copy, for lists and computations.
     const QVector<Kundensatz>& records() const { return m_rows; }
     // Counts every change of the copy, so that derived indexes know when to rebuild.

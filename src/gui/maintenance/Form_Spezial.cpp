@@ -22,6 +22,23 @@ bool clearAllLinks()
     return store::rs().clearAllLinks();
 }
 
+// The copy of what is there before a bulk operation: the file's online
+// backup beside it, or a store file of the server's customers, read afresh,
+// in the user's data folder.
+bool backUp(autobackup::Occasion occasion, QString* error)
+{
+    if (!store::rs().isServer())
+        return autobackup::make(store::rs().fileName(), occasion, error);
+    QVector<Kundensatz> customers;
+    store::EngineError failure;
+    if (!store::rs().readStored(customers, failure)) {
+        *error = QStringLiteral("Die Kunden auf dem Server %1 können nicht gelesen werden: %2")
+                     .arg(store::rs().fileName(), failure.description);
+        return false;
+    }
+    return autobackup::makeOfServer(customers, occasion, error);
+}
+
 } // namespace
 
 Form_Spezial::Form_Spezial() : ChildForm(QStringLiteral("Spezial"), 11625, 7650)
@@ -59,9 +76,7 @@ void Form_Spezial::runBulk(const QString& question, autobackup::Occasion occasio
     if (GetAnzahl() == 0)
         return;
     // Nothing is changed without a copy of what was there before.
-    // A server's database is backed up by the server's own tools.
-    const QString file = store::rs().isServer() ? QString() : store::rs().fileName();
-    if (QString error; !autobackup::make(file, occasion, &error)) {
+    if (QString error; !backUp(occasion, &error)) {
         messages::show(QStringLiteral("Vor dieser Änderung konnte keine Sicherungskopie angelegt "
                                       "werden. Es wurde nichts geändert.\n\n%1")
                            .arg(error),
