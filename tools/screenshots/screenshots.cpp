@@ -9,6 +9,7 @@
 #include "core/messages/messages.h"
 #include "core/settings/appsettings.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/conversion/busywindow.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
 #include "gui/maintenance/Form_Info.h"
@@ -136,5 +137,16 @@ int main(int argc, char* argv[])
         {QStringLiteral("Büro"), QPageSize(QPageSize::A4), QPageLayout::Portrait});
     setup.show();
     save(&setup, args[2], setup.objectName());
+    // The busy window while an old file is read, and while the server has
+    // not answered yet.
+    ConversionBusyDialog reading;
+    reading.showRows(123456);
+    reading.show();
+    save(&reading, args[2], QStringLiteral("ConversionBusyDialog"));
+    const std::unique_ptr<ConversionBusyDialog> waiting = busywindow::serverDialog();
+    waiting->show();
+    save(waiting.get(), args[2], QStringLiteral("ConversionBusyDialog-Server"));
+    waiting->showCancelling();
+    save(waiting.get(), args[2], QStringLiteral("ConversionBusyDialog-Server-Abbruch"));
     return 0;
 }

@@ -116,8 +116,7 @@ public:
         QTimer show;
         show.setSingleShot(true);
         QObject::connect(&show, &QTimer::timeout, &loop, [&] {
-            dialog = std::make_unique<ConversionBusyDialog>(
-                QStringLiteral("Der Server antwortet noch nicht ..."), QStringLiteral("Server"));
+            dialog = serverDialog();
             QObject::connect(dialog.get(), &ConversionBusyDialog::cancelRequested, &loop, [&] {
                 pending.cancel();
                 dialog->showCancelling();
@@ -139,6 +138,12 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<ConversionBusyDialog> serverDialog()
+{
+    return std::make_unique<ConversionBusyDialog>(
+        QStringLiteral("Der Server antwortet noch nicht ..."), QStringLiteral("Server"));
+}
 
 server::pg::Waiter& serverWaiter()
 {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -58,6 +59,8 @@ int setDelay(int milliseconds);
 // "Abbrechen", which cancels the statement on the server. Install it with
 // server::pg::installWaiter().
 server::pg::Waiter& serverWaiter();
+// The window that service shows.
+std::unique_ptr<ConversionBusyDialog> serverDialog();
 
 // Called each time the window has been shown (tests). Returns the previous one.
 using ShownHook = std::function<void(ConversionBusyDialog& dialog)>;
