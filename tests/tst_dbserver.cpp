@@ -381,26 +381,31 @@ void TestDbServer::fileCommandsOnServerNameTheWay()
 
 void TestDbServer::deskRoleOfTheReadme()
 {
-    // The SQL that the README gives for the desks' role, as it stands there.
+    // The SQL that the README gives for the desks' role and a person's
+    // login role (its steps 4 and 5), as it stands there.
     QFile readme(QStringLiteral(RAVELON_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
-    qsizetype at = lines.indexOf("### A role for the desks");
+    qsizetype at = lines.indexOf("### Setting the server up");
     QVERIFY(at >= 0);
-    while (++at < lines.size() && !lines[at].startsWith("    "))
+    while (++at < lines.size() && !lines[at].startsWith("4. "))
         ;
     QStringList sql;
-    for (; at < lines.size() && lines[at].startsWith("    "); ++at) {
-        if (!lines[at].trimmed().startsWith('\\'))
-            sql << lines[at].trimmed();
+    for (; at < lines.size() && !lines[at].startsWith("6. "); ++at) {
+        const QString line = lines[at].trimmed();
+        if (lines[at].startsWith("       ") && !line.startsWith('\\') &&
+            !line.startsWith("hostssl"))
+            sql << line;
     }
-    QVERIFY2(sql.size() >= 4, qPrintable(sql.join('\n')));
+    QVERIFY2(sql.size() >= 7, qPrintable(sql.join('\n')));
+    QVERIFY2(sql.last().startsWith("CREATE ROLE anna LOGIN IN ROLE ravelon_desk"),
+             qPrintable(sql.join('\n')));
     QVERIFY(m_server.createDatabase("ravelon"));
     QCOMPARE(runTool({"create", m_server.uri("ravelon")}).exitCode, 0);
     QVERIFY2(m_server.exec("ravelon", sql.join('\n')), qPrintable(m_server.error()));
 
     // Under it, ravelon-db moves the customers across and reads them back.
-    const QString desk = m_server.uri("ravelon", "ravelon_desk");
+    const QString desk = m_server.uri("ravelon", "anna");
     const QString source = env().path("quelle.mdb");
     QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
     const ToolRun copied = runTool({"copy", source, desk});
@@ -410,7 +415,7 @@ void TestDbServer::deskRoleOfTheReadme()
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     // What it may not do: make tables, even in a database of its own.
     QVERIFY(!newDatabase(false).isEmpty());
-    const ToolRun create = runTool({"create", m_server.uri(m_lastDatabase, "ravelon_desk")});
+    const ToolRun create = runTool({"create", m_server.uri(m_lastDatabase, "anna")});
     QCOMPARE(create.exitCode, 1);
     QVERIFY2(create.err.contains("kann in der Datenbank"), qPrintable(create.err));
 }
