@@ -196,6 +196,9 @@ private:
     QString rowDatabase();
     QString uri(const QString& db) const { return m_server.uri(db); }
     std::unique_ptr<PgBackend> open(const QString& uri);
+    // A desk on the database, which it fills with threeCustomers(); null when
+    // it cannot.
+    std::unique_ptr<PgBackend> deskWithThree(const QString& db);
     QVector<Kundensatz> load(PgBackend& backend);
     QString sql(const QString& db, const QString& statement);
 
@@ -249,6 +252,17 @@ std::unique_ptr<PgBackend> TestServer::open(const QString& address)
         return nullptr;
     }
     return std::unique_ptr<PgBackend>(static_cast<PgBackend*>(backend.release()));
+}
+
+std::unique_ptr<PgBackend> TestServer::deskWithThree(const QString& db)
+{
+    auto desk = open(uri(db));
+    EngineError error;
+    if (!desk || desk->insertAll(threeCustomers(), error) != Outcome::Done) {
+        qWarning("%s", qPrintable(error.description));
+        return nullptr;
+    }
+    return desk;
 }
 
 QVector<Kundensatz> TestServer::load(PgBackend& backend)
@@ -378,10 +392,9 @@ void TestServer::insertTakesLargestPlusOne()
 void TestServer::insertTriesOnceMoreWhenItsIdIsTaken()
 {
     const QString db = freshDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     // A script's insert does not wait for the desks and may take the ID a
     // desk chose. Here a trigger gives the desk's row an ID already taken:
     // for "einmal" the first time only (a sequence outlives the rollback),
@@ -457,10 +470,9 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
     QFETCH(Write, write);
     QFETCH(Outcome, outcome);
     const QString db = rowDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     QCOMPARE(rows.size(), 3);
 
@@ -512,10 +524,9 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
 void TestServer::refusedWriteKeepsRowAndTellsInGerman()
 {
     const QString db = freshDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     Kundensatz k = rows[0];
     k.Anrede = QStringLiteral("Elf Zeichen");
@@ -582,10 +593,9 @@ void TestServer::recruiterRulesUnderConcurrentChange()
     QFETCH(int, von);
     QFETCH(Outcome, outcome);
     const QString db = rowDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     QVERIFY2(m_server.exec(db, change), qPrintable(m_server.error()));
     const QString before = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
@@ -615,10 +625,9 @@ void TestServer::recruiterRulesUnderConcurrentChange()
 void TestServer::deskWritesBesideMaintenanceAndScripts()
 {
     const QString db = freshDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     // Every row written notes whether its transaction held the writers' lock.
     QVERIFY2(m_server.exec(db, QStringLiteral(R"(
@@ -881,10 +890,9 @@ void TestServer::bulkOperationsCoverEveryRow()
 void TestServer::bulkOperationLocksOutOtherWriters()
 {
     const QString db = freshDatabase();
-    auto desk = open(uri(db));
+    auto desk = deskWithThree(db);
     QVERIFY(desk);
     EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     RawConnection other(uri(db));
     QCOMPARE(other.exec("SET lock_timeout = '10ms'"), QString());
     QStringList seen;
@@ -982,10 +990,9 @@ void TestServer::outsideChangesSeenOwnNot()
 void TestServer::changedRowsKeepNoTextBlockAlive()
 {
     const QString db = freshDatabase();
-    auto other = open(uri(db));
+    auto other = deskWithThree(db);
     QVERIFY(other);
     EngineError error;
-    QCOMPARE(other->insertAll(threeCustomers(), error), Outcome::Done);
     int calls = 0;
     {
         auto desk = open(uri(db));
