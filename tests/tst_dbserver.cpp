@@ -1,6 +1,7 @@
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
+#include "support/storereports.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
@@ -11,51 +12,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-constexpr qint32 LargestId = std::numeric_limits<qint32>::max();
-
-// A store with what a copy can get wrong: umlauts (also a name of twenty
-// letters, forty bytes), empty and missing texts, no date, prices with
-// fractions and below zero, and the largest ID as a recruiter and recruit.
-QVector<Kundensatz> awkwardCustomers()
-{
-    Kundensatz top = numbered(customer(1, "Jürgen", "Größe", 0, 1234.5), "K-ÄÖÜ");
-    top.Anrede = "Herr";
-    top.Bemerkung = "Straße 7; \"Nord\"";
-    top.Am = QDate(2026, 12, 24);
-    Kundensatz empty = customer(2, "", "", 1, 0.0);
-    empty.Anrede = QString();
-    empty.KundenNummer = QString();
-    empty.Bemerkung = QString();
-    empty.Am = QDate();
-    Kundensatz longName = customer(3, "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü", "Øre", 1, 99.99, false);
-    longName.Am = QDate(1900, 1, 1);
-    Kundensatz largest = numbered(customer(LargestId, "Zoë", "Müller", 1, 250.0), "=1+1");
-    const Kundensatz belowLargest = customer(4, "Anna", "Ölz", LargestId, -3.75);
-    const Kundensatz belowThat = customer(5, "Änne", "Fuß", 4, 1e6 + 0.25);
-    return {top, empty, longName, belowLargest, belowThat, largest};
-}
-
-// Everything the tool reports of a store, each a byte string of its own.
-QByteArrayList reportsOf(const QString& store)
-{
-    QByteArrayList reports;
-    const QStringList rates{"--rates", "7;4;3;2,5"};
-    for (const QStringList& args :
-         {QStringList{"overview", store} + rates, QStringList{"overview", store, "--csv"} + rates,
-          QStringList{"structure", store, "1"} + rates,
-          QStringList{"structure", store, QString::number(LargestId)} + rates,
-          QStringList{"export", store}}) {
-        const ToolRun r = runTool(args);
-        reports << (r.exitCode == 0 ? r.out : "failed: " + r.err.toUtf8());
-    }
-    return reports;
-}
-
-} // namespace
 
 class TestDbServer : public Fixture
 {
@@ -73,11 +29,6 @@ private slots:
     void fileCommandsOnServerNameTheWay_data();
     void fileCommandsOnServerNameTheWay();
     void deskRoleOfTheReadme();
-    void upgradeBringsOlderTablesUp_data();
-    void upgradeBringsOlderTablesUp();
-    void newerDatabaseRefused();
-    void checkNamesWhatFails_data();
-    void checkNamesWhatFails();
 
 private:
     // A new empty database, with the table Kunden when withTable is set.
@@ -418,137 +369,6 @@ void TestDbServer::deskRoleOfTheReadme()
     const ToolRun create = runTool({"create", m_server.uri(m_lastDatabase, "anna")});
     QCOMPARE(create.exitCode, 1);
     QVERIFY2(create.err.contains("kann in der Datenbank"), qPrintable(create.err));
-}
-
-void TestDbServer::upgradeBringsOlderTablesUp_data()
-{
-    QTest::addColumn<QString>("setUp"); // on a new table of the current version
-    QTest::addColumn<QStringList>("said");
-    const QStringList functions{"Die Funktionen kunden_version_raise und kunden_notify sind auf "
-                                "dem aktuellen Stand."};
-    QTest::newRow("the table of the first version") << "DROP TABLE Schemaversion" << functions;
-    QTest::newRow("without row version, a trigger and the index")
-        << "DROP TABLE Schemaversion; ALTER TABLE Kunden DROP COLUMN Version; DROP TRIGGER "
-           "kunden_notify_delete ON Kunden; DROP INDEX kunden_von"
-        << (QStringList{"Die Spalte Version der Tabelle Kunden ist angelegt."} + functions +
-            QStringList{"Der Trigger kunden_notify_delete ist angelegt.",
-                        "Der Index kunden_von auf der Spalte Von ist angelegt."});
-}
-
-// An older table gets what the current one has, its customers as they were;
-// the program then opens it, and a second upgrade has nothing to do.
-void TestDbServer::upgradeBringsOlderTablesUp()
-{
-    QFETCH(QString, setUp);
-    QFETCH(QStringList, said);
-    const QString uri = newDatabase(true);
-    const QString source = env().path("quelle.mdb");
-    QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
-    QCOMPARE(runTool({"copy", source, uri}).exitCode, 0);
-    QVERIFY2(m_server.exec(m_lastDatabase, setUp), qPrintable(m_server.error()));
-    const QString rows = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
-                         "Bemerkung, Am, Von FROM Kunden ORDER BY ID";
-    QString before;
-    QVERIFY(m_server.psql(m_lastDatabase, rows, &before));
-
-    const ToolRun r = runTool({"upgrade", uri});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    const QString shown = server::displayName(uri);
-    QCOMPARE(r.outText(), (said + QStringList{"Die Datenbank " + shown +
-                                              " hat jetzt die Schemaversion 2 (vorher 1)."})
-                                  .join('\n') +
-                              '\n');
-    QString after;
-    QVERIFY(m_server.psql(m_lastDatabase, rows, &after));
-    QCOMPARE(after, before);
-    QString version;
-    QVERIFY(m_server.psql(m_lastDatabase, "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("2"));
-    store::OpenResult opened;
-    QVERIFY2(server::openServer(uri, opened), qPrintable(opened.reason));
-    QCOMPARE(reportsOf(uri), reportsOf(source));
-
-    const ToolRun again = runTool({"upgrade", uri});
-    QCOMPARE(again.exitCode, 0);
-    QCOMPARE(again.outText(), "Die Datenbank " + shown +
-                                  " hat schon die aktuelle Schemaversion 2; es ist nichts zu "
-                                  "tun.\n");
-}
-
-void TestDbServer::newerDatabaseRefused()
-{
-    const QString uri = newDatabase(true);
-    QVERIFY(m_server.exec(m_lastDatabase, "UPDATE Schemaversion SET Version = 3"));
-    const QString newer = "Die Datenbank " + server::displayName(uri) +
-                          " hat die Schemaversion 3; dieses Programm kennt nur die "
-                          "Schemaversionen bis 2.";
-    store::OpenResult opened;
-    QVERIFY(!server::openServer(uri, opened));
-    QVERIFY2(opened.reason.startsWith(newer), qPrintable(opened.reason));
-    const ToolRun upgrade = runTool({"upgrade", uri});
-    QCOMPARE(upgrade.exitCode, 1);
-    QVERIFY2(upgrade.err.contains("Sie hat die Schemaversion 3") &&
-                 upgrade.err.contains("Es wurde nichts geändert."),
-             qPrintable(upgrade.err));
-    QString version;
-    QVERIFY(m_server.psql(m_lastDatabase, "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("3"));
-}
-
-void TestDbServer::checkNamesWhatFails_data()
-{
-    QTest::addColumn<QString>("setUp");  // on a new table of the current version
-    QTest::addColumn<QString>("user");   // empty: the superuser
-    QTest::addColumn<QString>("failed"); // the line of the failed check; empty: all pass
-    QTest::newRow("everything there") << QString() << QString() << QString();
-    QTest::newRow("a role with all rights it needs")
-        << "GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO pruefer"
-        << "pruefer" << QString();
-    QTest::newRow("a role that may only read")
-        << "GRANT SELECT ON Kunden TO pruefer"
-        << "pruefer"
-        << "Rechte: FEHLER – Der Rolle dieser Verbindung fehlen die Rechte INSERT auf Kunden, "
-           "UPDATE auf Kunden, DELETE auf Kunden.";
-    QTest::newRow("a trigger missing")
-        << "DROP TRIGGER kunden_notify_insert ON Kunden" << QString()
-        << "Trigger: FEHLER – Der Tabelle Kunden in der Datenbank %D fehlen die Trigger "
-           "kunden_notify_insert; ohne sie sehen die Arbeitsplätze die Änderungen der anderen "
-           "nicht.";
-    QTest::newRow("the first version")
-        << "DROP TABLE Schemaversion" << QString()
-        << "Schemaversion: FEHLER – 1, die aktuelle ist 2. Mit \"ravelon-db upgrade\" wird die "
-           "Tabelle auf den aktuellen Stand gebracht.";
-    QTest::newRow("no table")
-        << "DROP TABLE Kunden" << QString()
-        << "Tabelle Kunden: FEHLER – Es gibt sie nicht; \"ravelon-db create\" legt sie an.";
-}
-
-// check prints a line for each check and fails when one does.
-void TestDbServer::checkNamesWhatFails()
-{
-    QFETCH(QString, setUp);
-    QFETCH(QString, user);
-    QFETCH(QString, failed);
-    QVERIFY(m_server.exec("postgres", "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
-                                      "rolname = 'pruefer') THEN CREATE ROLE pruefer LOGIN; END "
-                                      "IF; END $$"));
-    const QString uri = newDatabase(true);
-    if (!setUp.isEmpty())
-        QVERIFY2(m_server.exec(m_lastDatabase, setUp), qPrintable(m_server.error()));
-    const QString address = user.isEmpty() ? uri : m_server.uri(m_lastDatabase, user);
-    const ToolRun r = runTool({"check", address});
-    const QStringList lines = r.outText().split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(r.exitCode, failed.isEmpty() ? 0 : 1);
-    QVERIFY2(lines.value(0) == "Verbindung: in Ordnung – " + server::displayName(uri),
-             qPrintable(r.outText()));
-    for (const QString& line : lines) {
-        if (line.contains("FEHLER"))
-            QCOMPARE(line, QString(failed).replace("%D", server::displayName(uri)));
-    }
-    if (failed.isEmpty())
-        QCOMPARE(lines.size(), 6);
-    else
-        QVERIFY2(r.outText().contains(" FEHLER – "), qPrintable(r.outText()));
 }
 
 QTEST_MAIN(TestDbServer)

@@ -1,0 +1,38 @@
+#include "support/storereports.h"
+
+#include "support/testenv.h"
+#include "support/toolrun.h"
+
+QVector<Kundensatz> awkwardCustomers()
+{
+    Kundensatz top = numbered(customer(1, "Jürgen", "Größe", 0, 1234.5), "K-ÄÖÜ");
+    top.Anrede = "Herr";
+    top.Bemerkung = "Straße 7; \"Nord\"";
+    top.Am = QDate(2026, 12, 24);
+    Kundensatz empty = customer(2, "", "", 1, 0.0);
+    empty.Anrede = QString();
+    empty.KundenNummer = QString();
+    empty.Bemerkung = QString();
+    empty.Am = QDate();
+    Kundensatz longName = customer(3, "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü", "Øre", 1, 99.99, false);
+    longName.Am = QDate(1900, 1, 1);
+    Kundensatz largest = numbered(customer(LargestId, "Zoë", "Müller", 1, 250.0), "=1+1");
+    const Kundensatz belowLargest = customer(4, "Anna", "Ölz", LargestId, -3.75);
+    const Kundensatz belowThat = customer(5, "Änne", "Fuß", 4, 1e6 + 0.25);
+    return {top, empty, longName, belowLargest, belowThat, largest};
+}
+
+QByteArrayList reportsOf(const QString& store)
+{
+    QByteArrayList reports;
+    const QStringList rates{"--rates", "7;4;3;2,5"};
+    for (const QStringList& args :
+         {QStringList{"overview", store} + rates, QStringList{"overview", store, "--csv"} + rates,
+          QStringList{"structure", store, "1"} + rates,
+          QStringList{"structure", store, QString::number(LargestId)} + rates,
+          QStringList{"export", store}}) {
+        const ToolRun r = runTool(args);
+        reports << (r.exitCode == 0 ? r.out : "failed: " + r.err.toUtf8());
+    }
+    return reports;
+}
