@@ -6,11 +6,12 @@
 // both, whose outputs must be the same bytes, the structure's with its peak
 // memory. Each time is the best of a few runs. At 100,000 customers also the
 // resident memory of a desk's copy (the shared recordset on the server) that
-// took every customer changed once by another connection, 50 rows a
-// statement as the desks' notifications name them, against a desk started
-// afresh on the changed store. The desks and the measured tools run in
-// processes of their own (this program started again with "desk URI
-// fresh|changed" or "peak ARGS..."). The server, its data folder and the
+// took every customer changed once by 20 desks at the same time, each
+// customer in a guarded save of its own, against a desk started afresh on
+// the changed store; every save reported as done must be on the server.
+// The desks and the measured tools run in processes of their own (this
+// program started again with "desk URI fresh|changed", "writer URI SHARE"
+// or "peak ARGS..."). The server, its data folder and the
 // stores live in the run's own folder, which goes at the end.
 #include "benchsupport.h"
 
@@ -27,6 +28,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+
+#include <memory>
+#include <vector>
 
 #include <algorithm>
 #include <cstdio>
@@ -208,45 +212,101 @@ bool fillServer(const QString& file, const QString& uri)
     return true;
 }
 
-// How many rows each statement of the other connection changes: fewer than
-// the 100 above which a notification asks the desks to read everything.
-constexpr int ChangedPerStatement = 50;
+// How many desks change the customers, each its own share, one guarded
+// save at a time, as a desk's "Änderungen speichern" writes it.
+constexpr int Writers = 20;
 
-// Changes every customer's Bemerkung once through a connection of its own,
-// the desk taking what changed after each statement; then waits until the
-// desk has the last change. False after a message.
-bool changeEveryCustomer(const QString& uri)
+QString changedRemark(qint32 id)
+{
+    return QStringLiteral("Geändert %1").arg(id);
+}
+
+// In a writer's child: changes the Bemerkung of every customer whose ID
+// leaves the given remainder by Writers, each in a save of its own guarded
+// against the value it read; prints how many saves were reported as done.
+int writeShare(const QString& uri, int share)
+{
+    const std::unique_ptr<store::Backend> desk = openStore(uri);
+    QVector<Kundensatz> rows;
+    store::LoadDetail detail;
+    store::EngineError error;
+    if (!desk || !desk->loadAll(rows, detail, error)) {
+        std::fprintf(stderr, "writer %d cannot load: %s\n", share, qPrintable(error.description));
+        return 1;
+    }
+    constexpr quint16 Remark = quint16(1u << kunden::Bemerkung);
+    long done = 0;
+    for (const Kundensatz& row : rows) {
+        if (row.ID % Writers != share)
+            continue;
+        Kundensatz changed = row;
+        changed.Bemerkung = changedRemark(row.ID);
+        if (desk->update({row, nullptr, Remark}, changed, Remark, error) == store::Outcome::Done)
+            ++done;
+        else
+            std::fprintf(stderr, "writer %d, customer %d: %s\n", share, row.ID,
+                         qPrintable(error.description));
+    }
+    std::printf("%ld\n", done);
+    return 0;
+}
+
+// Changes every customer's Bemerkung once through Writers desks of their
+// own, the desk taking what changed meanwhile; then waits until the desk
+// has every change, and counts the saves reported as done and the changes
+// found on the server. False after a message.
+bool changeEveryCustomer(const QString& uri, long& reported, long& stored)
 {
     store::Recordset& desk = store::rs();
-    const int count = desk.RecordCount();
-    PGconn* other = PQconnectdb(uri.toUtf8().constData());
-    bool ok = PQstatus(other) == CONNECTION_OK;
-    for (int first = 1; ok && first <= count; first += ChangedPerStatement) {
-        const QByteArray sql = QStringLiteral("UPDATE Kunden SET Bemerkung = 'Geändert ' || ID "
-                                              "WHERE ID BETWEEN %1 AND %2")
-                                   .arg(first)
-                                   .arg(first + ChangedPerStatement - 1)
-                                   .toUtf8();
-        PGresult* result = PQexec(other, sql.constData());
-        ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-        desk.takeOutsideChanges();
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int share = 0; share < Writers; ++share) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writers.back()->start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("writer"), uri, QString::number(share)});
     }
-    if (!ok)
-        std::fprintf(stderr, "the other connection failed: %s\n", PQerrorMessage(other));
-    PQfinish(other);
-    const auto lastTaken = [&] {
-        return desk.records().constLast().Bemerkung.startsWith(QStringLiteral("Geändert"));
+    const auto running = [&] {
+        return std::any_of(writers.cbegin(), writers.cend(),
+                           [](const auto& w) { return w->state() != QProcess::NotRunning; });
     };
-    for (int wait = 0; ok && !lastTaken() && wait < 1000; ++wait) {
+    while (running()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        desk.takeOutsideChanges();
+        QThread::msleep(5);
+    }
+    reported = 0;
+    for (const auto& w : writers) {
+        if (w->exitStatus() != QProcess::NormalExit || w->exitCode() != 0) {
+            std::fprintf(stderr, "a writer failed\n");
+            return false;
+        }
+        reported += w->readAllStandardOutput().trimmed().toLong();
+    }
+    const auto allTaken = [&] {
+        return std::all_of(desk.records().cbegin(), desk.records().cend(),
+                           [](const Kundensatz& k) { return k.Bemerkung == changedRemark(k.ID); });
+    };
+    for (int wait = 0; !allTaken() && wait < 1000; ++wait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
         desk.takeOutsideChanges();
     }
-    if (ok && !lastTaken()) {
-        std::fprintf(stderr, "the desk did not take the last change\n");
+    if (!allTaken()) {
+        std::fprintf(stderr, "the desk did not take every change\n");
         return false;
     }
-    return ok;
+    PGconn* check = PQconnectdb(uri.toUtf8().constData());
+    PGresult* found = PQexec(check, "SELECT count(*) FROM Kunden "
+                                    "WHERE Bemerkung = 'Geändert ' || ID");
+    stored = PQresultStatus(found) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(found, 0, 0)).toLong()
+                                                      : -1;
+    PQclear(found);
+    PQfinish(check);
+    if (stored != reported || reported != desk.RecordCount()) {
+        std::fprintf(stderr, "%ld saves reported as done, %ld on the server\n", reported, stored);
+        return false;
+    }
+    return true;
 }
 
 // In the child: the resident memory the desk's copy takes, in KiB.
@@ -259,9 +319,11 @@ int deskMemory(const QString& uri, bool changed)
         std::fprintf(stderr, "the desk cannot open the server: %s\n", qPrintable(result.reason));
         return 1;
     }
-    if (changed && !changeEveryCustomer(uri))
+    long reported = 0, stored = 0;
+    if (changed && !changeEveryCustomer(uri, reported, stored))
         return 1;
-    std::printf("%ld %ld\n", benchsupport::residentKiB() - before, benchsupport::residentKiB());
+    std::printf("%ld %ld %ld %ld\n", benchsupport::residentKiB() - before,
+                benchsupport::residentKiB(), reported, stored);
     return 0;
 }
 
@@ -271,6 +333,9 @@ struct DeskMemory
 {
     long copy = -1;
     long process = -1;
+    // The saves the writers reported as done, and the changes on the server.
+    long reported = 0;
+    long stored = 0;
 };
 
 // The memory of a desk in a child process; copy -1 after a message.
@@ -284,7 +349,8 @@ DeskMemory deskKiB(const QString& uri, const QString& mode)
         return {};
     }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    return {figures.value(0, "-1").toLong(), figures.value(1, "-1").toLong()};
+    return {figures.value(0, "-1").toLong(), figures.value(1, "-1").toLong(),
+            figures.value(2, "0").toLong(), figures.value(3, "0").toLong()};
 }
 
 // The desk that took every change against one started afresh on the
@@ -302,6 +368,9 @@ bool measureDeskMemory(const QString& uri, qsizetype count)
                 static_cast<long long>(count), changed.copy / 1024.0, fresh.copy / 1024.0,
                 double(changed.copy) / double(fresh.copy), changed.process / 1024.0,
                 fresh.process / 1024.0, double(changed.process) / double(fresh.process));
+    std::printf("%8lld customers  %d desks saving at once: %ld saves reported as done, %ld of "
+                "them on the server\n",
+                static_cast<long long>(count), Writers, changed.reported, changed.stored);
     std::fflush(stdout);
     return true;
 }
@@ -354,6 +423,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QStringLiteral("writer"))
+        return writeShare(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == QStringLiteral("desk"))
         return deskMemory(args[2], args[3] == QStringLiteral("changed"));
     if (args.size() > 2 && args[1] == QStringLiteral("peak"))
