@@ -17,8 +17,8 @@
 #include "app/outsidechanges.h"
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
-#include "core/server/pgwait.h"
 #include "core/server/pgbackend.h"
+#include "core/server/pgwait.h"
 #include "core/server/server.h"
 #include "core/settings/appsettings.h"
 #include "core/store/recordset.h"
@@ -101,6 +101,7 @@ private slots:
     void stoppedServerEndsSave();
     void lockedRowShowsBusyWindow_data();
     void lockedRowShowsBusyWindow();
+    void reconnectToStoppedServerCancelled();
     void unreachableServerOffersRetry_data();
     void unreachableServerOffersRetry();
     void serverAwayToldOnce();
@@ -619,6 +620,55 @@ void TestDesks::stoppedServerEndsSave()
     rec().expect("Änderungen wurden gespeichert !");
     click(kv, "Cmd_Andern");
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
+    QCOMPARE(out.trimmed(), QString("Benno"));
+}
+
+// A save after the connection went, to a server that takes a connection but
+// does not answer (stopped): the new connection is awaited as an answer is,
+// the window painting meanwhile, and the busy window's "Abbrechen" ends the
+// save. Once the server goes on, the next save connects and goes through.
+void TestDesks::reconnectToStoppedServerCancelled()
+{
+    Form_KV* kv = typeBenno();
+    QVERIFY(kv);
+    const qint64 desk = deskBackend();
+    QVERIFY(desk > 0);
+    QVERIFY2(m_server.exec(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(desk)),
+             qPrintable(m_server.error()));
+    QVERIFY(QTest::qWaitFor([] { return !store::rs().isConnected(); }));
+    QFile pidFile(m_server.socketFolder() + QStringLiteral("/data/postmaster.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    QVERIFY(postmaster > 0);
+    QCOMPARE(::kill(pid_t(postmaster), SIGSTOP), 0);
+    m_stopped = postmaster;
+
+    busywindow::setDelay(0);
+    int shown = 0;
+    busywindow::installShownHook([&](ConversionBusyDialog& dialog) {
+        ++shown;
+        click(&dialog, "Cmd_Abbrechen");
+    });
+    bool painted = false;
+    QTimer::singleShot(0, kv, [&] { painted = true; });
+    rec().expectStartingWith(messages::text::writeError(QString()));
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QVERIFY(painted);
+    QCOMPARE(shown, 1);
+    const messages::Message refusal = rec().shown().constLast();
+    QVERIFY2(refusal.text.contains("abgebrochen"), qPrintable(refusal.text));
+    QCOMPARE(box(kv, 3)->text(), QString("Benno"));
+
+    QCOMPARE(::kill(pid_t(m_stopped), SIGCONT), 0);
+    m_stopped = 0;
+    busywindow::installShownHook(nullptr);
+    busywindow::setDelay(1000);
+    rec().expect("Änderungen wurden gespeichert !");
+    click(kv, "Cmd_Andern");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QString out;
     QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), QString("Benno"));
 }

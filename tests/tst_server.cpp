@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 using server::PgBackend;
 using store::EngineError;
@@ -1180,7 +1181,10 @@ void TestServer::unansweredOrCancelledStatementEnds()
                  error.description.contains(reason),
              qPrintable(error.description));
     QVERIFY(!desk->isConnected());
-    // The server goes on; the desk reads what it holds on a new connection.
+    // The server goes on; the desk reads what it holds on a new connection,
+    // which the user does not cancel.
+    if (cancelling.polling)
+        server::pg::installWaiter(std::exchange(cancelling.polling, nullptr));
     QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
     stopped = false;
     server::pg::setAnswerDeadline(30000);

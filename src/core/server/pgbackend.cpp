@@ -218,10 +218,31 @@ void PgBackend::tellConnectionState()
 
 bool PgBackend::reconnectNow(EngineError& error)
 {
+    if (m_waiting) {
+        m_interruption = Interruption::Busy;
+        error = statementFailure(nullptr);
+        return false;
+    }
     stopWatching();
     m_attempting = false;
     m_retry.stop();
-    PQreset(m_conn.get());
+    // The connection is made through the waiting service, as a statement's
+    // answer is awaited: the windows go on painting, and a server that takes
+    // the connection but does not answer (stopped, or a dead network) holds
+    // nobody longer than the connection's timeout, or "Abbrechen".
+    pg::Ending ending = pg::Ending::Answered;
+    if (PQresetStart(m_conn.get())) {
+        m_waiting = true;
+        ending = pg::awaitConnection(m_conn.get(), m_options.connectTimeout() * 1000);
+        m_waiting = false;
+    }
+    if (ending != pg::Ending::Answered) {
+        m_interruption =
+            ending == pg::Ending::Cancelled ? Interruption::Cancelled : Interruption::NoAnswer;
+        error = statementFailure(nullptr);
+        markLost();
+        return false;
+    }
     if (PQstatus(m_conn.get()) != CONNECTION_OK || !reattach()) {
         error = lostError(pg::oneLine(PQerrorMessage(m_conn.get())));
         markLost();

@@ -22,7 +22,7 @@ public:
             const int left = pending.timeLeft();
             if (left == 0)
                 return;
-            pollfd p{pending.socket(), POLLIN, 0};
+            pollfd p{pending.socket(), short(pending.wantsWrite() ? POLLOUT : POLLIN), 0};
             const int n = p.fd < 0 ? 1 : ::poll(&p, 1, left);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -55,11 +55,24 @@ Pending::Pending(PGconn* conn, bool withDeadline) : m_conn(conn), m_withDeadline
     m_quiet.start();
 }
 
+Pending Pending::connecting(PGconn* conn, int timeoutMs)
+{
+    Pending pending(conn, true);
+    pending.m_connecting = true;
+    pending.m_timeoutMs = timeoutMs;
+    return pending;
+}
+
 bool Pending::readable()
 {
     if (m_done)
         return true;
     m_quiet.restart();
+    if (m_connecting) {
+        m_pollState = PQresetPoll(m_conn);
+        m_done = m_pollState == PGRES_POLLING_OK || m_pollState == PGRES_POLLING_FAILED;
+        return m_done;
+    }
     if (!PQconsumeInput(m_conn) && PQstatus(m_conn) != CONNECTION_BAD) {
         m_done = true; // the reason stands in the connection's error message
         return true;
@@ -87,7 +100,7 @@ int Pending::timeLeft() const
 {
     qint64 left = -1;
     if (m_withDeadline)
-        left = std::max<qint64>(0, g_deadlineMs - m_quiet.elapsed());
+        left = std::max<qint64>(0, (m_connecting ? m_timeoutMs : g_deadlineMs) - m_quiet.elapsed());
     if (m_cancelled) {
         const qint64 grace = std::max<qint64>(0, g_cancelGraceMs - m_sinceCancel.elapsed());
         left = left < 0 ? grace : std::min(left, grace);
@@ -101,6 +114,11 @@ void Pending::cancel()
         return;
     m_cancelled = true;
     m_sinceCancel.start();
+    if (m_connecting) {
+        // Nothing runs on the server yet: the attempt is simply given up.
+        m_done = true;
+        return;
+    }
     PGcancel* request = PQgetCancel(m_conn);
     if (!request)
         return;
@@ -154,6 +172,19 @@ Answer awaitAnswer(PGconn* conn, bool withDeadline)
                     : answered          ? Ending::Answered
                                         : Ending::NoAnswer;
     return answer;
+}
+
+Ending awaitConnection(PGconn* conn, int timeoutMs)
+{
+    Pending pending = Pending::connecting(conn, timeoutMs);
+    ++g_waiting;
+    g_waiter->wait(pending);
+    --g_waiting;
+    if (pending.cancelled() || !pending.done()) {
+        endConnection(conn);
+        return pending.cancelled() ? Ending::Cancelled : Ending::NoAnswer;
+    }
+    return Ending::Answered;
 }
 
 bool isWaiting()

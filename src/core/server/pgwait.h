@@ -15,19 +15,28 @@
 // program.
 namespace server::pg {
 
-// A statement sent to the server while its answer is awaited. The waiting
-// service calls readable() whenever the socket can be read and returns once
-// done() or once timeLeft() is 0.
+// A statement sent to the server while its answer is awaited, or a
+// connection being made anew. The waiting service calls readable() whenever
+// the socket is ready (to be read, or written when wantsWrite()) and
+// returns once done() or once timeLeft() is 0.
 class Pending
 {
 public:
     // withDeadline: whether the statement is given up when the server says
     // nothing for the deadline (the bulk operations may run for long).
     Pending(PGconn* conn, bool withDeadline);
+    // A connection begun anew (PQresetStart) instead of a statement: given
+    // up when a step of it takes longer than timeoutMs.
+    static Pending connecting(PGconn* conn, int timeoutMs);
 
     int socket() const { return PQsocket(m_conn); }
-    // Reads what has arrived; true once the whole answer is there (or the
-    // connection failed).
+    // Whether the wait is for the socket to take data rather than to bring
+    // some (a connection being made may want either, and change its socket
+    // from host to host).
+    bool wantsWrite() const { return m_connecting && m_pollState == PGRES_POLLING_WRITING; }
+    // Reads what has arrived, or takes the connection's next step once the
+    // socket is ready as wanted; true once the whole answer is there (or the
+    // connection is made or failed).
     bool readable();
     bool done() const { return m_done; }
     // Milliseconds until the wait is given up; -1 while there is no limit.
@@ -46,6 +55,9 @@ private:
     PGconn* m_conn;
     Result m_result;
     bool m_withDeadline;
+    bool m_connecting = false;
+    PostgresPollingStatusType m_pollState = PGRES_POLLING_WRITING;
+    int m_timeoutMs = 0; // of a connection's step; statements have the deadline
     bool m_done = false;
     bool m_cancelled = false;
     // Since the server last sent something, and since the cancel.
@@ -75,6 +87,11 @@ int setCancelGrace(int milliseconds);
 // (PQsendQuery...) and returns its last result, as PQexec would. Without
 // an answer in time the connection is ended (and its status is bad).
 Answer awaitAnswer(PGconn* conn, bool withDeadline);
+
+// Waits through the service for the connection begun anew by PQresetStart;
+// Answered once it is made or has failed (PQstatus tells which), Cancelled
+// or NoAnswer (a step took longer than timeoutMs) with the attempt given up.
+Ending awaitConnection(PGconn* conn, int timeoutMs);
 
 // Whether a statement's answer is being awaited (the event loop may run
 // meanwhile, but the store must not change under the waiting operation).

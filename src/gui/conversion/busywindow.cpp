@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 ConversionBusyDialog::ConversionBusyDialog(QWidget* parent)
     : ConversionBusyDialog(QStringLiteral("Die alte Datei Daten.mdb wird gelesen ..."),
@@ -104,13 +106,30 @@ public:
             else
                 limitAgain();
         });
-        QSocketNotifier readable(pending.socket(), QSocketNotifier::Read);
-        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-            if (pending.readable())
-                loop.quit();
-            else
+        // One watcher of the socket as the wait wants it; a connection being
+        // made may want the other direction, or another socket, after a step.
+        std::unique_ptr<QSocketNotifier> watcher;
+        std::vector<std::unique_ptr<QSocketNotifier>> retired;
+        std::function<void()> watch = [&] {
+            const auto type = pending.wantsWrite() ? QSocketNotifier::Write : QSocketNotifier::Read;
+            if (watcher && watcher->socket() == pending.socket() && watcher->type() == type)
+                return;
+            if (watcher) {
+                // Not deleted here: its own signal may be running.
+                watcher->setEnabled(false);
+                retired.push_back(std::move(watcher));
+            }
+            watcher = std::make_unique<QSocketNotifier>(pending.socket(), type);
+            QObject::connect(watcher.get(), &QSocketNotifier::activated, &loop, [&] {
+                if (pending.readable()) {
+                    loop.quit();
+                    return;
+                }
                 limitAgain(); // the server said something: the deadline starts anew
-        });
+                watch();
+            });
+        };
+        watch();
 
         std::unique_ptr<ConversionBusyDialog> dialog;
         QTimer show;
