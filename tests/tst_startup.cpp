@@ -3,6 +3,7 @@
 #include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 
+#include "app/commandline.h"
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
 #include "core/rates/rates.h"
@@ -89,6 +90,36 @@ int ownerPermissionProbe(const QString& path)
     return QFileInfo(path).permission(QFileDevice::WriteOwner) ? 0 : EACCES;
 }
 
+// Sets environment variables for its lifetime (an empty value: unset).
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment(const QMap<QByteArray, QByteArray>& values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            m_saved.insert(it.key(), {qEnvironmentVariableIsSet(it.key()), qgetenv(it.key())});
+            set(it.key(), it.value());
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.begin(); it != m_saved.end(); ++it)
+            set(it.key(), it->first ? it->second : QByteArray());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    static void set(const QByteArray& name, const QByteArray& value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QMap<QByteArray, std::pair<bool, QByteArray>> m_saved;
+};
+
 struct ProgramRun
 {
     int exitCode = -1;
@@ -97,14 +128,16 @@ struct ProgramRun
 };
 
 // Runs ravelon with these arguments and this platform plug-in (empty: none
-// at all, and no display either).
+// named), without a display.
 ProgramRun runProgram(const QStringList& args, const QString& platform, const QString& dataHome)
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("DISPLAY"));
     e.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.isEmpty() ? "keines" : platform);
+    e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     e.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), dataHome);
     p.setProcessEnvironment(e);
@@ -140,6 +173,12 @@ private slots:
     void helpAndVersionWithoutDisplay();
     void otherArgumentsAreWrongCalls_data();
     void otherArgumentsAreWrongCalls();
+    void withoutDisplay_data();
+    void withoutDisplay();
+    void qtOptionsTakenOut_data();
+    void qtOptionsTakenOut();
+    void windowSystemThere_data();
+    void windowSystemThere();
 };
 
 void TestStartup::missingFileStops()
@@ -439,6 +478,130 @@ void TestStartup::otherArgumentsAreWrongCalls()
     QVERIFY2(r.err.endsWith("ravelon: " + why + "\nAufruf: ravelon [--help] [--version]\n"),
              qPrintable(r.err));
     QCOMPARE(r.out, QString());
+}
+
+void TestStartup::withoutDisplay_data()
+{
+    // The platform plug-in named (empty: none), the arguments, and what
+    // comes back: the exit code, the start of standard output, standard
+    // error. --help and --version are answered as in
+    // helpAndVersionWithoutDisplay.
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString usage = "Aufruf: ravelon [--help] [--version]\n";
+    const QString noDisplay = commandline::noWindowSystemText();
+    QTest::newRow("unknown option") << "" << QStringList{"--hilfe"} << 2 << ""
+                                    << "ravelon: Unbekannte Option: --hilfe\n" + usage;
+    QTest::newRow("a file after Qt's option")
+        << "" << QStringList{"-style", "fusion", "Daten.mdb"} << 2 << ""
+        << "ravelon: Ravelon nimmt keine Dateien oder Argumente an: Daten.mdb\n" + usage;
+    QTest::newRow("plain start") << "" << QStringList{} << 1 << "" << noDisplay;
+    QTest::newRow("Qt's options only")
+        << "" << QStringList{"-reverse", "--style=fusion"} << 1 << "" << noDisplay;
+    QTest::newRow("X named") << "xcb" << QStringList{} << 1 << "" << noDisplay;
+    QTest::newRow("Wayland named") << "wayland" << QStringList{} << 1 << "" << noDisplay;
+}
+
+void TestStartup::withoutDisplay()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const ProgramRun r = runProgram(args, platform, env().path("data"));
+    // Ended by the program, not by an abort of Qt's, which has no exit code.
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
+    QCOMPARE(r.err, err);
+    QVERIFY(!QFile::exists(env().path("data")));
+}
+
+void TestStartup::qtOptionsTakenOut_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("rest");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("none") << QStringList{"ravelon", "--kasse", "Daten.mdb"}
+                          << QStringList{"ravelon", "--kasse", "Daten.mdb"} << ""
+                          << "";
+    QTest::newRow("with values") << QStringList{"ravelon", "-platform", "offscreen",   "--display",
+                                                ":1",      "-x",        "-stylesheet", "a.qss"}
+                                 << QStringList{"ravelon", "-x"} << "offscreen"
+                                 << ":1";
+    QTest::newRow("flags and =") << QStringList{"ravelon", "-reverse", "--widgetcount",
+                                                "-style=fusion", "-stylesheet=a.qss"}
+                                 << QStringList{"ravelon"} << ""
+                                 << "";
+    // A value option without its value is no option of Qt's.
+    QTest::newRow("value missing") << QStringList{"ravelon", "Daten.mdb", "-platform"}
+                                   << QStringList{"ravelon", "Daten.mdb", "-platform"} << ""
+                                   << "";
+    QTest::newRow("= only where Qt takes it") << QStringList{"ravelon", "-platform=offscreen"}
+                                              << QStringList{"ravelon", "-platform=offscreen"} << ""
+                                              << "";
+    // The value is taken whatever it looks like.
+    QTest::newRow("value like an option")
+        << QStringList{"ravelon", "-qwindowtitle", "--help"} << QStringList{"ravelon"} << ""
+        << "";
+}
+
+void TestStartup::qtOptionsTakenOut()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, rest);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    const commandline::Arguments taken = commandline::takeQtOptions(args);
+    QCOMPARE(taken.rest, rest);
+    QCOMPARE(taken.platform, platform);
+    QCOMPARE(taken.display, display);
+}
+
+void TestStartup::windowSystemThere_data()
+{
+    // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM (empty: unset), the
+    // arguments, and whether a window could open.
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("there");
+    const QStringList none{"ravelon"};
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << none << false;
+    QTest::newRow("X") << QByteArray(":0") << QByteArray() << QByteArray() << none << true;
+    QTest::newRow("Wayland") << QByteArray() << QByteArray("wayland-0") << QByteArray() << none
+                             << true;
+    QTest::newRow("-display") << QByteArray() << QByteArray() << QByteArray()
+                              << QStringList{"ravelon", "-display", ":1"} << true;
+    QTest::newRow("offscreen") << QByteArray() << QByteArray() << QByteArray("offscreen") << none
+                               << true;
+    QTest::newRow("-platform vnc")
+        << QByteArray() << QByteArray() << QByteArray()
+        << QStringList{"ravelon", "-platform", "vnc:size=800x600"} << true;
+    QTest::newRow("X named, Wayland there")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("xcb") << none << false;
+    QTest::newRow("-platform over the variable")
+        << QByteArray(":0") << QByteArray() << QByteArray("offscreen")
+        << QStringList{"ravelon", "-platform", "wayland"} << false;
+    QTest::newRow("a list, its second there")
+        << QByteArray(":0") << QByteArray() << QByteArray("wayland;xcb") << none << true;
+}
+
+void TestStartup::windowSystemThere()
+{
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, platform);
+    QFETCH(QStringList, args);
+    QFETCH(bool, there);
+    const ScopedEnvironment environment(
+        {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}, {"QT_QPA_PLATFORM", platform}});
+    QCOMPARE(commandline::windowSystemThere(commandline::takeQtOptions(args)), there);
 }
 
 QTEST_MAIN(TestStartup)

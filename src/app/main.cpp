@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/guiinit.h"
 #include "app/startup.h"
 #include "app/windowregistry.h"
@@ -41,11 +42,14 @@ void print(FILE* stream, const QString& text)
 
 int main(int argc, char* argv[])
 {
-    // --help and --version are answered before the window system starts, so
-    // that they work without a display.
+    // The whole command line is answered or refused before the window system
+    // starts, so that --help, --version and a wrong call work without a
+    // display; Qt's own options are left to Qt.
+    const QStringList given = argumentsOf(argc, argv);
+    const commandline::Arguments arguments = commandline::takeQtOptions(given);
     const QString folder = programFolder(argv[0]);
     const bool installed = store::isInstalledBinFolder(folder);
-    switch (startup::earlyRequest(argumentsOf(argc, argv))) {
+    switch (startup::earlyRequest(given)) {
     case startup::Request::Help:
         print(stdout, startup::helpText(store::storeFolders(folder, installed)));
         return 0;
@@ -55,16 +59,21 @@ int main(int argc, char* argv[])
     case startup::Request::Run:
         break;
     }
+    if (const QString why = startup::wrongCall(arguments.rest); !why.isEmpty()) {
+        print(stderr, QStringLiteral("ravelon: ") + why + QLatin1Char('\n') + startup::usageLine());
+        return 2;
+    }
+    // Without a window system Qt would end the program with its own abort.
+    if (!commandline::windowSystemThere(arguments)) {
+        print(stderr, commandline::noWindowSystemText());
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelon"));
     QApplication::setOrganizationName(QStringLiteral("Ravelon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("de.ravelon.Ravelon"));
     QApplication::setApplicationVersion(version::number());
-    if (const QString why = startup::wrongCall(QApplication::arguments()); !why.isEmpty()) {
-        print(stderr, QStringLiteral("ravelon: ") + why + QLatin1Char('\n') + startup::usageLine());
-        return 2;
-    }
     guiinit::initialise(app);
     WindowRegistry windows;
     if (!startup::start(store::storeFolder(folder, installed)))
