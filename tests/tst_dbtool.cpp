@@ -15,9 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
+#include <unistd.h>
 
 using store::rs;
 
@@ -56,7 +58,7 @@ ToolRun runIn(const QString& folder, const QStringList& args)
 // then the usage.
 bool isWrongCallOutput(const QString& err)
 {
-    const qsizetype usage = err.indexOf(QStringLiteral("Aufruf: ravelon-db BEFEHL"));
+    const qsizetype usage = err.indexOf(QStringLiteral("Aufruf: ravelon-db "));
     if (usage < 0)
         return false;
     const QStringList lines = err.left(usage).split('\n', Qt::SkipEmptyParts);
@@ -107,8 +109,8 @@ private slots:
     void newFilesHaveTheIndexOnVon();
     void refusesExistingFileOrMissingFolder_data();
     void refusesExistingFileOrMissingFolder();
-    void wrongCallsPrintUsage_data();
-    void wrongCallsPrintUsage();
+    void wrongCallsNameTheMistake_data();
+    void wrongCallsNameTheMistake();
     void wrongCallsSayWhy_data();
     void wrongCallsSayWhy();
     void helpAndVersionOnStandardOutput_data();
@@ -122,6 +124,11 @@ private slots:
     void upgradeRefusesAndChangesNothing();
     void newerFileIsNotOpened();
     void checkOfAFile();
+    void refusalsNameWhatTheArgumentIs_data();
+    void refusalsNameWhatTheArgumentIs();
+    void createInAFolderWithoutWriteAccess();
+    void structureByCustomerNumber_data();
+    void structureByCustomerNumber();
 };
 
 void TestDbTool::createMakesAnEmptyStore()
@@ -250,21 +257,64 @@ void TestDbTool::refusesExistingFileOrMissingFolder()
     QVERIFY(!QFile::exists(env().path("fehlt")));
 }
 
-void TestDbTool::wrongCallsPrintUsage_data()
+void TestDbTool::wrongCallsNameTheMistake_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("nothing") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"delete", "x"};
-    QTest::newRow("create with two files") << QStringList{"create", "a", "b"};
-    QTest::newRow("demo with two files") << QStringList{"demo", "a", "b"};
+    QTest::addColumn<QString>("why");   // the first line, after "ravelon-db: "
+    QTest::addColumn<QString>("usage"); // the line that follows it
+    const QString tool = QStringLiteral("Aufruf: ravelon-db BEFEHL ...");
+    QTest::newRow("nothing") << QStringList{} << "Es fehlt der Befehl." << tool;
+    QTest::newRow("unknown command")
+        << QStringList{"delete", "x"} << "Unbekannter Befehl: delete" << tool;
+    QTest::newRow("command in capitals")
+        << QStringList{"Overview", "demo.mdb"} << "Unbekannter Befehl: Overview"
+        << "Aufruf: ravelon-db overview DATEI [--rates R] [--csv] [--crlf]";
+    QTest::newRow("overview without its file")
+        << QStringList{"overview"} << "Dem Befehl overview fehlt die Datei."
+        << "Aufruf: ravelon-db overview DATEI [--rates R] [--csv] [--crlf]";
+    QTest::newRow("backup without its copy")
+        << QStringList{"backup", "demo.mdb"} << "Dem Befehl backup fehlt die Sicherungskopie."
+        << "Aufruf: ravelon-db backup DATEI KOPIE";
+    QTest::newRow("copy without both")
+        << QStringList{"copy"} << "Dem Befehl copy fehlen die Quelle und das Ziel."
+        << "Aufruf: ravelon-db copy QUELLE ZIEL";
+    QTest::newRow("structure without the customer")
+        << QStringList{"structure", "demo.mdb"} << "Dem Befehl structure fehlt der Kunde."
+        << "Aufruf: ravelon-db structure DATEI KUNDE [--rates R] [--crlf]";
+    QTest::newRow("create with two files")
+        << QStringList{"create", "a", "b"} << "Zu viele Angaben für create: b"
+        << "Aufruf: ravelon-db create [DATEI]";
+    QTest::newRow("backup with four")
+        << QStringList{"backup", "a", "b", "c", "d"} << "Zu viele Angaben für backup: c d"
+        << "Aufruf: ravelon-db backup DATEI KOPIE";
+    QTest::newRow("unknown option of a command")
+        << QStringList{"overview", "demo.mdb", "--pdf"} << "Unbekannte Option: --pdf"
+        << "Aufruf: ravelon-db overview DATEI [--rates R] [--csv] [--crlf]";
+    QTest::newRow("--crlf for a command without reports")
+        << QStringList{"export", "demo.mdb", "--crlf"}
+        << "Der Befehl export kennt die Option --crlf nicht."
+        << "Aufruf: ravelon-db export DATEI";
 }
 
-void TestDbTool::wrongCallsPrintUsage()
+// One line says what is wrong; the usage of the command called follows,
+// not the whole help (which only a call without any command gets).
+void TestDbTool::wrongCallsNameTheMistake()
 {
     QFETCH(QStringList, args);
-    const ToolRun r = runTool(args);
+    QFETCH(QString, why);
+    QFETCH(QString, usage);
+    const ToolRun r = runIn(env().folder(), args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY(r.err.startsWith("Aufruf: ravelon-db"));
+    QCOMPARE(r.out, QByteArray());
+    const QStringList lines = r.err.split(u'\n');
+    QVERIFY2(lines.size() > 2, qPrintable(r.err));
+    QCOMPARE(lines[0], "ravelon-db: " + why);
+    QCOMPARE(lines[1], usage);
+    QVERIFY2(r.err.endsWith(args.isEmpty() ? "2 falscher Aufruf.\n"
+                                           : "Alle Befehle und Optionen: ravelon-db --help\n"),
+             qPrintable(r.err));
+    QVERIFY2(args.isEmpty() || lines.size() <= 8, qPrintable(r.err));
+    QCOMPARE(QDir(env().folder()).entryList(QDir::Files), QStringList());
 }
 
 void TestDbTool::wrongCallsSayWhy_data()
@@ -300,7 +350,7 @@ void TestDbTool::wrongCallsSayWhy()
     QFETCH(QString, why);
     const ToolRun r = runIn(env().folder(), args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY2(r.err.startsWith("ravelon-db: " + why + "\nAufruf: ravelon-db"), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith("ravelon-db: " + why + "\nAufruf: ravelon-db "), qPrintable(r.err));
     QVERIFY2(isWrongCallOutput(r.err), qPrintable(r.err));
     QCOMPARE(r.out, QByteArray());
     QCOMPARE(QDir(env().folder()).entryList(QDir::Files), QStringList());
@@ -328,7 +378,8 @@ void TestDbTool::helpAndVersionOnStandardOutput()
     QVERIFY2(r.outText().startsWith(out), r.out.constData());
     if (out.startsWith("Aufruf")) {
         // The help names what the usage alone leaves open.
-        for (const char* part : {"--rates=R", "\"--\"", "~/.local/share/Ravelon", "Rückgabewert"})
+        for (const char* part : {"--rates=R", "\"--\"", "~/.local/share/Ravelon", "Rückgabewert",
+                                 "structure DATEI KUNDE", "Interne ID", "K-1001", "--crlf"})
             QVERIFY2(r.outText().contains(part), part);
     }
     QVERIFY(!QFile::exists(env().path("data")));
@@ -551,6 +602,135 @@ void TestDbTool::checkOfAFile()
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.outText(),
              "Datei: FEHLER – " + env().path("fehlt.mdb") + ": Die Datei fehlt.\n");
+}
+
+void TestDbTool::refusalsNameWhatTheArgumentIs_data()
+{
+    QTest::addColumn<QStringList>("args"); // names in the test folder
+    QTest::addColumn<QString>("refusal");  // the first line, after "ravelon-db: "
+    // DB is a store, Ordner a folder, Text.txt a file that is no store;
+    // fehlt.mdb is not there.
+    const QString folder = QStringLiteral("Ordner ist ein Ordner, keine Datei.");
+    QTest::newRow("backups of a missing file")
+        << QStringList{"backups", "fehlt.mdb"} << "Die Datei fehlt.mdb gibt es nicht.";
+    QTest::newRow("backups of no store")
+        << QStringList{"backups", "Text.txt"}
+        << "Die Datei Text.txt ist kein brauchbarer Kundenbestand: Die Datei ist keine "
+           "SQLite-Datenbank.";
+    QTest::newRow("backups of a folder") << QStringList{"backups", "Ordner"} << folder;
+    QTest::newRow("create onto a folder") << QStringList{"create", "Ordner"} << folder;
+    QTest::newRow("demo onto a folder") << QStringList{"demo", "Ordner"} << folder;
+    QTest::newRow("backup onto a folder") << QStringList{"backup", "DB", "Ordner"} << folder;
+    QTest::newRow("backup of a folder") << QStringList{"backup", "Ordner", "k.mdb"} << folder;
+    QTest::newRow("backup of a missing file onto a folder")
+        << QStringList{"backup", "fehlt.mdb", "Ordner"} << "Die Datei fehlt.mdb gibt es nicht.";
+    QTest::newRow("copy onto a folder") << QStringList{"copy", "DB", "Ordner"} << folder;
+    QTest::newRow("export of a folder") << QStringList{"export", "Ordner"} << folder;
+    QTest::newRow("import from a folder") << QStringList{"import", "Ordner", "neu.mdb"} << folder;
+    QTest::newRow("restore onto a folder") << QStringList{"restore", "DB", "Ordner"} << folder;
+}
+
+// A refusal says what the argument is, checked first: no "no backups" for
+// a file that is none, no "exists already" for a folder.
+void TestDbTool::refusalsNameWhatTheArgumentIs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    QVERIFY(store::createStoreFile(env().path("DB"), nullptr));
+    QVERIFY(writeFile(env().path("Text.txt"), "keine Datenbank\n"));
+    QVERIFY(QDir().mkpath(env().path("Ordner")));
+    const QStringList before =
+        QDir(env().folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const ToolRun r = runIn(env().folder(), args);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.section(u'\n', 0, 0), "ravelon-db: " + refusal);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(QDir(env().folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(env().path("Ordner")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// The system's reason, in German, for a store that cannot be made.
+void TestDbTool::createInAFolderWithoutWriteAccess()
+{
+    const QString folder = env().path("Nur lesen");
+    QVERIFY(QDir().mkpath(folder));
+    const QFile::Permissions permissions = QFile::permissions(env().folder());
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther));
+    QStringList call{QStringLiteral(RAVELON_DB_TOOL), "create", folder + "/Daten.mdb"};
+    if (geteuid() == 0) {
+        // Root writes into any folder: the call runs as an account of no rights.
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("no setpriv to run the tool without root's rights");
+        QVERIFY(QFile::setPermissions(env().folder(), permissions | QFile::ExeOther));
+        call = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + call;
+        call.prepend("setpriv");
+    }
+    QProcess p;
+    p.start(call.takeFirst(), call);
+    QVERIFY(p.waitForFinished(60000));
+    QFile::setPermissions(env().folder(), permissions);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             "ravelon-db: Die Datei " + folder +
+                 "/Daten.mdb kann nicht angelegt werden: Der Zugriff ist nicht erlaubt.\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+void TestDbTool::structureByCustomerNumber_data()
+{
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("sameAs"); // the call by ID with the same report, or the refusal
+    QTest::newRow("found") << "K-2" << 0 << "2";
+    QTest::newRow("a number with blanks") << "K 4" << 0 << "4";
+    // Customer 3 has the number "4": a whole number is still the ID.
+    QTest::newRow("a whole number is the ID") << "4" << 0 << "4";
+    QTest::newRow("nobody has it")
+        << "K-9" << 1 << "Es gibt keinen Kunden mit der Kundennummer K-9.";
+    QTest::newRow("case matters") << "k-2" << 1
+                                  << "Es gibt keinen Kunden mit der Kundennummer k-2.";
+    QTest::newRow("several have it")
+        << "K-7" << 1
+        << "Die Kundennummer K-7 haben mehrere Kunden, mit den IDs 5, 6. Geben Sie statt der "
+           "Kundennummer die Interne ID an.";
+    QTest::newRow("an ID no customer can have")
+        << "99999999999" << 1 << "Es gibt keinen Kunden mit der ID 99999999999.";
+}
+
+// structure takes a customer's number as the user sees it everywhere; the
+// report is the one of his internal ID.
+void TestDbTool::structureByCustomerNumber()
+{
+    QFETCH(QString, customer);
+    QFETCH(int, exitCode);
+    QFETCH(QString, sameAs);
+    QVERIFY(env().createStore({numbered(::customer(1, "A", "X"), "K-1"),
+                               numbered(::customer(2, "B", "Y", 1, 100.0), "K-2"),
+                               numbered(::customer(3, "C", "Z", 2, 50.0), "4"),
+                               numbered(::customer(4, "D", "W", 2, 20.0), "K 4"),
+                               numbered(::customer(5, "E", "V", 4, 10.0), "K-7"),
+                               numbered(::customer(6, "F", "U", 1, 10.0), "K-7")}));
+    const QStringList rates{"--rates", "7;4;3;2,5"};
+    const ToolRun r =
+        runIn(env().folder(), QStringList{"structure", env().dbPath(), customer} + rates);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(r.err, QString());
+        const ToolRun byId =
+            runIn(env().folder(), QStringList{"structure", env().dbPath(), sameAs} + rates);
+        QCOMPARE(byId.exitCode, 0);
+        QCOMPARE(r.out, byId.out);
+        QVERIFY(r.out.contains("Strukturübersicht"));
+        const ToolRun third =
+            runIn(env().folder(), QStringList{"structure", env().dbPath(), "3"} + rates);
+        QVERIFY(r.out != third.out);
+    } else {
+        QCOMPARE(r.err, "ravelon-db: " + sameAs + "\n");
+        QCOMPARE(r.out, QByteArray());
+    }
 }
 
 QTEST_MAIN(TestDbTool)

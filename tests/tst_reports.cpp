@@ -50,6 +50,13 @@ QString joined(const QStringList& lines)
     return lines.join(Crlf);
 }
 
+// A report as the tool writes it for a terminal: every line, the last one
+// too, ends with LF.
+QByteArray asTerminal(QString report)
+{
+    return report.replace(Crlf, QStringLiteral("\n")).append(u'\n').toUtf8();
+}
+
 // The 18 empty lines and the heading with today's date.
 QStringList structureOpening()
 {
@@ -271,20 +278,32 @@ void TestReports::toolPrintsWhatThePreviewReceives()
     Form_Abrechnung* form = openAccounting(env());
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
 
+    // With --crlf the preview's bytes; without, the same lines for a
+    // terminal, ending with a newline.
     widgets::click(form, "Cmd_Ubersicht");
-    const ToolRun overview = runTool({"overview", env().dbPath()}, configHome);
+    const ToolRun overview = runTool({"overview", env().dbPath(), "--crlf"}, configHome);
     QCOMPARE(overview.exitCode, 0);
     QCOMPARE(overview.err, QString());
     QCOMPARE(overview.out, preview->text().toUtf8());
     QVERIFY(!overview.out.endsWith("\n"));
+    const ToolRun terminal = runTool({"overview", env().dbPath()}, configHome);
+    QCOMPARE(terminal.out, asTerminal(preview->text()));
+    QVERIFY(terminal.out.endsWith(" €\n"));
+    QVERIFY(!terminal.out.contains('\r'));
 
     for (int id : {1, 2, 3}) {
         selectRow(form, rs().indexOfId(id));
         widgets::click(form, "Cmd_StrukturDrucken");
         const ToolRun structure =
-            runTool({"structure", env().dbPath(), QString::number(id)}, configHome);
+            runTool({"structure", env().dbPath(), QString::number(id), "--crlf"}, configHome);
         QCOMPARE(structure.exitCode, 0);
         QCOMPARE(structure.out, preview->text().toUtf8());
+        // The customer number names the same customer.
+        const ToolRun byNumber =
+            runTool({"structure", env().dbPath(), rs().records()[rs().indexOfId(id)].KundenNummer},
+                    configHome);
+        QCOMPARE(byNumber.exitCode, 0);
+        QCOMPARE(byNumber.out, asTerminal(preview->text()));
     }
 }
 
@@ -307,13 +326,21 @@ void TestReports::toolRemovesControlsThePreviewKeeps()
     const ToolRun structure = runTool({"structure", env().dbPath(), "1"}, configHome);
     QCOMPARE(structure.exitCode, 0);
     QVERIFY(!structure.out.contains('\x1b'));
-    QCOMPARE(structure.outText(), withoutControls(preview->text()));
+    QCOMPARE(structure.out, asTerminal(withoutControls(preview->text())));
 
     widgets::click(form, "Cmd_Ubersicht");
     QVERIFY(preview->text().contains("B\x1b[2J"));
     const ToolRun overview = runTool({"overview", env().dbPath()}, configHome);
     QCOMPARE(overview.exitCode, 0);
-    QCOMPARE(overview.outText(), withoutControls(preview->text()));
+    QCOMPARE(overview.out, asTerminal(withoutControls(preview->text())));
+    // A carriage return in a name would send the terminal's cursor back over
+    // the line: only --crlf keeps it, as the preview has it.
+    const QString returning = env().path("cr.mdb");
+    QVERIFY(store::createStoreFile(
+        returning, {customer(1, "Anna", "B\rX"), customer(2, "Eva", "Y", 1, 100.0)}, nullptr));
+    const ToolRun returned = runTool({"overview", returning}, configHome);
+    QVERIFY2(returned.out.contains("BX") && !returned.out.contains('\r'), returned.out.constData());
+    QVERIFY(runTool({"overview", returning, "--crlf"}, configHome).out.contains("B\rX"));
 }
 
 void TestReports::toolRatesComeFromStoreOrOption()
@@ -323,9 +350,8 @@ void TestReports::toolRatesComeFromStoreOrOption()
     const QVector<Kundensatz>& records = rs().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
     auto expected = [&](const accounting::Rates& rates) {
-        return accounting::overviewReport(records,
-                                          accounting::computeOverview(records, index, rates))
-            .toUtf8();
+        return asTerminal(accounting::overviewReport(
+            records, accounting::computeOverview(records, index, rates)));
     };
     const accounting::Rates fractional{{7.0, 4.0, 3.0, 2.5}};
 
@@ -373,10 +399,10 @@ void TestReports::toolOverviewCsv()
         QString::fromUtf8(runTool({"overview", demo.dbPath()}, demo.path("settings")).out);
     const QString csv =
         QString::fromUtf8(runTool({"overview", "--csv", demo.dbPath()}, demo.path("settings")).out);
-    const QString reportSum = report.section("Gesamtkosten : ", 1).chopped(2);
+    const QString reportSum = report.section("Gesamtkosten : ", 1).chopped(3); // " €\n"
     QCOMPARE(csv.section("\r\n", -2, -2), "Gesamtkosten;;;" + reportSum);
     int entries = 0;
-    for (const QString& line : report.split(Crlf))
+    for (const QString& line : report.split(u'\n'))
         entries += line.startsWith(blanks(20) + "K-") ? 1 : 0;
     QVERIFY(entries > 10);
     QCOMPARE(csv.count("\r\n"), entries + 1);
@@ -421,7 +447,7 @@ void TestReports::toolMatchesTheReportBuilders()
     QVERIFY(overview.entries.size() > 100);
     ToolRun run = runTool(QStringList{"overview", env().dbPath()} + withRates, home);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, accounting::overviewReport(records, overview).toUtf8());
+    QCOMPARE(run.out, asTerminal(accounting::overviewReport(records, overview)));
     run = runTool(QStringList{"overview", env().dbPath(), "--csv"} + withRates, home);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, accounting::overviewCsv(records, overview).toUtf8());
@@ -435,7 +461,7 @@ void TestReports::toolMatchesTheReportBuilders()
                       home);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, accounting::structureReport(s, QDate::currentDate()).toUtf8());
+        QCOMPARE(run.out, asTerminal(accounting::structureReport(s, QDate::currentDate())));
         if (id == 1)
             QVERIFY(s.entries.size() > 20);
     }
@@ -587,13 +613,17 @@ void TestReports::toolErrors_data()
                                  << "Die Datei TEXT kann nicht geöffnet werden";
     QTest::newRow("no customer with that ID")
         << QStringList{"structure", "DB", "999"} << 1 << "Es gibt keinen Kunden mit der ID 999.";
-    QTest::newRow("no file") << QStringList{"overview"} << 2 << "Aufruf: ravelon-db";
-    QTest::newRow("extra argument")
-        << QStringList{"overview", "DB", "mehr"} << 2 << "Aufruf: ravelon-db";
-    QTest::newRow("structure without ID")
-        << QStringList{"structure", "DB"} << 2 << "Aufruf: ravelon-db";
-    QTest::newRow("ID not a number")
-        << QStringList{"structure", "DB", "eins"} << 2 << "Die ID muss eine ganze Zahl sein: eins";
+    QTest::newRow("no file") << QStringList{"overview"} << 2
+                             << "Dem Befehl overview fehlt die Datei.\nAufruf: ravelon-db overview";
+    QTest::newRow("extra argument") << QStringList{"overview", "DB", "mehr"} << 2
+                                    << "Zu viele Angaben für overview: mehr\nAufruf: ravelon-db";
+    QTest::newRow("structure without customer")
+        << QStringList{"structure", "DB"} << 2 << "Dem Befehl structure fehlt der Kunde.";
+    QTest::newRow("not a whole number: a customer number")
+        << QStringList{"structure", "DB", "eins"} << 1
+        << "Es gibt keinen Kunden mit der Kundennummer eins.";
+    QTest::newRow("--crlf with export") << QStringList{"export", "DB", "--crlf"} << 2
+                                        << "Der Befehl export kennt die Option --crlf nicht.";
     QTest::newRow("three rates") << QStringList{"overview", "DB", "--rates", "7;4;3"} << 2
                                  << "Ungültige Sätze: 7;4;3";
     QTest::newRow("rate not a number") << QStringList{"structure", "DB", "1", "--rates", "7;x;3;2"}

@@ -303,6 +303,8 @@ void TestRestore::listsTheBackupsNewestFirst()
     QCOMPARE(rows, expected);
 
     // A store without backups says so.
+    QVERIFY(QDir().mkpath(env().path("Ordner")));
+    QVERIFY(store::createStoreFile(env().path("Ordner/Daten.mdb"), nullptr));
     const ToolRun none = runTool({"backups", env().path("Ordner/Daten.mdb")});
     QCOMPARE(none.exitCode, 0);
     QVERIFY2(none.outText().startsWith("Im Ordner "), qPrintable(none.outText()));

@@ -11,8 +11,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -42,29 +44,32 @@ public:
         }
     }
 
-    // False after a German message. With downlineOf, the table holds that
-    // customer and his downline only where the file lets them be read alone.
-    bool open(const QString& path, accounting::ReportTable::Columns columns, CommandIo& io,
+    // Opens the file, checked as the program checks it; false after a German
+    // message.
+    bool open(const QString& path, CommandIo& io)
+    {
+        m_path = path;
+        const store::OpenResult result = store::openStoreFile(path, ReportConnection, m_db);
+        return result.status == store::OpenStatus::Ok || refuse(result.reason, io);
+    }
+
+    // Reads the columns the report needs; false after a German message. With
+    // downlineOf, the table holds that customer and his downline only where
+    // the file lets them be read alone.
+    bool load(accounting::ReportTable::Columns columns, CommandIo& io,
               std::optional<qint32> downlineOf = std::nullopt)
     {
-        const store::OpenResult result = store::openStoreFile(path, ReportConnection, m_db);
-        QString reason = result.reason;
-        if (result.status == store::OpenStatus::Ok) {
-            if (downlineOf && m_table.loadDownline(m_db, *downlineOf))
-                return true;
-            store::EngineError error;
-            if (m_table.load(m_db, columns, error))
-                return true;
-            reason = error.description;
-        }
-        return refuse(path, reason, io);
+        if (downlineOf && m_table.loadDownline(m_db, *downlineOf))
+            return true;
+        store::EngineError error;
+        return m_table.load(m_db, columns, error) || refuse(error.description, io);
     }
 
     // False after the same message, for what reading more of the file found.
-    bool refuse(const QString& path, const QString& reason, CommandIo& io)
+    bool refuse(const QString& reason, CommandIo& io)
     {
         io.err << QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
-                      .arg(QDir::toNativeSeparators(path), reason)
+                      .arg(QDir::toNativeSeparators(m_path), reason)
                << '\n';
         return false;
     }
@@ -73,21 +78,29 @@ public:
     const accounting::ReportTable& table() const { return m_table; }
 
 private:
+    QString m_path;
     QSqlDatabase m_db;
     accounting::ReportTable m_table;
 };
 
 // The report as a terminal may receive it: control characters other than the
 // line breaks are removed, so that an escape sequence in a name cannot act on
-// the terminal. The preview gets the report as it was built.
-QString printable(QString text)
+// the terminal. The preview gets the report as it was built; with --crlf the
+// tool gives its bytes (lines ending in CR LF, none after the last), without
+// it every line ends with LF, the last one too, and no CR is left that could
+// send the cursor back over a line.
+QString printable(QString text, bool crlf)
 {
     // The control characters are U+0000 to U+001F and U+007F to U+009F.
     text.removeIf([](QChar c) {
         const char16_t u = c.unicode();
         return (u < 0x20 && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F);
     });
-    return text;
+    if (crlf)
+        return text;
+    // The preview's last line has no line end of its own, an empty one included.
+    text.remove(QLatin1Char('\r'));
+    return text + QLatin1Char('\n');
 }
 
 // Writes the report to standard output; false after a German message when
@@ -100,6 +113,56 @@ bool writeReport(CommandIo& io, const QString& text)
         return true;
     io.err << messages::text::outputNotWritable() << '\n';
     return false;
+}
+
+// The customer a structure call names: a whole number is his internal ID,
+// anything else his customer number.
+struct CustomerArgument
+{
+    explicit CustomerArgument(const QString& argument) : text(argument)
+    {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+        isId = whole.match(argument).hasMatch();
+        bool fits = false;
+        const qint32 value = argument.toInt(&fits);
+        if (isId && fits)
+            id = value;
+    }
+
+    QString text;
+    bool isId = false;
+    std::optional<qint32> id; // unset for an ID that no customer can have
+};
+
+// The refusal for a customer no customer is, or who is not one alone; 1.
+int noSuchCustomer(const CustomerArgument& who, CommandIo& io)
+{
+    io.err << (who.isId ? QStringLiteral("Es gibt keinen Kunden mit der ID %1.")
+                        : QStringLiteral("Es gibt keinen Kunden mit der Kundennummer %1."))
+                  .arg(who.text)
+           << '\n';
+    return 1;
+}
+
+// The ID of the one customer with that customer number, among the IDs that
+// have it; nullopt after a German message when none or several have it.
+template <typename Ids>
+std::optional<qint32> onlyOne(const CustomerArgument& who, const Ids& ids, CommandIo& io)
+{
+    if (ids.size() == 1 && ids.front() >= 1 && ids.front() <= std::numeric_limits<qint32>::max())
+        return qint32(ids.front());
+    if (ids.size() <= 1) {
+        noSuchCustomer(who, io);
+        return std::nullopt;
+    }
+    QStringList listed;
+    for (const auto id : ids)
+        listed << QString::number(id);
+    io.err << QStringLiteral("Die Kundennummer %1 haben mehrere Kunden, mit den IDs %2. Geben Sie "
+                             "statt der Kundennummer die Interne ID an.")
+                  .arg(who.text, listed.join(QStringLiteral(", ")))
+           << '\n';
+    return std::nullopt;
 }
 
 // Every customer of a server, read through its back end; false after a
@@ -118,18 +181,22 @@ int overviewOnServer(const QString& uri, const accounting::Rates& rates, Command
     const accounting::RecruitIndex index(rows);
     const accounting::Overview overview = accounting::computeOverview(rows, index, rates);
     return writeReport(io, io.csv ? accounting::overviewCsv(rows, overview)
-                                  : printable(accounting::overviewReport(rows, overview)))
+                                  : printable(accounting::overviewReport(rows, overview), io.crlf))
                ? 0
                : 1;
 }
 
 // The customer and his downline only, read by the server through its index
-// on Von; where the table cannot be read that way, the whole table.
-int structureOnServer(const QString& uri, qint32 id, const accounting::Rates& rates, CommandIo& io)
+// on Von; where the table cannot be read that way, or the customer is named
+// by his number, the whole table.
+int structureOnServer(const QString& uri, const CustomerArgument& who,
+                      const accounting::Rates& rates, CommandIo& io)
 {
     QVector<Kundensatz> rows;
     QString reason;
-    switch (server::readDownline(uri, id, rows, &reason)) {
+    const server::DownlineRead read = who.id ? server::readDownline(uri, *who.id, rows, &reason)
+                                             : server::DownlineRead::Unsuitable;
+    switch (read) {
     case server::DownlineRead::Read:
         break;
     case server::DownlineRead::Failed:
@@ -140,16 +207,29 @@ int structureOnServer(const QString& uri, qint32 id, const accounting::Rates& ra
             return 1;
         break;
     }
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), id,
-                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
-    if (at == rows.cend() || at->ID != id) {
-        io.err << QStringLiteral("Es gibt keinen Kunden mit der ID %1.").arg(id) << '\n';
-        return 1;
+    std::optional<qint32> id = who.id;
+    if (!who.isId) {
+        std::vector<qint32> ids;
+        for (const Kundensatz& k : rows) {
+            if (k.KundenNummer == who.text)
+                ids.push_back(k.ID);
+        }
+        id = onlyOne(who, ids, io);
+        if (!id)
+            return 1;
     }
+    if (!id)
+        return noSuchCustomer(who, io);
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), *id,
+                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
+    if (at == rows.cend() || at->ID != *id)
+        return noSuchCustomer(who, io);
     const accounting::RecruitIndex index(rows);
     const accounting::Structure s =
         accounting::buildStructure(rows, index, int(at - rows.cbegin()), rates);
-    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()))) ? 0 : 1;
+    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()), io.crlf))
+               ? 0
+               : 1;
 }
 
 } // namespace
@@ -162,7 +242,7 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     if (stores::isServer(args[0]))
         return overviewOnServer(args[0], *rates, io);
     ReportStore file;
-    if (!file.open(args[0], accounting::ReportTable::Columns::Overview, io))
+    if (!file.open(args[0], io) || !file.load(accounting::ReportTable::Columns::Overview, io))
         return 1;
     const accounting::ReportTable& table = file.table();
     const accounting::Overview overview =
@@ -172,41 +252,54 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     };
     // The CSV's fields are made safe by the CSV writer, which keeps their tabs and line breaks.
     return writeReport(io, io.csv ? accounting::overviewCsv(rowOf, overview)
-                                  : printable(accounting::overviewReport(rowOf, overview)))
+                                  : printable(accounting::overviewReport(rowOf, overview), io.crlf))
                ? 0
                : 1;
 }
 
 int cmdStructure(const QStringList& args, CommandIo& io)
 {
-    bool isNumber = false;
-    const qint32 id = args[1].toInt(&isNumber);
-    if (!isNumber)
-        return wrongCall(io, QStringLiteral("Die ID muss eine ganze Zahl sein: ") + args[1]);
+    const CustomerArgument who(args[1]);
     const std::optional<accounting::Rates> rates = ratesOf(io);
     if (!rates)
         return wrongCall(io, messages::text::invalidRates(*io.rates));
     if (stores::isServer(args[0]))
-        return structureOnServer(args[0], id, *rates, io);
+        return structureOnServer(args[0], who, *rates, io);
     ReportStore file;
-    if (!file.open(args[0], accounting::ReportTable::Columns::Links, io, id))
+    if (!file.open(args[0], io))
+        return 1;
+    if (who.isId && !who.id)
+        return noSuchCustomer(who, io);
+    std::optional<qint32> id = who.id;
+    if (!who.isId) {
+        std::vector<qint64> ids;
+        store::EngineError error;
+        if (!accounting::idsWithNumber(file.db(), who.text, ids, error)) {
+            file.refuse(error.description, io);
+            return 1;
+        }
+        id = onlyOne(who, ids, io);
+        if (!id)
+            return 1;
+    }
+    if (!file.load(accounting::ReportTable::Columns::Links, io, *id))
         return 1;
     const accounting::ReportTable& table = file.table();
-    const int record = table.indexOfId(id);
-    if (record < 0) {
-        io.err << QStringLiteral("Es gibt keinen Kunden mit der ID %1.").arg(id) << '\n';
-        return 1;
-    }
+    const int record = table.indexOfId(*id);
+    if (record < 0)
+        return noSuchCustomer(who, io);
     // Only the customers the report shows are read whole.
     QHash<int, Kundensatz> shown;
     store::EngineError error;
     if (!table.fetch(file.db(), accounting::structureRecords(table.recruits(), record), shown,
                      error)) {
-        file.refuse(args[0], error.description, io);
+        file.refuse(error.description, io);
         return 1;
     }
     const accounting::Structure s = accounting::buildStructure(
         [&shown](int r) -> const Kundensatz& { return *shown.constFind(r); }, table.size(),
         table.recruits(), record, *rates);
-    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()))) ? 0 : 1;
+    return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()), io.crlf))
+               ? 0
+               : 1;
 }

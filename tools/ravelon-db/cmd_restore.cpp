@@ -36,6 +36,8 @@ int cmdRestore(const QStringList& args, CommandIo& io)
                            "neuen Datei ab.")
                 .arg(stores::shown(args[0])),
             io);
+    if (stores::refuseFolder(args[0], io) || stores::refuseFolder(args[1], io))
+        return 1;
     QString error;
     QString kept;
     if (!transfer::restoreStore(args[0], args[1], &error, &kept)) {
@@ -62,6 +64,10 @@ int cmdBackups(const QStringList& args, CommandIo& io)
                            "ganzen Datenbank pg_dump.")
                 .arg(stores::shown(args[0])),
             io);
+    // The file is looked at first: without a store there are no backups of
+    // it to list. A damaged store's backups are listed, for its restore.
+    if (stores::refuseNoStore(args[0], io))
+        return 1;
     const QString folder = autobackup::folderOf(args[0]);
     const QList<autobackup::Described> backups = autobackup::describe(folder);
     if (backups.isEmpty()) {

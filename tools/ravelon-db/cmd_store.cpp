@@ -90,7 +90,7 @@ int createWith(const QStringList& args, CommandIo& io, bool withDemo)
     if (!args.isEmpty() && stores::isServer(args[0]))
         return withDemo ? demoOnServer(args[0], io) : createOnServer(args[0], io);
     const QString path = targetOf(args, io);
-    if (path.isEmpty() || refuseInUse(path, io))
+    if (path.isEmpty() || stores::refuseFolder(path, io) || refuseInUse(path, io))
         return 1;
     QString error;
     const bool ok =

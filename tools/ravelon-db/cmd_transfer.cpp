@@ -92,7 +92,8 @@ int cmdImport(const QStringList& args, CommandIo& io)
                            "dann mit \"ravelon-db copy NEU URI\" auf den Server %1.")
                 .arg(stores::shown(args[1])),
             io);
-    if (refuseInUse(args[1], io))
+    if (stores::refuseFolder(args[0], io) || stores::refuseFolder(args[1], io) ||
+        refuseInUse(args[1], io))
         return 1;
     takeShorterTimeLimit();
     const auto showProgress = [&io](import::OldFileRead& read) {
@@ -128,6 +129,8 @@ int cmdExport(const QStringList& args, CommandIo& io)
 {
     if (stores::isServer(args[0]))
         return exportFromServer(args[0], io);
+    if (stores::refuseFolder(args[0], io))
+        return 1;
     io.out.flush();
     QIODevice* device = io.out.device();
     QString error;
@@ -152,13 +155,18 @@ int cmdBackup(const QStringList& args, CommandIo& io)
             io);
     if (stores::isServer(args[0])) {
         // The server's customers in a new store file, as copy writes it.
+        if (stores::refuseFolder(args[1], io))
+            return 1;
         if (QFileInfo(args[1]).exists() || QFileInfo(args[1]).isSymLink()) {
             io.err << messages::text::fileExists(stores::shown(args[1])) << '\n';
             return 1;
         }
         return copyCustomers(args[0], args[1], io, false);
     }
-    if (refuseInUse(args[1], io))
+    // A store in use is never written; otherwise the store is looked at
+    // first, then where its copy goes.
+    if (refuseInUse(args[1], io) || stores::refuseNoStore(args[0], io) ||
+        stores::refuseFolder(args[1], io))
         return 1;
     QString error;
     if (!transfer::backupStore(args[0], args[1], &error)) {

@@ -19,6 +19,9 @@ struct CommandIo
     QTextStream& usage;                          // standard error as it is, for the usage text
     std::optional<QString> rates = std::nullopt; // --rates R
     bool csv = false;                            // --csv
+    bool crlf = false;                           // --crlf
+    // The command called, once it is known: a wrong call shows its usage.
+    QString command = QString();
 };
 
 int cmdCreate(const QStringList& args, CommandIo& io);
@@ -46,6 +49,7 @@ bool refuseInUse(const QString& storePath, CommandIo& io);
 
 // The usage text of the whole tool, which --help prints.
 QString usageText();
-// Writes why (when given) and the usage text to the error output; returns
-// the exit code of a wrong call.
+// Writes why (when given) and the usage of the command called (without one,
+// the list of commands) to the error output; returns the exit code of a
+// wrong call.
 int wrongCall(CommandIo& io, const QString& why = QString());

@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -21,7 +22,8 @@ enum Option : unsigned
 {
     NoOptions = 0,
     RatesOption = 1,
-    CsvOption = 2
+    CsvOption = 2,
+    CrlfOption = 4
 };
 
 struct Command
@@ -32,22 +34,198 @@ struct Command
     int fileArguments; // the first arguments that name files
     unsigned options;
     int (*run)(const QStringList&, CommandIo&);
+    // The line of the usage after the command's name, what it does (one to
+    // three lines of the usage), and what each required argument is called
+    // when it is missing.
+    const char* synopsis;
+    const char* description[3];
+    const char* required[2];
 };
 
 const Command commands[] = {
-    {"create", 0, 1, 1, NoOptions, cmdCreate},
-    {"demo", 0, 1, 1, NoOptions, cmdDemo},
-    {"overview", 1, 1, 1, RatesOption | CsvOption, cmdOverview},
-    {"structure", 2, 2, 1, RatesOption, cmdStructure},
-    {"import", 2, 2, 2, NoOptions, cmdImport},
-    {"export", 1, 1, 1, NoOptions, cmdExport},
-    {"backup", 2, 2, 2, NoOptions, cmdBackup},
-    {"restore", 2, 2, 2, NoOptions, cmdRestore},
-    {"backups", 1, 1, 1, NoOptions, cmdBackups},
-    {"copy", 2, 2, 2, NoOptions, cmdCopy},
-    {"upgrade", 1, 1, 1, NoOptions, cmdUpgrade},
-    {"check", 1, 1, 1, NoOptions, cmdCheck},
+    {"create",
+     0,
+     1,
+     1,
+     NoOptions,
+     cmdCreate,
+     "[DATEI]",
+     {"legt einen leeren Kundenbestand an"},
+     {}},
+    {"demo",
+     0,
+     1,
+     1,
+     NoOptions,
+     cmdDemo,
+     "[DATEI]",
+     {"legt einen Kundenbestand mit Beispieldaten an"},
+     {}},
+    {"overview",
+     1,
+     1,
+     1,
+     RatesOption | CsvOption | CrlfOption,
+     cmdOverview,
+     "DATEI [--rates R] [--csv] [--crlf]",
+     {"gibt die Rückvergütungsübersicht aus"},
+     {"die Datei"}},
+    {"structure",
+     2,
+     2,
+     1,
+     RatesOption | CrlfOption,
+     cmdStructure,
+     "DATEI KUNDE [--rates R] [--crlf]",
+     {"gibt die Struktur eines Kunden aus; KUNDE ist", "seine Kundennummer (z. B. K-1001) oder",
+      "seine Interne ID (eine ganze Zahl)"},
+     {"die Datei", "der Kunde"}},
+    {"import",
+     2,
+     2,
+     2,
+     NoOptions,
+     cmdImport,
+     "ALT NEU",
+     {"übernimmt die Kunden einer alten Jet-Datei"},
+     {"die alte Datei", "die neue Datei"}},
+    {"export",
+     1,
+     1,
+     1,
+     NoOptions,
+     cmdExport,
+     "DATEI",
+     {"gibt alle Kunden als CSV aus"},
+     {"die Datei"}},
+    {"backup",
+     2,
+     2,
+     2,
+     NoOptions,
+     cmdBackup,
+     "DATEI KOPIE",
+     {"legt eine Sicherungskopie an"},
+     {"die Datei", "die Sicherungskopie"}},
+    {"restore",
+     2,
+     2,
+     2,
+     NoOptions,
+     cmdRestore,
+     "KOPIE DATEI",
+     {"ersetzt die Datei durch die Kopie und bewahrt die", "bisherige auf"},
+     {"die Sicherungskopie", "die Datei"}},
+    {"backups",
+     1,
+     1,
+     1,
+     NoOptions,
+     cmdBackups,
+     "DATEI",
+     {"listet die automatischen Sicherungskopien auf"},
+     {"die Datei"}},
+    {"copy",
+     2,
+     2,
+     2,
+     NoOptions,
+     cmdCopy,
+     "QUELLE ZIEL",
+     {"kopiert alle Kunden in einen leeren Kundenbestand",
+      "(eine Datei, die es nicht gibt, wird angelegt)"},
+     {"die Quelle", "das Ziel"}},
+    {"upgrade",
+     1,
+     1,
+     1,
+     NoOptions,
+     cmdUpgrade,
+     "DATEI",
+     {"bringt einen älteren Kundenbestand auf die aktuelle",
+      "Schemaversion (eine Datei nach einer Sicherungskopie)"},
+     {"die Datei"}},
+    {"check",
+     1,
+     1,
+     1,
+     NoOptions,
+     cmdCheck,
+     "DATEI",
+     {"prüft, ob der Kundenbestand brauchbar ist", "(Rückgabewert 0 oder 1, für die Überwachung)"},
+     {"die Datei"}},
 };
+
+const Command* commandNamed(const QString& name)
+{
+    for (const Command& c : commands) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+// The command's lines of the usage: its name and arguments, then what it
+// does in the column of the descriptions.
+QString commandUsage(const Command& c)
+{
+    constexpr qsizetype Column = 31;
+    const QString call =
+        QStringLiteral("  %1 %2").arg(QLatin1String(c.name), QString::fromUtf8(c.synopsis));
+    QString text = call.size() < Column ? call.leftJustified(Column) : call + QLatin1Char('\n');
+    for (int i = 0; i < 3 && c.description[i]; ++i) {
+        if (i > 0 || call.size() >= Column)
+            text += QString(Column, QLatin1Char(' '));
+        text += QString::fromUtf8(c.description[i]) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The usage of one command alone, for a wrong call of it.
+QString shortUsage(const Command& c)
+{
+    QString text = QStringLiteral("Aufruf: ravelon-db %1 %2\n")
+                       .arg(QLatin1String(c.name), QString::fromUtf8(c.synopsis));
+    for (int i = 0; i < 3 && c.description[i]; ++i)
+        text += QStringLiteral("  ") + QString::fromUtf8(c.description[i]) + QLatin1Char('\n');
+    return text + QStringLiteral("Alle Befehle und Optionen: ravelon-db --help\n");
+}
+
+// The short usage of the tool when no known command was given: the names of
+// the commands, in lines that fit a terminal.
+QString commandList()
+{
+    QString text = QStringLiteral("Aufruf: ravelon-db BEFEHL ...\n");
+    QString line = QStringLiteral("Befehle:");
+    for (const Command& c : commands) {
+        const QString name = QLatin1String(c.name);
+        if (line.size() + name.size() + 2 > 78) {
+            text += line + QLatin1Char('\n');
+            line = QStringLiteral("        ");
+        }
+        line += QLatin1Char(' ') + name +
+                (&c == std::end(commands) - 1 ? QString() : QStringLiteral(","));
+    }
+    return text + line + QStringLiteral("\nAlle Befehle und Optionen: ravelon-db --help\n");
+}
+
+// Why the arguments do not fit the command, naming what is missing or too
+// much; empty when they fit.
+QString argumentsMismatch(const Command& c, const QStringList& args)
+{
+    if (args.size() > c.maxArguments)
+        return QStringLiteral("Zu viele Angaben für %1: %2")
+            .arg(QLatin1String(c.name), args.mid(c.maxArguments).join(QLatin1Char(' ')));
+    QStringList missing;
+    for (qsizetype i = args.size(); i < c.minArguments; ++i)
+        missing << QString::fromUtf8(c.required[i]);
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("Dem Befehl %1 %2 %3.")
+        .arg(QLatin1String(c.name),
+             missing.size() == 1 ? QStringLiteral("fehlt") : QStringLiteral("fehlen"),
+             missing.join(QStringLiteral(" und ")));
+}
 
 const QString Prefix = QStringLiteral("ravelon-db: ");
 
@@ -123,11 +301,19 @@ int runCall(const QStringList& arguments, CommandIo& io)
     const QCommandLineOption showVersion(QStringLiteral("version"));
     const QCommandLineOption rates(QStringLiteral("rates"), QString(), QStringLiteral("R"));
     const QCommandLineOption csv(QStringLiteral("csv"));
+    const QCommandLineOption crlf(QStringLiteral("crlf"));
     QCommandLineParser parser;
     // "-alt.mdb" is one unknown option, not a row of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, showVersion, rates, csv});
-    if (!parser.parse(arguments)) {
+    parser.addOptions({help, showVersion, rates, csv, crlf});
+    const bool parsed = parser.parse(arguments);
+    QStringList args = parser.positionalArguments();
+    const QString name = args.isEmpty() ? QString() : args.takeFirst();
+    const Command* command = commandNamed(name);
+    // A wrong call of a known command is followed by that command's usage.
+    if (command)
+        io.command = name;
+    if (!parsed) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
             return wrongCall(io, parser.errorText());
@@ -147,36 +333,45 @@ int runCall(const QStringList& arguments, CommandIo& io)
         io.out << version::text() << '\n';
         return 0;
     }
-    QStringList args = parser.positionalArguments();
-    if (args.isEmpty())
-        return wrongCall(io);
-    const QString name = args.takeFirst();
-    for (const Command& c : commands) {
-        if (name != QLatin1String(c.name))
-            continue;
-        if (args.size() < c.minArguments || args.size() > c.maxArguments)
-            return wrongCall(io);
-        const std::pair<const QCommandLineOption*, unsigned> checked[] = {{&rates, RatesOption},
-                                                                          {&csv, CsvOption}};
-        for (const auto& [option, bit] : checked) {
-            const QString optionKey = option->names().first();
-            if (parser.isSet(*option) && !(c.options & bit))
-                return wrongCall(io, QStringLiteral("Der Befehl %1 kennt die Option %2 nicht.")
-                                         .arg(name, optionName(optionKey)));
-            if (parser.optionNames().count(optionKey) > 1)
-                return wrongCall(io, QStringLiteral("Die Option %1 ist mehrfach angegeben.")
-                                         .arg(optionName(optionKey)));
-        }
-        for (int i = 0; i < c.fileArguments && i < args.size(); ++i) {
-            if (args[i].isEmpty())
-                return wrongCall(io, QStringLiteral("Der Dateiname ist leer."));
-        }
-        if (parser.isSet(rates))
-            io.rates = parser.value(rates);
-        io.csv = parser.isSet(csv);
-        return c.run(args, io);
+    if (name.isEmpty()) {
+        // Called without anything: the whole usage shows the way.
+        io.err << "Es fehlt der Befehl.\n";
+        io.err.flush();
+        io.usage << usageText();
+        return 2;
     }
-    return wrongCall(io);
+    if (!command) {
+        // A command written with capitals gets the usage of the one meant.
+        for (const Command& c : commands) {
+            if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                io.command = QLatin1String(c.name);
+        }
+        return wrongCall(io, QStringLiteral("Unbekannter Befehl: ") + name);
+    }
+    const Command& c = *command;
+    if (const QString mismatch = argumentsMismatch(c, args); !mismatch.isEmpty())
+        return wrongCall(io, mismatch);
+    const std::pair<const QCommandLineOption*, unsigned> checked[] = {
+        {&rates, RatesOption}, {&csv, CsvOption}, {&crlf, CrlfOption}};
+    for (const auto& [option, bit] : checked) {
+        const QString optionKey = option->names().first();
+        if (parser.isSet(*option) && !(c.options & bit))
+            return wrongCall(io, QStringLiteral("Der Befehl %1 kennt die Option %2 nicht.")
+                                     .arg(name, optionName(optionKey)));
+        if (parser.optionNames().count(optionKey) > 1)
+            return wrongCall(
+                io,
+                QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(optionName(optionKey)));
+    }
+    for (int i = 0; i < c.fileArguments && i < args.size(); ++i) {
+        if (args[i].isEmpty())
+            return wrongCall(io, QStringLiteral("Der Dateiname ist leer."));
+    }
+    if (parser.isSet(rates))
+        io.rates = parser.value(rates);
+    io.csv = parser.isSet(csv);
+    io.crlf = parser.isSet(crlf);
+    return c.run(args, io);
 }
 
 } // namespace
@@ -187,50 +382,40 @@ int wrongCall(CommandIo& io, const QString& why)
         io.err << why << '\n';
         io.err.flush();
     }
-    io.usage << usageText();
+    const Command* command = commandNamed(io.command);
+    io.usage << (command ? shortUsage(*command) : commandList());
     io.usage.flush();
     return 2;
 }
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Aufruf: ravelon-db BEFEHL ...\n"
-        "  create [DATEI]               legt einen leeren Kundenbestand an\n"
-        "  demo [DATEI]                 legt einen Kundenbestand mit Beispieldaten an\n"
-        "  overview DATEI [--rates R] [--csv]\n"
-        "                               gibt die Rückvergütungsübersicht aus\n"
-        "  structure DATEI ID [--rates R]\n"
-        "                               gibt die Struktur eines Kunden aus\n"
-        "  import ALT NEU               übernimmt die Kunden einer alten Jet-Datei\n"
-        "  export DATEI                 gibt alle Kunden als CSV aus\n"
-        "  backup DATEI KOPIE           legt eine Sicherungskopie an\n"
-        "  restore KOPIE DATEI          ersetzt die Datei durch die Kopie und bewahrt die\n"
-        "                               bisherige auf\n"
-        "  backups DATEI                listet die automatischen Sicherungskopien auf\n"
-        "  copy QUELLE ZIEL             kopiert alle Kunden in einen leeren Kundenbestand\n"
-        "                               (eine Datei, die es nicht gibt, wird angelegt)\n"
-        "  upgrade DATEI                bringt einen älteren Kundenbestand auf die aktuelle\n"
-        "                               Schemaversion (eine Datei nach einer Sicherungskopie)\n"
-        "  check DATEI                  prüft, ob der Kundenbestand brauchbar ist\n"
-        "                               (Rückgabewert 0 oder 1, für die Überwachung)\n"
-        "  -h, --help                   zeigt diese Hilfe an\n"
-        "  --version                    zeigt die Version an\n"
-        "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"
-        "   auch --rates=R. Ohne --rates gelten die gespeicherten Sätze.\n"
-        "--csv: die Übersicht als CSV statt als Text.\n"
-        "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
-        "(~/.local/share/Ravelon), in dem Ravelon sie findet.\n"
-        "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
-        "postgresql://host/datenbank?sslmode=verify-full die Tabelle Kunden auf einem\n"
-        "PostgreSQL-Server: create URI legt sie in einer leeren Datenbank an,\n"
-        "check URI prüft Verbindung, Tabelle, Spalten, Trigger, Rechte und Schemaversion,\n"
-        "copy Daten.mdb URI bringt die Kunden auf den Server, copy URI NEU sichert sie\n"
-        "in eine neue Datei. Das Passwort gehört nach ~/.pgpass, nicht in die URI.\n"
-        "Nach \"--\" ist kein Argument mehr eine Option: ein Dateiname, der mit \"-\"\n"
-        "beginnt, braucht davor \"--\", z. B. ravelon-db export -- -alt.mdb\n"
-        "Kein Befehl überschreibt eine Datei. Rückgabewert: 0 erledigt,\n"
-        "1 abgelehnt oder fehlgeschlagen, 2 falscher Aufruf.\n");
+    QString commandLines;
+    for (const Command& c : commands)
+        commandLines += commandUsage(c);
+    return QStringLiteral("Aufruf: ravelon-db BEFEHL ...\n") + commandLines +
+           QStringLiteral(
+               "  -h, --help                   zeigt diese Hilfe an\n"
+               "  --version                    zeigt die Version an\n"
+               "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"
+               "   auch --rates=R. Ohne --rates gelten die gespeicherten Sätze.\n"
+               "--csv: die Übersicht als CSV statt als Text.\n"
+               "--crlf: der Bericht Byte für Byte wie in der Vorschau (Zeilenende CR LF,\n"
+               "   keines nach der letzten Zeile); ohne --crlf endet jede Zeile mit LF.\n"
+               "KUNDE: die Kundennummer (z. B. K-1001) oder die Interne ID; eine ganze\n"
+               "   Zahl ist immer die Interne ID.\n"
+               "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
+               "(~/.local/share/Ravelon), in dem Ravelon sie findet.\n"
+               "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
+               "postgresql://host/datenbank?sslmode=verify-full die Tabelle Kunden auf einem\n"
+               "PostgreSQL-Server: create URI legt sie in einer leeren Datenbank an,\n"
+               "check URI prüft Verbindung, Tabelle, Spalten, Trigger, Rechte und Schemaversion,\n"
+               "copy Daten.mdb URI bringt die Kunden auf den Server, copy URI NEU sichert sie\n"
+               "in eine neue Datei. Das Passwort gehört nach ~/.pgpass, nicht in die URI.\n"
+               "Nach \"--\" ist kein Argument mehr eine Option: ein Dateiname, der mit \"-\"\n"
+               "beginnt, braucht davor \"--\", z. B. ravelon-db export -- -alt.mdb\n"
+               "Kein Befehl überschreibt eine Datei. Rückgabewert: 0 erledigt,\n"
+               "1 abgelehnt oder fehlgeschlagen, 2 falscher Aufruf.\n");
 }
 
 int main(int argc, char* argv[])

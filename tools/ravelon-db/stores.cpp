@@ -8,6 +8,7 @@
 #include "core/store/sqlitebackend.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -23,12 +24,44 @@ QString shown(const QString& name)
     return isServer(name) ? server::displayName(name) : QDir::toNativeSeparators(name);
 }
 
+bool refuseFolder(const QString& path, CommandIo& io)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    io.err << QStringLiteral("%1 ist ein Ordner, keine Datei.").arg(shown(path)) << '\n';
+    return true;
+}
+
 bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, CommandIo& io)
 {
     const store::OpenResult result = store::openStoreFile(path, connection, db);
+    if (result.status == store::OpenStatus::Ok)
+        return true;
+    sayWhyNotOpened(result, path, io);
+    return false;
+}
+
+bool refuseNoStore(const QString& path, CommandIo& io)
+{
+    const store::OpenResult looked = store::lookAtStoreFile(path);
+    switch (looked.status) {
+    case store::OpenStatus::Missing:
+    case store::OpenStatus::NotDatabase:
+    case store::OpenStatus::JetFormat:
+        sayWhyNotOpened(looked, path, io);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void sayWhyNotOpened(const store::OpenResult& result, const QString& path, CommandIo& io)
+{
+    if (refuseFolder(path, io))
+        return;
     switch (result.status) {
     case store::OpenStatus::Ok:
-        return true;
+        break;
     case store::OpenStatus::Missing:
         io.err << messages::text::fileMissing(shown(path)) << '\n';
         break;
@@ -49,7 +82,6 @@ bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, 
                << '\n';
         break;
     }
-    return false;
 }
 
 std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io)

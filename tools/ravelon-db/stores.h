@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "core/store/backend.h"
+#include "core/store/database.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,6 +20,18 @@ bool isServer(const QString& name);
 // The store as messages name it: the file's path, or the server's hosts and
 // database without user or password.
 QString shown(const QString& name);
+
+// True, with the refusal written to the error output, when the name is a
+// folder: commands say so rather than what they would find in its place.
+bool refuseFolder(const QString& path, CommandIo& io);
+
+// True, with the refusal written, when the name is no store file by its first
+// bytes: a folder, nothing, no database or an old Jet file. A damaged store
+// passes: what it is shows only when it is opened.
+bool refuseNoStore(const QString& path, CommandIo& io);
+
+// The German message for a store file that could not be opened.
+void sayWhyNotOpened(const store::OpenResult& result, const QString& path, CommandIo& io);
 
 // Opens the store file, checked as the program checks it, as a connection of
 // that name; false after a German message.

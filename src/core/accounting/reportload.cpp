@@ -440,4 +440,26 @@ bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
     return true;
 }
 
+bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qint64>& ids,
+                   store::EngineError& error)
+{
+    ids.clear();
+    sqlite3* handle = handleOf(db);
+    // The number as the reports show it: the engine's text of the value.
+    Statement q(handle, "SELECT ID FROM Kunden WHERE CAST(KundenNummer AS TEXT) = ? ORDER BY ID");
+    if (!q.isValid()) {
+        error = engineError(handle);
+        return false;
+    }
+    const QByteArray utf8 = number.toUtf8();
+    sqlite3_bind_text(q.get(), 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(q.get(), 0));
+    if (rc == SQLITE_DONE)
+        return true;
+    error = engineError(handle);
+    return false;
+}
+
 } // namespace accounting

@@ -77,4 +77,9 @@ private:
     mutable Kundensatz m_row;
 };
 
+// The IDs of the customers whose customer number, as the reports show it,
+// is number, in ascending order; false with the engine's error.
+bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qint64>& ids,
+                   store::EngineError& error);
+
 } // namespace accounting

@@ -428,6 +428,11 @@ private:
 
 } // namespace
 
+OpenResult lookAtStoreFile(const QString& path)
+{
+    return lookAtFile(path);
+}
+
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
 {
     const OpenResult looked = lookAtFile(path);

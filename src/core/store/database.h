@@ -49,6 +49,11 @@ bool isJetFile(const QString& path);
 // *locked tells whether another program's lock kept the check from running.
 QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked = nullptr);
 
+// What the file's first bytes say before it is opened: Missing, NotDatabase
+// (no file, empty, no SQLite database), JetFormat, Damaged (unreadable, a
+// short header) or Ok. Reads the start of the file only.
+OpenResult lookAtStoreFile(const QString& path);
+
 // Checks and opens a store file as a connection of its own, without writing
 // anything. The connection name must be unused; on failure it is removed.
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db);
