@@ -23,6 +23,7 @@ private slots:
     void dataFolderIsTheGenericDataLocation();
     void foundWhereItLies_data();
     void foundWhereItLies();
+    void firstStartMakesTheDataFolder();
     void installedBinFolderRecognised();
 
 private:
@@ -92,9 +93,13 @@ void TestLocation::foundWhereItLies()
     }
     const QString folder = store::storeFolder(programFolder(), installed);
     if (opened.isEmpty()) {
-        // A missing file is looked for last in the data folder; the
-        // message stays the same.
+        // A missing file is looked for last in the data folder, where the
+        // question offers a new one; "Nein" gives the message as before.
         QCOMPARE(folder, data);
+        rec().expect("Es gibt noch keine Kundendatei Daten.mdb. Soll im Datenordner " +
+                         QDir::toNativeSeparators(data) +
+                         " eine neue, leere Kundendatei angelegt werden ?",
+                     messages::Answer::No);
         rec().expect("Konnte Datei Daten.mdb nicht finden ! Programm wird beendet !");
         QVERIFY(!startup::start(folder));
         return;
@@ -102,6 +107,28 @@ void TestLocation::foundWhereItLies()
     QCOMPARE(folder, opened == "bin" ? programFolder() : data);
     QVERIFY(startup::start(folder));
     QCOMPARE(store::rs().records().first().Vorname, opened);
+}
+
+// "Ja" at the first start makes the data folder, and each folder above it
+// that is missing, the user's alone; the next start finds the store there.
+void TestLocation::firstStartMakesTheDataFolder()
+{
+    const QString data = store::dataFolder();
+    const QString folder = store::storeFolder(programFolder(), true);
+    QCOMPARE(folder, data);
+    const QString made = QFileInfo(QFileInfo(data).path()).path(); // ~/.qttest, in test mode
+    QVERIFY(!QFile::exists(made));
+    rec().expectStartingWith("Es gibt noch keine Kundendatei Daten.mdb.", messages::Answer::Yes);
+    QVERIFY(startup::start(folder));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    QCOMPARE(store::rs().fileName(), data + "/Daten.mdb");
+    // 0700: the owner's bits, which are the user's, and nothing else.
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const QString& path : {made, QFileInfo(data).path(), data})
+        QCOMPARE(QFileInfo(path).permissions(), ownerOnly);
+    QCOMPARE(store::storeFolder(programFolder(), false), data);
 }
 
 void TestLocation::installedBinFolderRecognised()

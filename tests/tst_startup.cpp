@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
 #include "core/rates/rates.h"
+#include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/location.h"
 #include "core/store/recordset.h"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -159,7 +161,10 @@ class TestStartup : public Fixture
     Q_OBJECT
 
 private slots:
-    void missingFileStops();
+    void firstStartAsks_data();
+    void firstStartAsks();
+    void readableStoreWarnedOnce_data();
+    void readableStoreWarnedOnce();
     void unusableFileStops_data();
     void unusableFileStops();
     void fileNameMatchedWithoutCase_data();
@@ -181,14 +186,165 @@ private slots:
     void windowSystemThere();
 };
 
-void TestStartup::missingFileStops()
+namespace {
+
+// The mode bits of a file or folder, as stat gives them.
+unsigned modeOf(const QString& path)
 {
-    rec().expect("Konnte Datei Daten.mdb nicht finden ! Programm wird beendet !");
-    QVERIFY(!startup::start(env().folder()));
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 07777 + 1; // no mode any file has
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+void TestStartup::firstStartAsks_data()
+{
+    QTest::addColumn<QString>("where"); // below the test's folder; empty: the folder itself
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("refusal"); // after "Ja", with PATH for the file; empty: it starts
+    QTest::newRow("Nein") << "" << false << "";
+    QTest::newRow("Ja") << "" << true << "";
+    QTest::newRow("Ja, the folders made") << "share/Ravelon" << true << "";
+    QTest::newRow("Ja, a file where a folder should be")
+        << "Datei/Ravelon" << true
+        << "Die Datei PATH kann nicht angelegt werden: Ein Teil des Pfads ist kein Ordner. "
+           "Programm wird beendet !";
+}
+
+// With no store in the folder the user is asked; "Nein" ends with the
+// missing-file message as before, "Ja" makes an empty store, the user's
+// alone, and starts on it. The next start finds it and asks nothing.
+void TestStartup::firstStartAsks()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, yes);
+    QFETCH(QString, refusal);
+    const QString folder = where.isEmpty() ? env().folder() : env().path(where);
+    const QString path = folder + "/Daten.mdb";
+    if (where.startsWith("Datei"))
+        QVERIFY(writeFile(env().path("Datei"), "kein Ordner"));
+
+    rec().expect("Es gibt noch keine Kundendatei Daten.mdb. Soll im Datenordner " +
+                     QDir::toNativeSeparators(folder) +
+                     " eine neue, leere Kundendatei angelegt werden ?",
+                 yes ? messages::Answer::Yes : messages::Answer::No);
+    if (!yes)
+        rec().expect("Konnte Datei Daten.mdb nicht finden ! Programm wird beendet !");
+    else if (!refusal.isEmpty())
+        rec().expect(refusal.replace("PATH", QDir::toNativeSeparators(path)));
+    const bool started = startup::start(folder);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QCOMPARE(rec().shown().first().icon, messages::Icon::Critical);
-    QCOMPARE(rec().shown().first().caption, QString("Ravelon"));
-    QVERIFY(!QFile::exists(env().dbPath()));
+    const messages::Message question = rec().shown().first();
+    QCOMPARE(question.icon, messages::Icon::Question);
+    QCOMPARE(question.buttons, messages::Buttons::YesNo);
+    QCOMPARE(question.caption, QString("Ravelon"));
+    if (!yes || !refusal.isEmpty()) {
+        QVERIFY(!started);
+        QCOMPARE(rec().shown().last().icon, messages::Icon::Critical);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!store::rs().isOpen());
+        return;
+    }
+    QVERIFY(started);
+    QCOMPARE(store::rs().fileName(), path);
+    QCOMPARE(store::rs().RecordCount(), 0);
+    QCOMPARE(modeOf(path), 0600u);
+    QCOMPARE(modeOf(folder), 0700u);
+    if (!where.isEmpty())
+        QCOMPARE(modeOf(QFileInfo(folder).path()), 0700u);
+
+    startup::finish();
+    store::rs().close();
+    rec().reset();
+    QVERIFY(startup::start(folder));
+    QVERIFY2(rec().shown().isEmpty(), qPrintable(rec().shown().value(0).text));
+}
+
+void TestStartup::readableStoreWarnedOnce_data()
+{
+    QTest::addColumn<QString>("name"); // of the store's folder
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("warning"); // FILE and FOLDER for the paths; empty: none
+    const QString tail = "\n\nim Terminal erlaubt den Zugriff nur noch Ihnen. Dieser Hinweis "
+                         "erscheint nur einmal.";
+    QTest::newRow("the file readable")
+        << "Daten" << 0700 << 0644
+        << "Andere Benutzer dieses Rechners können die Kundendatei FILE lesen. Der Befehl\n\n"
+           "chmod 600 FILE" +
+               tail;
+    QTest::newRow("the folder readable")
+        << "Daten" << 0755 << 0600
+        << "Andere Benutzer dieses Rechners können den Ordner FOLDER der Kundendatei lesen. Der "
+           "Befehl\n\nchmod 700 FOLDER" +
+               tail;
+    QTest::newRow("both for the group, a blank in the name")
+        << "Meine Daten" << 0750 << 0640
+        << "Andere Benutzer dieses Rechners können die Kundendatei FILE lesen. Der Befehl\n\n"
+           "chmod 700 'FOLDER' && chmod 600 'FILE'" +
+               tail;
+    QTest::newRow("private") << "Daten" << 0700 << 0600 << "";
+    QTest::newRow("the group may only pass through") << "Daten" << 0711 << 0600 << "";
+}
+
+// A store that others can read is named once; a second start says nothing.
+// Made private, it drops from the remembered ones, and opened up again it is
+// named again.
+void TestStartup::readableStoreWarnedOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(QString, warning);
+    const QString folder = env().path(name);
+    const QString path = folder + "/Daten.mdb";
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    QVERIFY2(store::createStoreFile(path, &error), qPrintable(error));
+    const auto setModes = [&](int forFolder, int forFile) {
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(forFolder)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(forFile)), 0);
+    };
+    const auto startAgain = [&] {
+        startup::finish();
+        store::rs().close();
+        return startup::start(folder);
+    };
+    setModes(folderMode, fileMode);
+    warning.replace("FOLDER", folder).replace("FILE", path);
+
+    if (!warning.isEmpty())
+        rec().expect(warning);
+    QVERIFY(startup::start(folder));
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    if (warning.isEmpty()) {
+        QVERIFY(rec().shown().isEmpty());
+        QVERIFY(!QFile::exists(startup::readableWarnedFileName()));
+        return;
+    }
+    QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
+    QCOMPARE(rec().shown().first().buttons, messages::Buttons::Ok);
+    QCOMPARE(QFileInfo(startup::readableWarnedFileName()).fileName(),
+             QString("Zugriffswarnung.txt"));
+    QCOMPARE(QFileInfo(startup::readableWarnedFileName()).path(),
+             QFileInfo(appsettings::fileName()).path());
+    QCOMPARE(modeOf(startup::readableWarnedFileName()), 0600u);
+
+    rec().reset();
+    QVERIFY(startAgain());
+    QVERIFY(rec().shown().isEmpty());
+
+    setModes(0700, 0600);
+    QVERIFY(startAgain());
+    QVERIFY(rec().shown().isEmpty());
+    QVERIFY(!fileContents(startup::readableWarnedFileName()).contains(QFile::encodeName(path)));
+
+    setModes(folderMode, fileMode);
+    rec().expect(warning);
+    QVERIFY(startAgain());
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 }
 
 void TestStartup::unusableFileStops_data()

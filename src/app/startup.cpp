@@ -2,6 +2,8 @@
 
 #include "app/outsidechanges.h"
 #include "core/backup/autobackup.h"
+#include "core/files/fileops.h"
+#include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
 #include "core/rates/rates.h"
 #include "core/server/server.h"
@@ -15,7 +17,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -95,9 +100,9 @@ QString helpText(const QStringList& storeFolders)
            folders +
            QStringLiteral(
                "Ein Programm im installierten bin-Ordner sucht nur im Datenordner\n"
-               "(~/.local/share/Ravelon). Ravelon legt die Datei nie selbst an: einen leeren\n"
-               "Kundenbestand legt \"ravelon-db create\" im Datenordner an, einen mit\n"
-               "Beispieldaten \"ravelon-db demo\".\n"
+               "(~/.local/share/Ravelon). Findet Ravelon die Datei nirgends, fragt es, ob im\n"
+               "Datenordner eine neue, leere Kundendatei angelegt werden soll; dasselbe tut\n"
+               "\"ravelon-db create\", eine mit Beispieldaten legt \"ravelon-db demo\" an.\n"
                "\n"
                "Nennt die Datei Datenbank.ini neben Ravelon.ini unter dem Schlüssel Server einen\n"
                "PostgreSQL-Server (eine Verbindungs-URI wie postgresql://host/datenbank), liegen\n"
@@ -114,7 +119,124 @@ QString readOnlyWarning(const QString& path)
         .arg(QDir::toNativeSeparators(path), problem);
 }
 
+QString firstStartQuestion(const QString& folder)
+{
+    return QStringLiteral("Es gibt noch keine Kundendatei Daten.mdb. Soll im Datenordner %1 eine "
+                          "neue, leere Kundendatei angelegt werden ?")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 namespace {
+
+// The path as one word of a shell command: as it is when it holds nothing a
+// shell would take apart, otherwise in single quotes.
+QString shellWord(const QString& path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString readableWarning(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool file = fileops::othersMayRead(path);
+    const bool inFolder = fileops::othersMayRead(folder);
+    if (!file && !inFolder)
+        return QString();
+    QStringList commands;
+    if (inFolder)
+        commands << QStringLiteral("chmod 700 ") + shellWord(folder);
+    if (file)
+        commands << QStringLiteral("chmod 600 ") + shellWord(path);
+    const QString what =
+        file
+            ? QStringLiteral("die Kundendatei %1").arg(QDir::toNativeSeparators(path))
+            : QStringLiteral("den Ordner %1 der Kundendatei").arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("Andere Benutzer dieses Rechners können %1 lesen. Der Befehl\n\n%2\n\n"
+                          "im Terminal erlaubt den Zugriff nur noch Ihnen. Dieser Hinweis "
+                          "erscheint nur einmal.")
+        .arg(what, commands.join(QStringLiteral(" && ")));
+}
+
+QString readableWarnedFileName()
+{
+    return QFileInfo(appsettings::fileName()).dir().filePath(QStringLiteral("Zugriffswarnung.txt"));
+}
+
+namespace {
+
+// The stores whose warning has been shown, by their canonical paths.
+QStringList warnedStores()
+{
+    QFile f(readableWarnedFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 MostRead = 1024 * 1024;
+    QStringList paths = QString::fromUtf8(f.read(MostRead)).split(QLatin1Char('\n'));
+    paths.removeAll(QString());
+    return paths;
+}
+
+// Keeps the list; a list that cannot be written only brings the warning
+// again at the next start.
+void storeWarned(const QStringList& paths)
+{
+    const QString file = readableWarnedFileName();
+    if (fileops::makePrivateFolder(QFileInfo(file).absolutePath()) == 0)
+        fileops::writePrivateFile(file,
+                                  (paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+// Shows the warning about a store that others can read once for its path.
+// A store that has been made private again is taken off the list, so that it
+// is named again should it become readable once more.
+void warnIfReadable(const QString& path)
+{
+    const QString key = QFileInfo(path).canonicalFilePath();
+    QStringList warned = warnedStores();
+    const QString warning = readableWarning(path);
+    if (warning.isEmpty()) {
+        if (warned.removeAll(key) > 0)
+            storeWarned(warned);
+        return;
+    }
+    if (warned.contains(key))
+        return;
+    messages::show(warning, messages::Icon::Warning);
+    warned << key;
+    storeWarned(warned);
+}
+
+// What came of the question of a start that found no store.
+enum class NewStore
+{
+    Declined,
+    Made,
+    Failed // the reason has been shown
+};
+
+// Asks whether a new, empty store is to be made at path, and makes it (its
+// folder too, the user's alone) on "Ja".
+NewStore offerNewStore(const QString& folder, const QString& path)
+{
+    if (messages::show(firstStartQuestion(folder), messages::Icon::Question,
+                       messages::Buttons::YesNo) != messages::Answer::Yes)
+        return NewStore::Declined;
+    QString error;
+    if (const int systemError = fileops::makePrivateFolder(folder))
+        error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                             fileops::reasonOf(systemError));
+    else if (store::createStoreFile(path, &error))
+        return NewStore::Made;
+    messages::show(error + QStringLiteral(" Programm wird beendet !"), messages::Icon::Critical);
+    return NewStore::Failed;
+}
 
 // Takes the other desks' changes while the store is a server's. It belongs
 // to the application object, which deletes it at the end of the run at the
@@ -187,6 +309,17 @@ bool start(const QString& folder)
     if (const QString uri = appsettings::serverUri(); !uri.isEmpty())
         return startOnServer(uri);
     store::OpenResult result = OpenDatenbank(folder);
+    if (result.status == store::OpenStatus::Missing) {
+        switch (offerNewStore(folder, result.path)) {
+        case NewStore::Declined:
+            break;
+        case NewStore::Made:
+            result = OpenDatenbank(folder);
+            break;
+        case NewStore::Failed:
+            return false;
+        }
+    }
     if (result.status == store::OpenStatus::JetFormat)
         result = offerJetConversion(result, folder);
     if (result.status != store::OpenStatus::Ok) {
@@ -196,6 +329,7 @@ bool start(const QString& folder)
     const QString readOnly = readOnlyWarning(result.path);
     if (!readOnly.isEmpty())
         messages::show(readOnly, messages::Icon::Warning);
+    warnIfReadable(result.path);
     // Other programs on the same file are named; this one works on, each
     // save checked against what the file holds.
     useMark().take(result.path);

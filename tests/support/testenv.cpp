@@ -19,7 +19,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
+
 TestEnv::TestEnv(Settings settings)
+    // What the tests make themselves is their user's alone, as what the
+    // programs make is, so that no store they write counts as one that other
+    // accounts can read; the tests of that warning open them up on purpose.
+    : m_umask(::umask(077))
 {
     QStandardPaths::setTestModeEnabled(true);
     appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
@@ -40,6 +46,7 @@ TestEnv::~TestEnv()
     m_windows.closeAll();
     store::rs().close();
     appsettings::setLocation(QString());
+    ::umask(m_umask);
 }
 
 QString TestEnv::dbPath() const

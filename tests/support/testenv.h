@@ -45,6 +45,7 @@ public:
     MDIForm_Main* mainWindow();
 
 private:
+    unsigned m_umask; // the process's before, given back at the end
     QTemporaryDir m_dir;
     WindowRegistry m_windows;
     std::unique_ptr<MDIForm_Main> m_main;

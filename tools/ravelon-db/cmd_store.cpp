@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "stores.h"
 
+#include "core/files/fileops.h"
 #include "core/server/server.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
@@ -23,7 +24,7 @@ QString targetOf(const QStringList& args, CommandIo& io)
         io.err << "Es gibt keinen Datenordner: der Ordner des Benutzers ist unbekannt.\n";
         return QString();
     }
-    if (!QDir().mkpath(folder)) {
+    if (fileops::makePrivateFolder(folder) != 0) {
         io.err << QStringLiteral("Der Datenordner %1 kann nicht angelegt werden.")
                       .arg(QDir::toNativeSeparators(folder))
                << '\n';

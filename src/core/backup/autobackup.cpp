@@ -144,7 +144,7 @@ bool makeFolder(const QString& folder, QString* error)
 {
     if (QFileInfo(folder).isDir())
         return true;
-    if (!QDir().mkpath(folder)) {
+    if (fileops::makePrivateFolder(folder) != 0) {
         *error = QStringLiteral("Der Ordner %1 für die Sicherungskopien kann nicht angelegt "
                                 "werden.")
                      .arg(QDir::toNativeSeparators(folder));

@@ -81,19 +81,113 @@ int readStart(const QString& path, qint64 count, QByteArray* bytes)
     return error;
 }
 
+int openPrivate(const QString& path, int flags, unsigned mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(name.constData(), flags | O_CREAT | O_CLOEXEC, mode_t(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    // open() takes the umask off the mode of a new file; an existing one has
+    // whatever mode it had.
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode)
+        return fd;
+    if (::fchmod(fd, mode_t(mode)) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    if (flags & O_EXCL)
+        ::unlink(name.constData());
+    errno = error;
+    return -1;
+}
+
 int createEmpty(const QString& path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // SQLite gives the journal beside a store the store's own mode.
+    const int fd = openPrivate(path, O_WRONLY | O_EXCL);
     if (fd < 0)
         return errno;
-    // The owner's alone whatever the umask; SQLite gives its journal the
-    // same mode.
-    const int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     ::close(fd);
-    if (error != 0)
-        ::unlink(QFile::encodeName(path).constData());
+    return 0;
+}
+
+int writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+int writePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = openPrivate(path, O_WRONLY | O_TRUNC);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
     return error;
+}
+
+int preparePrivateFile(const QString& path, bool* made)
+{
+    *made = false;
+    if (!existsAny(path)) {
+        const int error = createEmpty(path);
+        *made = error == 0;
+        if (error != EEXIST) // made meanwhile: narrowed like any existing file
+            return error;
+    }
+    if (::chmod(QFile::encodeName(path).constData(), PrivateFileMode) != 0)
+        return errno;
+    return 0;
+}
+
+int makePrivateFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Each folder of the path from the root down; only the missing ones are
+    // made, and narrowed at once, since mkdir() takes the umask off the mode.
+    qsizetype at = 0;
+    for (;;) {
+        at = clean.indexOf(QLatin1Char('/'), at + 1);
+        const QByteArray folder = QFile::encodeName(at < 0 ? clean : clean.left(at));
+        if (::mkdir(folder.constData(), PrivateFolderMode) == 0) {
+            if (::chmod(folder.constData(), PrivateFolderMode) != 0)
+                return errno;
+        } else if (errno == EEXIST) {
+            struct stat st = {};
+            if (::stat(folder.constData(), &st) != 0)
+                return errno;
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+        } else {
+            return errno;
+        }
+        if (at < 0)
+            return 0;
+    }
+}
+
+bool othersMayRead(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 bool renameNoReplace(const QString& from, const QString& to)

@@ -1,5 +1,7 @@
 #include "core/store/inusemark.h"
 
+#include "core/files/fileops.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,23 @@ namespace {
 
 MarkFileOpener g_opener;
 
-int openMarkFile(const QByteArray& path)
+// A mark can be read by whoever may read the store, and by no one else: it
+// gets the store's read and write bits, as the store's journal does (the
+// owner's alone for a store of the owner's alone). Others who share the store
+// must be able to look into a mark to tell a stale one from a live one.
+unsigned markMode(const QString& storePath)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(storePath).constData(), &st) != 0)
+        return fileops::PrivateFileMode;
+    return (st.st_mode & 0666) | fileops::PrivateFileMode;
+}
+
+int openMarkFile(const QByteArray& path, unsigned mode)
 {
     if (g_opener)
         return g_opener(path);
-    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return fileops::openPrivate(QFile::decodeName(path), O_RDWR, mode);
 }
 
 // The mark files of a store start with this: "Daten.mdb.inuse.".
@@ -152,20 +166,6 @@ void examine(const QString& path, bool removeStale, QStringList* holders)
     ::close(fd);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 UseMark::~UseMark()
@@ -187,10 +187,11 @@ bool UseMark::take(const QString& storePath)
             .arg(::getpid())
             .arg(hostName(), userName(), QDateTime::currentDateTime().toString(Qt::ISODateWithMs))
             .toUtf8();
+    const unsigned mode = markMode(storePath);
     // Another program that looks for stale marks holds a new mark locked for
     // a moment, or removes it before it is locked; then the mark is made again.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const int fd = openMarkFile(QFile::encodeName(path));
+        const int fd = openMarkFile(QFile::encodeName(path), mode);
         if (fd < 0)
             return false; // a read-only folder, or one that takes no file
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path)) {
@@ -198,7 +199,7 @@ bool UseMark::take(const QString& storePath)
             QThread::msleep(1);
             continue;
         }
-        if (::ftruncate(fd, 0) != 0 || !writeAll(fd, contents)) {
+        if (::ftruncate(fd, 0) != 0 || fileops::writeAll(fd, contents) != 0) {
             ::unlink(QFile::encodeName(path).constData());
             ::close(fd);
             return false;

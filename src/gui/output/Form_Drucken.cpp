@@ -1,6 +1,7 @@
 #include "gui/output/Form_Drucken.h"
 
 #include "core/clock/clock.h"
+#include "core/files/fileops.h"
 #include "core/messages/messages.h"
 #include "gui/output/pdffile.h"
 #include "gui/output/printlayout.h"
@@ -14,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -416,6 +418,10 @@ void Form_Drucken::Cmd_Pdf_Click()
     if (fileName.isEmpty())
         return;
 
+    // The file is the user's alone before the first page is in it; where it
+    // cannot be made, the writer below fails and says so.
+    bool made = false;
+    fileops::preparePrivateFile(fileName, &made);
     // The same sheets as the printer's: its paper, orientation and margins.
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
@@ -424,6 +430,8 @@ void Form_Drucken::Cmd_Pdf_Click()
     pdf.setCreator(QStringLiteral("Ravelon"));
     pdf.setDocName(windowTitle());
     if (!printlayout::printText(pdf, text(), fontName())) {
+        if (made)
+            QFile::remove(fileName);
         messages::show(QStringLiteral("Die PDF-Datei \"%1\" kann nicht angelegt werden.\n"
                                       "Bitte einen anderen Ordner oder Dateinamen wählen.")
                            .arg(QDir::toNativeSeparators(fileName)),
