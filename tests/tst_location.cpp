@@ -123,9 +123,9 @@ void TestLocation::firstStartMakesTheDataFolder()
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(store::rs().fileName(), data + "/Daten.mdb");
     // 0700: the owner's bits, which are the user's, and nothing else.
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser | QFileDevice::ExeUser;
     for (const QString& path : {made, QFileInfo(data).path(), data})
         QCOMPARE(QFileInfo(path).permissions(), ownerOnly);
     QCOMPARE(store::storeFolder(programFolder(), false), data);
