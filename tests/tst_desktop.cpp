@@ -107,6 +107,14 @@ int titleBarHeight(QWidget* child)
     return child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child);
 }
 
+// Gives the main window's area this size and returns the area.
+QMdiArea* setAreaSize(TestEnv& env, const QSize& size)
+{
+    MDIForm_Main* main = env.mainWindow();
+    main->resize(main->size() + size - main->mdiArea()->size());
+    return main->mdiArea();
+}
+
 } // namespace
 
 class TestDesktop : public Fixture
@@ -114,8 +122,13 @@ class TestDesktop : public Fixture
     Q_OBJECT
 
 private slots:
+    void cascadeKeepsWindowsWhole_data();
+    void cascadeKeepsWindowsWhole();
+    void childWindowPlacedWhole_data();
+    void childWindowPlacedWhole();
     void childWindowsCascadeInsideTheArea_data();
     void childWindowsCascadeInsideTheArea();
+    void accountingAfterCustomersShowsItsSearch();
     void reopenedWindowTakesTheSlotOfThatMoment();
     void separateWindowsAreDialogs_data();
     void separateWindowsAreDialogs();
@@ -133,40 +146,136 @@ private slots:
     void separateWindowTakesAndGivesBackTheKeyboard();
 };
 
+void TestDesktop::cascadeKeepsWindowsWhole_data()
+{
+    QTest::addColumn<QSize>("visible");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("open");
+    QTest::addColumn<QPoint>("expected");
+    const QSize area(792, 554);
+    QTest::newRow("first") << area << QSize(630, 491) << 0 << QPoint(0, 0);
+    QTest::newRow("second") << area << QSize(630, 491) << 1 << QPoint(24, 24);
+    QTest::newRow("third") << area << QSize(630, 491) << 2 << QPoint(48, 48);
+    QTest::newRow("just whole") << area << QSize(744, 506) << 2 << QPoint(48, 48);
+    QTest::newRow("a pixel too wide") << area << QSize(745, 506) << 2 << QPoint(0, 0);
+    QTest::newRow("a pixel too tall") << area << QSize(744, 507) << 2 << QPoint(0, 0);
+    QTest::newRow("whole one step on, not two") << area << QSize(760, 520) << 2 << QPoint(0, 0);
+    QTest::newRow("as large as the area") << area << QSize(792, 554) << 1 << QPoint(0, 0);
+    QTest::newRow("wider than the area") << area << QSize(800, 300) << 1 << QPoint(0, 0);
+    QTest::newRow("taller than the area") << area << QSize(300, 558) << 2 << QPoint(0, 0);
+    QTest::newRow("larger than the area") << area << QSize(800, 558) << 3 << QPoint(0, 0);
+    // Title bars fit 10 steps down a 240 pixel high part, but only 6 start
+    // in the left half of a 240 pixel wide one: the seventh window starts
+    // over; 5 fit down a 120 pixel high part.
+    QTest::newRow("start over, narrow")
+        << QSize(240, 240) << QSize(50, 20) << 5 << QPoint(120, 120);
+    QTest::newRow("start over, narrow, again")
+        << QSize(240, 240) << QSize(50, 20) << 6 << QPoint(0, 0);
+    QTest::newRow("start over, low") << QSize(600, 120) << QSize(50, 20) << 5 << QPoint(0, 0);
+    QTest::newRow("start over, low, next")
+        << QSize(600, 120) << QSize(50, 20) << 6 << QPoint(24, 24);
+}
+
+void TestDesktop::cascadeKeepsWindowsWhole()
+{
+    QFETCH(QSize, visible);
+    QFETCH(QSize, window);
+    QFETCH(int, open);
+    QFETCH(QPoint, expected);
+    QCOMPARE(cascadePosition(visible, window, 24, open), expected);
+}
+
+void TestDesktop::childWindowPlacedWhole_data()
+{
+    QTest::addColumn<QSize>("areaSize");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QSize>("client"); // in pixels
+    QTest::addColumn<QPoint>("expected");
+    const QSize design = twips::size(11880, 8310);
+    const QSize large(1100, 800);
+    QTest::newRow("alone") << design << QStringList() << QSize(600, 400) << QPoint(0, 0);
+    QTest::newRow("one step on") << design << QStringList{"Druck Vorschau"} << QSize(600, 400)
+                                 << QPoint(24, 24);
+    QTest::newRow("too wide for a step on")
+        << design << QStringList{"Druck Vorschau"} << QSize(770, 400) << QPoint(0, 0);
+    // The customer window is larger than the design's area: the scroll bars
+    // it needs take from the visible part.
+    QTest::newRow("inside the scroll bars")
+        << design << QStringList{"Kundenverwaltung"} << QSize(750, 300) << QPoint(0, 0);
+    QTest::newRow("in a larger area")
+        << large << QStringList{"Kundenverwaltung"} << QSize(750, 300) << QPoint(24, 24);
+    QTest::newRow("two steps on in a larger area")
+        << large << QStringList{"Kundenverwaltung", "Abrechnung"} << QSize(1000, 700)
+        << QPoint(48, 48);
+    QTest::newRow("larger than the area")
+        << large << QStringList{"Kundenverwaltung"} << QSize(1200, 700) << QPoint(0, 0);
+}
+
+void TestDesktop::childWindowPlacedWhole()
+{
+    QFETCH(QSize, areaSize);
+    QFETCH(QStringList, before);
+    QFETCH(QSize, client);
+    QFETCH(QPoint, expected);
+    QVERIFY(createStore(env()));
+    QMdiArea* area = setAreaSize(env(), areaSize);
+    for (const QString& caption : before)
+        open(env(), caption);
+    auto* form = new ChildForm("Probe", client.width() * 15, client.height() * 15);
+    area->addSubWindow(form);
+    form->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(form->clientSize(), client);
+    QCOMPARE(form->pos(), expected);
+    if (form->width() <= areaSize.width())
+        QVERIFY(area->viewport()->rect().contains(form->geometry()));
+}
+
 void TestDesktop::childWindowsCascadeInsideTheArea_data()
 {
+    QTest::addColumn<QSize>("areaSize");
     QTest::addColumn<QStringList>("order");
     const int n = int(std::size(childKinds));
-    for (int a = 0; a < n; ++a) {
-        for (int b = 0; b < n; ++b) {
-            if (b == a)
-                continue;
-            const QStringList two{childKinds[a].caption, childKinds[b].caption};
-            QTest::newRow(qPrintable(two.join(", "))) << two;
-            for (int c = 0; c < n; ++c) {
-                if (c == a || c == b)
+    // The design's area, smaller than most child windows, and one that holds
+    // three of them in the cascade.
+    for (const QSize area : {twips::size(11880, 8310), QSize(1100, 800)}) {
+        const QString size = QStringLiteral("%1x%2: ").arg(area.width()).arg(area.height());
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                if (b == a)
                     continue;
-                const QStringList three = two + QStringList{childKinds[c].caption};
-                QTest::newRow(qPrintable(three.join(", "))) << three;
+                const QStringList two{childKinds[a].caption, childKinds[b].caption};
+                QTest::newRow(qPrintable(size + two.join(", "))) << area << two;
+                for (int c = 0; c < n; ++c) {
+                    if (c == a || c == b)
+                        continue;
+                    const QStringList three = two + QStringList{childKinds[c].caption};
+                    QTest::newRow(qPrintable(size + three.join(", "))) << area << three;
+                }
             }
         }
     }
 }
 
-// Each window has its design size and its title bar inside the visible part
-// of the area, not hidden under a window opened later; what reaches beyond
-// can be scrolled to.
+// Each window has its design size and lies whole inside the visible part of
+// the area, in the cascade, or, where it would not lie whole there, in the
+// top-left corner; what reaches beyond can be scrolled to. Where every
+// window fits, no title bar is hidden under a window opened later.
 void TestDesktop::childWindowsCascadeInsideTheArea()
 {
+    QFETCH(QSize, areaSize);
     QFETCH(QStringList, order);
     QVERIFY(createStore(env()));
-    QMdiArea* area = env().mainWindow()->mdiArea();
-    QCOMPARE(area->size(), twips::size(11880, 8310));
+    QMdiArea* area = setAreaSize(env(), areaSize);
+    QCOMPARE(area->size(), areaSize);
     QList<ChildForm*> opened;
     for (const QString& caption : order)
         opened << qobject_cast<ChildForm*>(open(env(), caption));
+    // The area lays out its scroll bars when the events come.
+    QCoreApplication::processEvents();
 
     const QRect visible = area->viewport()->rect();
+    bool allWhole = true;
     for (int i = 0; i < opened.size(); ++i) {
         ChildForm* form = opened.at(i);
         QVERIFY(form && form->isVisible());
@@ -174,29 +283,71 @@ void TestDesktop::childWindowsCascadeInsideTheArea()
             if (form->windowTitle() == kind.caption)
                 QCOMPARE(form->clientSize(), twips::size(kind.width, kind.height));
         }
-        const int title = titleBarHeight(form);
-        const QRect titleBar(form->pos(), QSize(form->width(), title));
-        const QRect seen = titleBar & visible;
-        const QString where =
-            QStringLiteral("%1 at %2,%3").arg(form->windowTitle()).arg(form->x()).arg(form->y());
-        QVERIFY2(seen.topLeft() == titleBar.topLeft() && seen.height() == title, qPrintable(where));
-        // At most the cascade's steps of it lie beyond the right edge.
-        QVERIFY2(seen.width() >= qMin(titleBar.width(), visible.width()) - 4 * title,
-                 qPrintable(where));
-        const QPoint caption = titleBar.topLeft() + QPoint(title, title / 2);
-        for (int later = i + 1; later < opened.size(); ++later)
-            QVERIFY2(!opened.at(later)->geometry().contains(caption), qPrintable(where));
         const QRect frame = form->geometry();
+        const QString where = QStringLiteral("%1 at %2,%3 in %4x%5")
+                                  .arg(form->windowTitle())
+                                  .arg(form->x())
+                                  .arg(form->y())
+                                  .arg(visible.width())
+                                  .arg(visible.height());
+        const bool whole = visible.contains(frame);
+        allWhole = allWhole && whole;
+        QVERIFY2(whole || frame.topLeft() == QPoint(0, 0), qPrintable(where));
+        QVERIFY2(whole || frame.width() > visible.width() || frame.height() > visible.height(),
+                 qPrintable(where));
         QVERIFY2(area->horizontalScrollBar()->maximum() >= frame.right() + 1 - visible.width(),
                  qPrintable(where));
         QVERIFY2(area->verticalScrollBar()->maximum() >= frame.bottom() + 1 - visible.height(),
                  qPrintable(where));
+    }
+    if (areaSize.height() < 700)
+        return;
+    QVERIFY(allWhole);
+    for (int i = 0; i < opened.size(); ++i) {
+        const int title = titleBarHeight(opened.at(i));
+        const QPoint caption = opened.at(i)->pos() + QPoint(title, title / 2);
+        for (int later = i + 1; later < opened.size(); ++later)
+            QVERIFY2(!opened.at(later)->geometry().contains(caption),
+                     qPrintable(opened.at(i)->windowTitle()));
+    }
+}
+
+// The accounting window opened after the customer window, both larger than
+// the design's area, shows its search and its line legend without scrolling:
+// inside the area, where only the edge of the scroll bars that the windows'
+// frames need may lie over them.
+void TestDesktop::accountingAfterCustomersShowsItsSearch()
+{
+    QVERIFY(createStore(env()));
+    QMdiArea* area = env().mainWindow()->mdiArea();
+    QCOMPARE(open(env(), "Kundenverwaltung")->pos(), QPoint(0, 0));
+    QWidget* accounting = open(env(), "Abrechnung");
+    QCoreApplication::processEvents();
+    QCOMPARE(accounting->pos(), QPoint(0, 0));
+    const QRect inside(QPoint(0, 0), area->maximumViewportSize());
+    const QRect visible = area->viewport()->rect();
+    for (const char* name : {"Text_Suche", "Cmd_Suche", "Picture_Linie1", "Label_Linie1",
+                             "Picture_Linie4", "Label_Linie4"}) {
+        QWidget* control = child<QWidget>(accounting, QString::fromLatin1(name));
+        const QRect seen(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        const QString where = QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                  .arg(name)
+                                  .arg(seen.x())
+                                  .arg(seen.y())
+                                  .arg(seen.width())
+                                  .arg(seen.height())
+                                  .arg(visible.width())
+                                  .arg(visible.height());
+        QVERIFY2(inside.contains(seen), qPrintable(where));
+        QVERIFY2(visible.contains(seen.center()), qPrintable(where));
     }
 }
 
 void TestDesktop::reopenedWindowTakesTheSlotOfThatMoment()
 {
     QVERIFY(createStore(env()));
+    // Large enough for every window in the cascade's first four slots.
+    setAreaSize(env(), QSize(1100, 800));
     QPointer<QWidget> kv = open(env(), "Kundenverwaltung");
     const QPoint first = kv->pos();
     const QPoint second = open(env(), "Druck Vorschau")->pos();

@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QRect>
 #include <QScreen>
+#include <QScrollBar>
 
 namespace {
 
@@ -39,6 +41,24 @@ void returnFocusToMainWindow()
         last->setFocus(Qt::ActiveWindowFocusReason);
     else if (child->widget())
         child->widget()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// The part of the area that shows child windows once PLACING joins them:
+// without the scroll bars that the windows open already need. The area
+// shows and hides its scroll bars only after the windows have moved, so its
+// viewport cannot tell yet.
+QSize visiblePart(const QMdiArea* area, const QMdiSubWindow* placing)
+{
+    const QSize whole = area->maximumViewportSize();
+    QRect used;
+    for (const QMdiSubWindow* other : area->subWindowList()) {
+        if (other != placing && other->isVisible())
+            used |= other->geometry();
+    }
+    if (used.isNull() || QRect(QPoint(0, 0), whole).contains(used))
+        return whole;
+    return whole - QSize(area->verticalScrollBar()->sizeHint().width(),
+                         area->horizontalScrollBar()->sizeHint().height());
 }
 
 } // namespace
@@ -96,6 +116,22 @@ void ChildForm::showEvent(QShowEvent* event)
     }
 }
 
+QPoint cascadePosition(const QSize& visible, const QSize& window, int step, int open)
+{
+    step = qMax(1, step);
+    // Slots whose title bar lies wholly inside the visible part vertically
+    // and starts in its left half.
+    const int down = qMax(0, visible.height() - step) / step + 1;
+    const int across = qMax(0, visible.width() / 2) / step + 1;
+    const int slot = qMax(0, open) % qMax(1, qMin(down, across));
+    const QRect placed(QPoint(slot * step, slot * step), window);
+    // A window that the step would push partly out of sight stays at the
+    // corner, where as much of it as fits is seen.
+    if (!QRect(QPoint(0, 0), visible).contains(placed))
+        return {0, 0};
+    return placed.topLeft();
+}
+
 void ChildForm::placeInCascade()
 {
     QMdiArea* area = mdiArea();
@@ -107,14 +143,7 @@ void ChildForm::placeInCascade()
             ++open;
     }
     // The top margin is the title bar with the frame above it.
-    const int step = qMax(1, contentsMargins().top());
-    const QSize visible = area->viewport()->size();
-    // Slots whose title bar lies wholly inside the visible part vertically
-    // and starts in its left half.
-    const int down = qMax(0, visible.height() - step) / step + 1;
-    const int across = qMax(0, visible.width() / 2) / step + 1;
-    const int slot = open % qMax(1, qMin(down, across));
-    move(slot * step, slot * step);
+    move(cascadePosition(visiblePart(area, this), size(), contentsMargins().top(), open));
 }
 
 TopForm::TopForm(const QString& caption, int clientWidthTwips, int clientHeightTwips,

@@ -2,8 +2,17 @@
 
 #include <QDialog>
 #include <QMdiSubWindow>
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
+
+// Where a child window of this size (frame included) goes in a visible part
+// of this size when OPEN other child windows are shown: from the top-left
+// corner one step (the title bar with its frame) further right and down for
+// each of them, starting over where the title bar would leave the visible
+// part or start in its right half. A window that would not lie whole inside
+// the visible part there goes to the top-left corner instead.
+QPoint cascadePosition(const QSize& visible, const QSize& window, int step, int open);
 
 // A child window inside the main window. The form is the sub-window; its
 // controls live on client(), whose size is the design's inner size.
@@ -28,10 +37,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Cascades the window from the top-left corner of the area's visible
-    // part: one title bar further right and down for every child window
-    // open at that moment, starting over where the title bar would leave the
-    // visible part.
+    // Places the window by cascadePosition() in the area's visible part,
+    // counting the child windows open at that moment.
     void placeInCascade();
 
     QWidget* m_client;
