@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include "core/settings/appsettings.h"
+#include "core/settings/statefolder.h"
 #include "testkit/generatedstore.h"
 
 #include <QByteArray>
@@ -63,11 +64,13 @@ RunFolder::RunFolder()
     if (!m_dir.isValid())
         qFatal("no temporary folder for the benchmark: %s", qPrintable(m_dir.errorString()));
     appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
+    statefolder::setLocation(m_dir.filePath(QStringLiteral("state")));
 }
 
 RunFolder::~RunFolder()
 {
     appsettings::setLocation(QString());
+    statefolder::setLocation(QString());
 }
 
 int measureEachSize(const QStringList& args, const QList<int>& sizes,

@@ -2,6 +2,8 @@
 #include "support/widgets.h"
 
 #include "app/guiinit.h"
+#include "core/settings/appsettings.h"
+#include "core/settings/statefolder.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Info.h"
@@ -14,14 +16,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +48,19 @@ QStringList windowMenuEntries(MDIForm_Main* main)
     return entries;
 }
 
+QString geometryPath()
+{
+    return statefolder::fileName(MDIForm_Main::geometryFile());
+}
+
+int mode(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
 } // namespace
 
 class TestMainWindow : public Fixture
@@ -54,6 +75,12 @@ private slots:
     void windowsCalledIntoStayHidden();
     void messageBoxesSpeakGerman_data();
     void messageBoxesSpeakGerman();
+    void stateFolder_data();
+    void stateFolder();
+    void firstStartHasTheDesignSize_data();
+    void firstStartHasTheDesignSize();
+    void placeAndSizeComeBack_data();
+    void placeAndSizeComeBack();
     // Last: it runs and ends the application's event loop.
     void closingMainWindowEndsTheProgram();
 };
@@ -228,6 +255,115 @@ void TestMainWindow::closingMainWindowEndsTheProgram()
     QCOMPARE(QApplication::exec(), 0);
     for (const QPointer<QWidget>& w : open)
         QVERIFY(!w || !w->isVisible());
+}
+
+void TestMainWindow::stateFolder_data()
+{
+    QTest::addColumn<QString>("stateHome"); // XDG_STATE_HOME; "-": unset
+    QTest::addColumn<QString>("expected");
+    const QString home = QDir::homePath() + "/.local/state/Ravelon";
+    QTest::newRow("unset") << "-" << home;
+    QTest::newRow("empty") << "" << home;
+    QTest::newRow("relative, ignored") << "zustand" << home;
+    QTest::newRow("set") << "/srv/zustand/"
+                         << "/srv/zustand/Ravelon";
+}
+
+void TestMainWindow::stateFolder()
+{
+    QFETCH(QString, stateHome);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    if (stateHome == "-")
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    statefolder::setLocation(QString());
+    const QString got = statefolder::path();
+    statefolder::setLocation(env().path("state"));
+    if (wasSet)
+        qputenv("XDG_STATE_HOME", saved);
+    else
+        qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(got, expected);
+}
+
+void TestMainWindow::firstStartHasTheDesignSize_data()
+{
+    QTest::addColumn<QString>("stateFile"); // what stands where the state file goes
+    QTest::newRow("none") << "";
+    QTest::newRow("not a state") << "Hauptfenster 800x600";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+// Without a usable state file the window opens at the design's size; a pipe
+// in its place does not block the start.
+void TestMainWindow::firstStartHasTheDesignSize()
+{
+    QFETCH(QString, stateFile);
+    QVERIFY(QDir().mkpath(statefolder::path()));
+    if (stateFile == "folder") {
+        QVERIFY(QDir().mkpath(geometryPath()));
+    } else if (stateFile == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(geometryPath()).constData(), 0600), 0);
+    } else if (!stateFile.isEmpty()) {
+        QFile f(geometryPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stateFile.toUtf8());
+    }
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
+    QCOMPARE(main->mdiArea()->size(), QSize(792, 554));
+    QVERIFY(!main->isMaximized());
+}
+
+void TestMainWindow::placeAndSizeComeBack_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+// Closing keeps the window's place, size and maximised state in a file of
+// the state folder, the user's alone and apart from the settings; the next
+// start comes back to them, and to the normal size on leaving maximised.
+void TestMainWindow::placeAndSizeComeBack()
+{
+    QFETCH(bool, maximised);
+    QVERIFY(env().createDemo());
+    MDIForm_Main* main = env().mainWindow();
+    // Inside the screen and narrower than the design's size.
+    const QRect screen = main->screen()->availableGeometry();
+    const QRect normal(screen.topLeft() + QPoint(30, 20), screen.size() - QSize(90, 60));
+    QVERIFY(normal.width() < main->width());
+    main->setGeometry(normal);
+    if (maximised)
+        main->showMaximized();
+    QCoreApplication::processEvents();
+    const QRect shown = main->geometry();
+    QCOMPARE(shown == normal, !maximised);
+    QVERIFY(!QFileInfo::exists(geometryPath()));
+    main->close();
+
+    QVERIFY(geometryPath().startsWith(env().folder() + "/"));
+    QCOMPARE(mode(geometryPath()), 0600);
+    QCOMPARE(mode(statefolder::path()), 0700);
+    QFile settings(appsettings::fileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(!settings.readAll().contains("eometr"));
+
+    MDIForm_Main next;
+    next.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(next.isMaximized(), maximised);
+    if (maximised) {
+        QCOMPARE(next.geometry(), shown);
+        next.showNormal();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(next.geometry(), normal);
 }
 
 QTEST_MAIN(TestMainWindow)

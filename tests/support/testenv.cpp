@@ -3,6 +3,7 @@
 #include "support/sqlconnection.h"
 
 #include "core/settings/appsettings.h"
+#include "core/settings/statefolder.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
 #include "core/store/recordset.h"
@@ -29,6 +30,7 @@ TestEnv::TestEnv(Settings settings)
 {
     QStandardPaths::setTestModeEnabled(true);
     appsettings::setLocation(m_dir.filePath(QStringLiteral("settings")));
+    statefolder::setLocation(m_dir.filePath(QStringLiteral("state")));
     if (settings == Settings::AlreadyUsed)
         storeRates(QStringLiteral("7;4;3;2"));
 }
@@ -46,6 +48,7 @@ TestEnv::~TestEnv()
     m_windows.closeAll();
     store::rs().close();
     appsettings::setLocation(QString());
+    statefolder::setLocation(QString());
     ::umask(m_umask);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/shell/MDIForm_Main.h"
 
+#include "core/settings/statefolder.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Info.h"
@@ -59,6 +60,15 @@ MDIForm_Main::MDIForm_Main()
     // The design's inner size is that of the area below the menu bar.
     const QSize inner = twips::size(11880, 8310);
     resize(inner.width(), inner.height() + bar->sizeHint().height());
+    // Where the user left it last time, maximised or not; a place that no
+    // screen shows any more is moved onto one.
+    if (const std::optional<QByteArray> geometry = statefolder::read(geometryFile()))
+        restoreGeometry(*geometry);
+}
+
+QString MDIForm_Main::geometryFile()
+{
+    return QStringLiteral("Hauptfenster");
 }
 
 MDIForm_Main::~MDIForm_Main()
@@ -117,6 +127,9 @@ void MDIForm_Main::menu_info_Systeminfo_Click()
 
 void MDIForm_Main::closeEvent(QCloseEvent* event)
 {
+    // Kept for the next start; a state folder that cannot be written only
+    // means the next start has the design size.
+    statefolder::write(geometryFile(), saveGeometry());
     event->accept();
     QApplication::quit();
 }

@@ -7,7 +7,8 @@ class QMenu;
 class QAction;
 
 // The frame: a multiple-document window whose menu bar opens every other
-// window. Closing it ends the program.
+// window. Closing it ends the program. It opens where and as large as it was
+// closed last, the first time at the design's size.
 class MDIForm_Main : public QMainWindow
 {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
 
     QMdiArea* mdiArea() const { return m_area; }
     QMenu* windowMenu() const { return menu_Fenster; }
+    // The state file that keeps the window's place, size and maximised
+    // state from one run to the next.
+    static QString geometryFile();
 
     void menu_kv_Click();
     void menu_abrecnung_Click();
