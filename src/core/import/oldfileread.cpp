@@ -1,5 +1,7 @@
 #include "core/import/oldfileread.h"
 
+#include "core/store/location.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -96,7 +98,19 @@ QString helperProgram()
 {
     if (!helperOverride().isEmpty())
         return helperOverride();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ravelon-jetread"));
+    const QString name = QStringLiteral("ravelon-jetread");
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    if (store::isInstalledBinFolder(programFolder.path()))
+        return QDir(QStringLiteral(RAVELON_INSTALL_HELPERDIR)).filePath(name);
+    // A build folder has it beside the programs; a tree installed into
+    // another prefix than the build's (cmake --install --prefix) has it in
+    // its own libexec/ravelon.
+    const QString beside = programFolder.filePath(name);
+    const QString relative =
+        QDir::cleanPath(programFolder.filePath(QStringLiteral(RAVELON_HELPERDIR_FROM_BINDIR)));
+    const QString installed = QDir(relative).filePath(name);
+    return !QFileInfo(beside).isExecutable() && QFileInfo(installed).isExecutable() ? installed
+                                                                                    : beside;
 }
 
 void setHelperProgram(const QString& path)

@@ -11,7 +11,7 @@
 #include <functional>
 
 // Reading a table of an old file in a child process: the helper
-// ravelon-jetread beside the program reads it through libmdb and hands the
+// ravelon-jetread reads it through libmdb and hands the
 // rows over (core/import/rowframes.h). A damaged file can make the library
 // crash or loop without end; the child then ends alone, by a signal or by its
 // limits, and the program refuses the file.
@@ -31,8 +31,12 @@ ReadLimits setReadLimits(ReadLimits limits);
 // (AddressSanitizer); they keep the time limit only.
 bool limitsAddressSpace();
 
-// The helper: beside the running program, unless one has been set (tests,
-// whose executables live elsewhere). An empty path restores the default.
+// The helper, unless one has been set (tests, whose executables live
+// elsewhere): for a program in the installed bin folder the one installed in
+// libexec/ravelon; otherwise the one beside the program (a build folder), or
+// failing that the one at libexec/ravelon's place relative to the program's
+// folder (a tree installed into another prefix). An empty path restores the
+// default.
 QString helperProgram();
 void setHelperProgram(const QString& path);
 
