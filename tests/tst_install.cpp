@@ -1,8 +1,11 @@
 // Installs the build into a temporary prefix and checks what a desktop and a
-// packager see there: every file in place, a desktop entry and AppStream
-// metainfo that their validators accept and that name each other, manual
-// pages that man formats without a warning, and a ravelon-db that runs from
-// its installed folder.
+// packager see there: every file in place, the reader of old files outside
+// the PATH, programs built with the distribution's hardening, a desktop entry
+// and AppStream metainfo that their validators accept and that name each
+// other, manual pages that man formats without a warning, and a ravelon-db
+// that runs from its installed folder and finds the reader there. (The
+// package itself, lintian's verdict on it and its reproducibility are
+// checked by scripts/check-package.sh, which builds it.)
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +94,7 @@ private slots:
         QStringList expected{
             QStringLiteral("bin/ravelon"),
             QStringLiteral("bin/ravelon-db"),
-            QStringLiteral("bin/ravelon-jetread"),
+            QStringLiteral("libexec/ravelon/ravelon-jetread"),
             QStringLiteral("share/applications/") + appId + QStringLiteral(".desktop"),
             QStringLiteral("share/metainfo/") + appId + QStringLiteral(".metainfo.xml"),
             QStringLiteral("share/icons/hicolor/scalable/apps/ravelon.svg"),
@@ -100,6 +103,7 @@ private slots:
             QStringLiteral("share/man/man1/ravelon-jetread.1.gz"),
             QStringLiteral("share/doc/ravelon/copyright"),
             QStringLiteral("share/doc/ravelon/changelog.Debian.gz"),
+            QStringLiteral("share/lintian/overrides/ravelon"),
         };
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             expected.append(QStringLiteral("share/icons/hicolor/%1x%1/apps/ravelon.png").arg(size));
@@ -109,8 +113,61 @@ private slots:
                 missing.append(relative);
         }
         QCOMPARE(missing, QStringList());
-        for (const char* program : {"bin/ravelon", "bin/ravelon-db", "bin/ravelon-jetread"})
+        for (const char* program :
+             {"bin/ravelon", "bin/ravelon-db", "libexec/ravelon/ravelon-jetread"})
             QVERIFY2(QFileInfo(installed(QString::fromLatin1(program))).isExecutable(), program);
+        // No command of its own for the PATH.
+        QVERIFY(!QFileInfo::exists(installed(QStringLiteral("bin/ravelon-jetread"))));
+    }
+
+    void hardened_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("callsChecked"); // it has calls that fortify can check
+        QTest::newRow("ravelon") << QStringLiteral("bin/ravelon") << true;
+        QTest::newRow("ravelon-db") << QStringLiteral("bin/ravelon-db") << true;
+        QTest::newRow("ravelon-jetread")
+            << QStringLiteral("libexec/ravelon/ravelon-jetread") << false;
+    }
+
+    // What lintian's hardening checks look for: a position-independent
+    // program whose relocations are bound at start and then made read-only,
+    // with the stack protector and, in an optimised build, the fortified
+    // libc functions.
+    void hardened()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, callsChecked);
+        const QString readelf = tool("readelf");
+        QVERIFY(!readelf.isEmpty());
+        const QString path = installed(program);
+        const Run dynamic =
+            run(readelf, {QStringLiteral("-d"), QStringLiteral("-W"), path}, m_home);
+        QCOMPARE(dynamic.exitCode, 0);
+        QVERIFY2(
+            dynamic.out.contains(QRegularExpression(QStringLiteral("\\(FLAGS\\)\\s+BIND_NOW"))),
+            qPrintable(dynamic.out));
+        QVERIFY2(dynamic.out.contains(
+                     QRegularExpression(QStringLiteral("\\(FLAGS_1\\)\\s+Flags: NOW PIE"))),
+                 qPrintable(dynamic.out));
+        const Run headers =
+            run(readelf, {QStringLiteral("-l"), QStringLiteral("-W"), path}, m_home);
+        QVERIFY(headers.out.contains(QStringLiteral("GNU_RELRO")));
+
+        const Run symbols =
+            run(readelf, {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), path}, m_home);
+        QCOMPARE(symbols.exitCode, 0);
+        QVERIFY(symbols.out.contains(QStringLiteral(" __stack_chk_fail@")));
+        QStringList fortified;
+        const QRegularExpression chk(QStringLiteral(" (__\\w+_chk)@"));
+        for (auto it = chk.globalMatch(symbols.out); it.hasNext();) {
+            if (const QString name = it.next().captured(1); name != QStringLiteral("__stack_chk"))
+                fortified.append(name);
+        }
+        if (RAVELON_FORTIFIED && callsChecked)
+            QVERIFY2(!fortified.isEmpty(), "no fortified libc function");
+        else if (!RAVELON_FORTIFIED)
+            QCOMPARE(fortified, QStringList());
     }
 
     // The desktop entry is valid, starts an installed program, shows an
@@ -199,6 +256,22 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("Ravelon " RAVELON_VERSION "\n"));
         QVERIFY(QDir(m_home).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+    }
+
+    // The installed ravelon-db starts the reader from libexec/ravelon: an old
+    // file without a customer table is refused by the reader, not for a
+    // missing reader.
+    void installedToolFindsReader()
+    {
+        const QString target = QDir(m_home).filePath(QStringLiteral("neu.mdb"));
+        const Run r = run(
+            installed(QStringLiteral("bin/ravelon-db")),
+            {QStringLiteral("import"), QStringLiteral(RAVELON_TESTDATA "/jet/empty.mdb"), target},
+            m_home);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.err.contains(QStringLiteral("Hilfsprogramm")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Kunden")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(target));
     }
 };
 
