@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "core/backup/autobackup.h"
+#include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/recordset.h"
 #include "gui/output/Form_Drucken.h"
@@ -41,7 +42,8 @@ public:
         Start,
         FirstStart,
         Pdf,
-        PdfOverAnother
+        PdfOverAnother,
+        Settings
     };
     Q_ENUM(Maker)
 
@@ -129,6 +131,8 @@ void TestPrivacy::everythingMadeIsPrivate_data()
         << M::FirstStart << QStringList{"share", "share/Ravelon", "share/Ravelon/Daten.mdb"};
     QTest::newRow("the PDF of the preview") << M::Pdf << QStringList{"Bericht.pdf"};
     QTest::newRow("the PDF over another file") << M::PdfOverAnother << QStringList{"Bericht.pdf"};
+    QTest::newRow("the settings and their folders")
+        << M::Settings << QStringList{"config", "config/Ravelon", "config/Ravelon/Ravelon.ini"};
 }
 
 void TestPrivacy::everythingMadeIsPrivate()
@@ -139,7 +143,8 @@ void TestPrivacy::everythingMadeIsPrivate()
     const QString pdf = inWork("Bericht.pdf");
     const bool madeByTool = maker == Maker::ToolCreate || maker == Maker::ToolDemo ||
                             maker == Maker::ToolCreateInDataFolder || maker == Maker::FirstStart ||
-                            maker == Maker::Pdf || maker == Maker::PdfOverAnother;
+                            maker == Maker::Pdf || maker == Maker::PdfOverAnother ||
+                            maker == Maker::Settings;
     if (!madeByTool) {
         QString error;
         QVERIFY2(store::createStoreFile(store, {customer(1, "Anna", "Berg")}, &error),
@@ -208,6 +213,12 @@ void TestPrivacy::everythingMadeIsPrivate()
         widgets::click(form, "Cmd_Pdf");
         break;
     }
+    case Maker::Settings:
+        appsettings::setLocation(inWork("config"));
+        QVERIFY(appsettings::setRateText(1, QStringLiteral("8")));
+        // Written again, the file keeps its mode.
+        QVERIFY(appsettings::setRateText(1, QStringLiteral("9")));
+        break;
     }
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
 

@@ -1,5 +1,6 @@
 #include "core/settings/appsettings.h"
 
+#include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
 
@@ -122,6 +123,12 @@ bool write(const std::vector<std::pair<QString, QString>>& entries)
                        messages::Icon::Warning);
         return false;
     }
+    // The settings hold the access code's hash: they are the user's alone,
+    // as everything the programs make. QSettings replaces the file by one
+    // of the same mode.
+    fileops::makePrivateFolder(QFileInfo(file).path());
+    bool made = false;
+    fileops::preparePrivateFile(file, &made);
     QSettings s(file, QSettings::IniFormat);
     std::vector<QVariant> before;
     for (const auto& [key, value] : entries) {
