@@ -93,6 +93,24 @@ bool hasText(const Failure& f, const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+// The server's error code as the verbose message of a failed connection
+// names it (": SQLSTATE: " after the severity).
+const QRegularExpression& codeInMessage()
+{
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    return code;
+}
+
+// The last code in the message: the one of the last host tried; empty when
+// none stands in it.
+QString lastCode(const QString& message)
+{
+    QString code;
+    for (auto it = codeInMessage().globalMatch(message); it.hasNext();)
+        code = it.next().captured(1);
+    return code;
+}
+
 // The German sentence of a connection that failed. The message of the
 // client library is verbose here, so that the server's error code stands in
 // it whatever language the server speaks.
@@ -107,14 +125,11 @@ QString connectFailure(PGconn* conn, const QString& display, bool timedOut)
                               "Das Passwort gehört in %2.")
             .arg(display, PasswordPlaces);
     QString message = QString::fromUtf8(PQerrorMessage(conn));
-    static const QRegularExpression codeOf(QStringLiteral(":  ([0-9A-Z]{5}): "));
     static const QRegularExpression location(QStringLiteral("^LOCATION:[^\\n]*\\n?"),
                                              QRegularExpression::MultilineOption);
-    QString code;
-    for (auto it = codeOf.globalMatch(message); it.hasNext();)
-        code = it.next().captured(1);
+    const QString code = lastCode(message);
     message.remove(location);
-    message.replace(codeOf, QStringLiteral(":  "));
+    message.replace(codeInMessage(), QStringLiteral(":  "));
     const QString original =
         withoutUsers(oneLine(message.toUtf8().constData()), QString::fromUtf8(PQuser(conn)));
     if (code == QLatin1String("28P01"))
@@ -163,10 +178,7 @@ bool cannotReach(PGconn* conn, bool timedOut, bool reached)
 {
     if (timedOut)
         return true;
-    static const QRegularExpression codeOf(QStringLiteral(":  ([0-9A-Z]{5}): "));
-    QString code;
-    for (auto it = codeOf.globalMatch(QString::fromUtf8(PQerrorMessage(conn))); it.hasNext();)
-        code = it.next().captured(1);
+    const QString code = lastCode(QString::fromUtf8(PQerrorMessage(conn)));
     if (code.isEmpty())
         return !reached;
     return code == QLatin1String("57P03") || code == QLatin1String("53300") ||
@@ -310,6 +322,15 @@ Connection connect(const ConnectOptions& options, const QString& display, QStrin
     if (unreachable)
         *unreachable = cannotReach(conn.get(), timedOut, reached);
     return {};
+}
+
+Connection connect(const QString& uri, const QString& display, QString* reason)
+{
+    ConnectOptions options;
+    *reason = options.parse(uri);
+    if (!reason->isEmpty())
+        return {};
+    return connect(options, display, reason);
 }
 
 void Params::add(Oid type, QByteArray value, bool isNull, int format)

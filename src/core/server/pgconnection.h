@@ -96,6 +96,9 @@ QString applicationName();
 // reached rather than refused.
 Connection connect(const ConnectOptions& options, const QString& display, QString* reason,
                    bool* unreachable = nullptr);
+// The same for a URI whose options are not needed afterwards: null, with the
+// German reason, also when the URI cannot be used.
+Connection connect(const QString& uri, const QString& display, QString* reason);
 
 // Values bound to a statement, each with its type, in the server's binary
 // form.

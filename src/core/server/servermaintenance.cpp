@@ -7,15 +7,6 @@
 namespace server {
 namespace {
 
-pg::Connection connectTo(const QString& uri, const QString& display, QString* reason)
-{
-    pg::ConnectOptions options;
-    *reason = options.parse(uri);
-    if (!reason->isEmpty())
-        return {};
-    return pg::connect(options, display, reason);
-}
-
 // Runs a statement without values; false with the server's German text.
 bool execute(PGconn* conn, const char* sql, QString* reason, PGresult** kept = nullptr)
 {
@@ -29,16 +20,6 @@ bool execute(PGconn* conn, const char* sql, QString* reason, PGresult** kept = n
     else
         PQclear(result);
     return ok;
-}
-
-// A statement's one boolean; false also when it fails (reason set then).
-bool isTrue(PGconn* conn, const char* sql, QString* reason)
-{
-    PGresult* result = nullptr;
-    if (!execute(conn, sql, reason, &result))
-        return false;
-    const pg::Result kept(result);
-    return PQntuples(result) > 0 && PQgetvalue(result, 0, 0)[0] == 't';
 }
 
 bool committed(PGconn* conn, QString* reason)
@@ -66,7 +47,7 @@ bool createServerTable(const QString& uri, QString* error)
             *error = why;
         return false;
     };
-    pg::Connection conn = connectTo(uri, display, &reason);
+    pg::Connection conn = pg::connect(uri, display, &reason);
     if (!conn)
         return fail(reason);
     PGconn* c = conn.get();
@@ -78,7 +59,7 @@ bool createServerTable(const QString& uri, QString* error)
     };
     if (!execute(c, "BEGIN", &reason))
         return refused();
-    const bool exists = isTrue(c, "SELECT pg_catalog.to_regclass('kunden') IS NOT NULL", &reason);
+    const bool exists = schema::hasTable(c, &reason);
     if (!reason.isEmpty())
         return refused();
     if (exists) {
@@ -100,7 +81,7 @@ store::UpgradeResult upgradeServer(const QString& uri)
     const QString display = displayName(uri);
     store::UpgradeResult result;
     QString reason;
-    pg::Connection conn = connectTo(uri, display, &reason);
+    pg::Connection conn = pg::connect(uri, display, &reason);
     if (!conn) {
         result.reason = reason;
         return result;
@@ -116,7 +97,7 @@ store::UpgradeResult upgradeServer(const QString& uri)
     };
     if (!execute(c, "BEGIN", &reason))
         return refused();
-    const bool exists = isTrue(c, "SELECT pg_catalog.to_regclass('kunden') IS NOT NULL", &reason);
+    const bool exists = schema::hasTable(c, &reason);
     if (!reason.isEmpty())
         return refused();
     if (!exists) {
@@ -159,14 +140,14 @@ QVector<CheckLine> checkServer(const QString& uri)
     const QString display = displayName(uri);
     QVector<CheckLine> lines;
     QString reason;
-    pg::Connection conn = connectTo(uri, display, &reason);
+    pg::Connection conn = pg::connect(uri, display, &reason);
     if (!conn) {
         lines.append({QStringLiteral("Verbindung"), false, reason});
         return lines;
     }
     PGconn* c = conn.get();
     lines.append({QStringLiteral("Verbindung"), true, display});
-    const bool exists = isTrue(c, "SELECT pg_catalog.to_regclass('kunden') IS NOT NULL", &reason);
+    const bool exists = schema::hasTable(c, &reason);
     if (!exists) {
         lines.append({QStringLiteral("Tabelle Kunden"), false,
                       reason.isEmpty() ? QStringLiteral("Es gibt sie nicht; \"ravelon-db "

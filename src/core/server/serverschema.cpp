@@ -154,12 +154,13 @@ QVector<Step> steps()
                          .arg(QLatin1String(t.name)),
                      QStringLiteral("CREATE TRIGGER %1 %2")
                          .arg(QLatin1String(t.name), QLatin1String(t.definition))});
-    list.append({QStringLiteral("Die Trigger kunden_rules_insert und kunden_rules_update, die die "
-                                "Regeln der Werber prüfen, sind angelegt."),
-                 QStringLiteral("SELECT (SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = "
-                                "pg_catalog.to_regclass('kunden') AND tgname IN "
-                                "('kunden_rules_insert', 'kunden_rules_update')) < 2"),
-                 recruiterRulesSql()});
+    list.append(
+        {QStringLiteral("Die Trigger kunden_rules_insert und kunden_rules_update, die die "
+                        "Regeln der Werber prüfen, sind angelegt."),
+         QStringLiteral("SELECT (SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = "
+                        "pg_catalog.to_regclass('kunden') AND tgname IN "
+                        "('kunden_rules_insert', 'kunden_rules_update')) < 2"),
+         recruiterRulesSql()});
     list.append({QStringLiteral("Der Index kunden_von auf der Spalte Von ist angelegt."),
                  QStringLiteral("SELECT pg_catalog.to_regclass('kunden_von') IS NULL"),
                  QStringLiteral("CREATE INDEX IF NOT EXISTS kunden_von ON Kunden (Von)")});
@@ -172,6 +173,16 @@ QStringList triggerNames()
     for (const Trigger& t : Triggers)
         names << QLatin1String(t.name);
     return names;
+}
+
+bool hasTable(PGconn* conn, QString* reason)
+{
+    const pg::Result result(PQexec(conn, "SELECT pg_catalog.to_regclass('kunden') IS NOT NULL"));
+    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
+        *reason = pg::engineError(result.get(), conn).description;
+        return false;
+    }
+    return firstValue(result.get()) == "t";
 }
 
 bool applySteps(PGconn* conn, QStringList* done, QString* reason)

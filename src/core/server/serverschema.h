@@ -24,6 +24,10 @@ struct Step
 };
 QVector<Step> steps();
 
+// Whether the database has a table Kunden; false with the German reason
+// also when that cannot be read.
+bool hasTable(PGconn* conn, QString* reason);
+
 // The triggers on Kunden that the desks need.
 QStringList triggerNames();
 

@@ -37,7 +37,7 @@ QString path()
 {
     if (!g_folder.isEmpty())
         return g_folder;
-    // Only an absolute path counts, as the base directory specification says.
+    // A relative XDG_STATE_HOME is ignored, as for the other XDG folders.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
