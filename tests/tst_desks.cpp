@@ -101,7 +101,6 @@ private slots:
     void stoppedServerEndsSave();
     void lockedRowShowsBusyWindow_data();
     void lockedRowShowsBusyWindow();
-    void reconnectToStoppedServerCancelled();
     void unreachableServerOffersRetry_data();
     void unreachableServerOffersRetry();
     void serverAwayToldOnce();
@@ -124,6 +123,10 @@ private:
     Form_KV* typeBenno();
     // Stops that process as a hung server would; cleanup() lets it go on.
     void stopDeskBackend();
+    // Ends the desk's connection, waits until the desk has noticed, then
+    // stops the server's main process, which still takes new connections
+    // but answers none; cleanup() lets it go on.
+    void stopServerAfterConnectionLost();
 
     qint64 m_stopped = 0;
     // The same, opened as the shared recordset with a follower, without the
@@ -260,6 +263,21 @@ QString TestDesks::openOn(const QList<Kundensatz>& customers)
         return store::rs().error().description;
     m_follower = std::make_unique<OutsideChangeFollower>();
     return QString();
+}
+
+void TestDesks::stopServerAfterConnectionLost()
+{
+    const qint64 desk = deskBackend();
+    QVERIFY(desk > 0);
+    QVERIFY2(m_server.exec(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(desk)),
+             qPrintable(m_server.error()));
+    QVERIFY(QTest::qWaitFor([] { return !store::rs().isConnected(); }));
+    QFile pidFile(m_server.socketFolder() + QStringLiteral("/data/postmaster.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    QVERIFY(postmaster > 0);
+    QCOMPARE(::kill(pid_t(postmaster), SIGSTOP), 0);
+    m_stopped = postmaster;
 }
 
 void TestDesks::windowsShowWhatTheFileShows()
@@ -571,14 +589,24 @@ void TestDesks::stoppedServerEndsSave_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no answer within the deadline") << false << "nicht rechtzeitig geantwortet";
-    QTest::newRow("Abbrechen in the busy window") << true << "es wurde nichts gespeichert";
+    // The connection went before the save, and the server that takes the
+    // new one does not answer: the connection is awaited as an answer is.
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("no answer within the deadline")
+        << false << "nicht rechtzeitig geantwortet" << false;
+    QTest::newRow("Abbrechen in the busy window") << true << "es wurde nichts gespeichert" << false;
+    QTest::newRow("Abbrechen while connecting anew")
+        << true << "abgebrochen; es wurde nichts gespeichert" << true;
 }
 
+// A save to a server that says nothing leaves the window painting and ends
+// within the deadline or with "Abbrechen"; once the server goes on, the next
+// save connects and goes through.
 void TestDesks::stoppedServerEndsSave()
 {
     QFETCH(bool, cancel);
     QFETCH(QString, reason);
+    QFETCH(bool, reconnect);
     Form_KV* kv = typeBenno();
     QVERIFY(kv);
 
@@ -593,7 +621,10 @@ void TestDesks::stoppedServerEndsSave()
         QVERIFY(QApplication::activeModalWidget() == &dialog);
         click(&dialog, "Cmd_Abbrechen");
     });
-    stopDeskBackend();
+    if (reconnect)
+        stopServerAfterConnectionLost();
+    else
+        stopDeskBackend();
     bool painted = false;
     QTimer::singleShot(0, kv, [&] { painted = true; });
     rec().expectStartingWith(messages::text::writeError(QString()));
@@ -620,55 +651,6 @@ void TestDesks::stoppedServerEndsSave()
     rec().expect("Änderungen wurden gespeichert !");
     click(kv, "Cmd_Andern");
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
-    QCOMPARE(out.trimmed(), QString("Benno"));
-}
-
-// A save after the connection went, to a server that takes a connection but
-// does not answer (stopped): the new connection is awaited as an answer is,
-// the window painting meanwhile, and the busy window's "Abbrechen" ends the
-// save. Once the server goes on, the next save connects and goes through.
-void TestDesks::reconnectToStoppedServerCancelled()
-{
-    Form_KV* kv = typeBenno();
-    QVERIFY(kv);
-    const qint64 desk = deskBackend();
-    QVERIFY(desk > 0);
-    QVERIFY2(m_server.exec(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(desk)),
-             qPrintable(m_server.error()));
-    QVERIFY(QTest::qWaitFor([] { return !store::rs().isConnected(); }));
-    QFile pidFile(m_server.socketFolder() + QStringLiteral("/data/postmaster.pid"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
-    QVERIFY(postmaster > 0);
-    QCOMPARE(::kill(pid_t(postmaster), SIGSTOP), 0);
-    m_stopped = postmaster;
-
-    busywindow::setDelay(0);
-    int shown = 0;
-    busywindow::installShownHook([&](ConversionBusyDialog& dialog) {
-        ++shown;
-        click(&dialog, "Cmd_Abbrechen");
-    });
-    bool painted = false;
-    QTimer::singleShot(0, kv, [&] { painted = true; });
-    rec().expectStartingWith(messages::text::writeError(QString()));
-    click(kv, "Cmd_Andern");
-    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QVERIFY(painted);
-    QCOMPARE(shown, 1);
-    const messages::Message refusal = rec().shown().constLast();
-    QVERIFY2(refusal.text.contains("abgebrochen"), qPrintable(refusal.text));
-    QCOMPARE(box(kv, 3)->text(), QString("Benno"));
-
-    QCOMPARE(::kill(pid_t(m_stopped), SIGCONT), 0);
-    m_stopped = 0;
-    busywindow::installShownHook(nullptr);
-    busywindow::setDelay(1000);
-    rec().expect("Änderungen wurden gespeichert !");
-    click(kv, "Cmd_Andern");
-    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QString out;
     QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), QString("Benno"));
 }
