@@ -31,29 +31,13 @@ private slots:
     void deskRoleOfTheReadme();
 
 private:
-    // A new empty database, with the table Kunden when withTable is set.
-    QString newDatabase(bool withTable);
-
     PgServer m_server;
-    int m_databases = 0;
-    QString m_lastDatabase;
+    ServerDatabases m_databases{m_server};
 };
 
 void TestDbServer::initTestCase()
 {
     QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
-}
-
-QString TestDbServer::newDatabase(bool withTable)
-{
-    const QString name = QStringLiteral("kunden%1").arg(++m_databases);
-    m_lastDatabase = name;
-    if (!m_server.createDatabase(name))
-        return QString();
-    const QString uri = m_server.uri(name);
-    if (withTable && runTool({"create", uri}).exitCode != 0)
-        return QString();
-    return uri;
 }
 
 void TestDbServer::copyKeepsEveryCustomer_data()
@@ -81,7 +65,7 @@ void TestDbServer::copyKeepsEveryCustomer()
     for (qsizetype i = 0; i < chain.size(); ++i) {
         QString to = env().path(QStringLiteral("kopie%1.mdb").arg(i));
         if (chain[i] == 'S')
-            to = newDatabase(true);
+            to = m_databases.make(true);
         else if (chain[i] == 'E')
             QVERIFY(store::createStoreFile(to, &error));
         QVERIFY(!to.isEmpty());
@@ -96,8 +80,8 @@ void TestDbServer::copyKeepsEveryCustomer()
     // The server's table is the one psql sees as typed.
     if (chain.contains('S')) {
         QString rows;
-        QVERIFY(
-            m_server.psql(m_lastDatabase, "SELECT ID, Vorname FROM Kunden WHERE Von = 4", &rows));
+        QVERIFY(m_server.psql(m_databases.last(), "SELECT ID, Vorname FROM Kunden WHERE Von = 4",
+                              &rows));
         QCOMPARE(rows.trimmed(), QStringLiteral("5|Änne"));
     }
 }
@@ -161,7 +145,7 @@ void TestDbServer::copyRefuses()
                 bytes[i] = char(0x5A);
             return writeFile(path, bytes) ? path : QString();
         }
-        const QString uri = newDatabase(kind != "bare");
+        const QString uri = m_databases.make(kind != "bare");
         if (kind == "filled server" && runTool({"copy", file, uri}).exitCode != 0)
             return QString();
         return uri;
@@ -218,7 +202,7 @@ void TestDbServer::structureOnServerIsTheFilesReport()
     const QString file = env().path("quelle.mdb");
     QString error;
     QVERIFY2(store::createStoreFile(file, customers, &error), qPrintable(error));
-    const QString uri = newDatabase(true);
+    const QString uri = m_databases.make(true);
     QVERIFY(!uri.isEmpty());
     const ToolRun copied = runTool({"copy", file, uri});
     QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
@@ -237,7 +221,7 @@ void TestDbServer::createAndDemoOnServer()
 {
     QVERIFY(env().createDemo());
     const QString file = env().dbPath();
-    const QString uri = newDatabase(false);
+    const QString uri = m_databases.make(false);
     QVERIFY(!uri.isEmpty());
 
     // create makes the table once; it is empty, and so is its overview.
@@ -264,7 +248,7 @@ void TestDbServer::createAndDemoOnServer()
     QVERIFY2(refused.err.contains("gibt es schon Kunden"), qPrintable(refused.err));
 
     // A database without the table gets it from demo.
-    const QString bare = newDatabase(false);
+    const QString bare = m_databases.make(false);
     QCOMPARE(runTool({"demo", bare}).exitCode, 0);
     QCOMPARE(reportsOf(bare), fileReports);
 
@@ -365,8 +349,8 @@ void TestDbServer::deskRoleOfTheReadme()
     const ToolRun back = runTool({"copy", desk, env().path("zurueck.mdb")});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     // What it may not do: make tables, even in a database of its own.
-    QVERIFY(!newDatabase(false).isEmpty());
-    const ToolRun create = runTool({"create", m_server.uri(m_lastDatabase, "anna")});
+    QVERIFY(!m_databases.make(false).isEmpty());
+    const ToolRun create = runTool({"create", m_server.uri(m_databases.last(), "anna")});
     QCOMPARE(create.exitCode, 1);
     QVERIFY2(create.err.contains("kann in der Datenbank"), qPrintable(create.err));
 }

@@ -25,29 +25,13 @@ private slots:
     void checkNamesWhatFails();
 
 private:
-    // A new empty database, with the table Kunden when withTable is set.
-    QString newDatabase(bool withTable);
-
     PgServer m_server;
-    int m_databases = 0;
-    QString m_lastDatabase;
+    ServerDatabases m_databases{m_server};
 };
 
 void TestServerSchema::initTestCase()
 {
     QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
-}
-
-QString TestServerSchema::newDatabase(bool withTable)
-{
-    const QString name = QStringLiteral("kunden%1").arg(++m_databases);
-    m_lastDatabase = name;
-    if (!m_server.createDatabase(name))
-        return QString();
-    const QString uri = m_server.uri(name);
-    if (withTable && runTool({"create", uri}).exitCode != 0)
-        return QString();
-    return uri;
 }
 
 void TestServerSchema::upgradeBringsOlderTablesUp_data()
@@ -71,15 +55,15 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
 {
     QFETCH(QString, setUp);
     QFETCH(QStringList, said);
-    const QString uri = newDatabase(true);
+    const QString uri = m_databases.make(true);
     const QString source = env().path("quelle.mdb");
     QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
     QCOMPARE(runTool({"copy", source, uri}).exitCode, 0);
-    QVERIFY2(m_server.exec(m_lastDatabase, setUp), qPrintable(m_server.error()));
+    QVERIFY2(m_server.exec(m_databases.last(), setUp), qPrintable(m_server.error()));
     const QString rows = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "
                          "Bemerkung, Am, Von FROM Kunden ORDER BY ID";
     QString before;
-    QVERIFY(m_server.psql(m_lastDatabase, rows, &before));
+    QVERIFY(m_server.psql(m_databases.last(), rows, &before));
 
     const ToolRun r = runTool({"upgrade", uri});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -89,10 +73,10 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
                                   .join('\n') +
                               '\n');
     QString after;
-    QVERIFY(m_server.psql(m_lastDatabase, rows, &after));
+    QVERIFY(m_server.psql(m_databases.last(), rows, &after));
     QCOMPARE(after, before);
     QString version;
-    QVERIFY(m_server.psql(m_lastDatabase, "SELECT Version FROM Schemaversion", &version));
+    QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
     QCOMPARE(version.trimmed(), QString("2"));
     store::OpenResult opened;
     QVERIFY2(server::openServer(uri, opened), qPrintable(opened.reason));
@@ -107,8 +91,8 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
 
 void TestServerSchema::newerDatabaseRefused()
 {
-    const QString uri = newDatabase(true);
-    QVERIFY(m_server.exec(m_lastDatabase, "UPDATE Schemaversion SET Version = 3"));
+    const QString uri = m_databases.make(true);
+    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Schemaversion SET Version = 3"));
     const QString newer = "Die Datenbank " + server::displayName(uri) +
                           " hat die Schemaversion 3; dieses Programm kennt nur die "
                           "Schemaversionen bis 2.";
@@ -121,7 +105,7 @@ void TestServerSchema::newerDatabaseRefused()
                  upgrade.err.contains("Es wurde nichts geändert."),
              qPrintable(upgrade.err));
     QString version;
-    QVERIFY(m_server.psql(m_lastDatabase, "SELECT Version FROM Schemaversion", &version));
+    QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
     QCOMPARE(version.trimmed(), QString("3"));
 }
 
@@ -162,10 +146,10 @@ void TestServerSchema::checkNamesWhatFails()
     QVERIFY(m_server.exec("postgres", "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
                                       "rolname = 'pruefer') THEN CREATE ROLE pruefer LOGIN; END "
                                       "IF; END $$"));
-    const QString uri = newDatabase(true);
+    const QString uri = m_databases.make(true);
     if (!setUp.isEmpty())
-        QVERIFY2(m_server.exec(m_lastDatabase, setUp), qPrintable(m_server.error()));
-    const QString address = user.isEmpty() ? uri : m_server.uri(m_lastDatabase, user);
+        QVERIFY2(m_server.exec(m_databases.last(), setUp), qPrintable(m_server.error()));
+    const QString address = user.isEmpty() ? uri : m_server.uri(m_databases.last(), user);
     const ToolRun r = runTool({"check", address});
     const QStringList lines = r.outText().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(r.exitCode, failed.isEmpty() ? 0 : 1);

@@ -1,5 +1,6 @@
 #include "support/storereports.h"
 
+#include "support/pgserver.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
@@ -35,4 +36,15 @@ QByteArrayList reportsOf(const QString& store)
         reports << (r.exitCode == 0 ? r.out : "failed: " + r.err.toUtf8());
     }
     return reports;
+}
+
+QString ServerDatabases::make(bool withTable)
+{
+    m_last = QStringLiteral("kunden%1").arg(++m_count);
+    if (!m_server.createDatabase(m_last))
+        return QString();
+    const QString uri = m_server.uri(m_last);
+    if (withTable && runTool({"create", uri}).exitCode != 0)
+        return QString();
+    return uri;
 }
