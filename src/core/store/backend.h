@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/result.h"
 #include "core/store/storedvalues.h"
 
 #include <QString>
@@ -12,50 +13,12 @@
 
 namespace store {
 
-struct EngineError
-{
-    EngineError() = default;
-    EngineError(int n, QString text, QString sqlState = {})
-        : number(n), description(std::move(text)), code(std::move(sqlState))
-    {
-    }
-
-    int number = 0;
-    QString description;
-    // The server's five-character error code (SQLSTATE); empty on the file,
-    // whose errors are numbers.
-    QString code;
-
-    // The error's number as messages show it: the server's code when there
-    // is one, else the number.
-    QString numberText() const { return code.isEmpty() ? QString::number(number) : code; }
-};
-
 // What reading found besides the records: the stored values that the records
 // cannot give back as they are, and the values that do not fit their column.
 struct LoadDetail
 {
     StoredTable stored;
     Misfits misfits;
-};
-
-// How a write came out.
-enum class Outcome
-{
-    Done,
-    // The engine refused or failed; the EngineError tells why. Nothing was
-    // written.
-    Failed,
-    // The row no longer holds the values it was held to (or is gone).
-    ChangedMeanwhile,
-    // A recruiter rule, checked inside the write's own transaction: the
-    // customer has recruits (no new recruiter, no delete), or would recruit
-    // himself, or his recruiter's recruiters lead back to him.
-    HasRecruits,
-    SelfRecruit,
-    LeadsBack,
-    // A copy into a store that already holds customers.
-    NotEmpty
 };
 
 // Every column of a record, as a set of column bits.
