@@ -1,35 +1,59 @@
 #include "core/store/kundensatz.h"
 
+#include <QStringList>
+
 #include <array>
+#include <type_traits>
 
 namespace kunden {
 namespace {
 
-struct ColumnInfo
-{
-    const char* name;
-    int maxLength;   // text columns: checked by the table as well
-    const char* sql; // the column's type and constraints, but for the length check
-};
-
-constexpr std::array<ColumnInfo, FieldCount> columns{{
-    {"ID", 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)"},
-    {"Active", 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))"},
-    {"Anrede", 10, "TEXT"},
-    {"Vorname", 20, "TEXT"},
-    {"Nachname", 20, "TEXT"},
-    {"KundenNummer", 20, "TEXT"},
-    {"Preis", 0, "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))"},
-    {"Bemerkung", 40, "TEXT"},
-    {"Am", 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))"},
-    {"Von", 0, "INTEGER NOT NULL DEFAULT 0"},
+constexpr std::array<ColumnSpec, FieldCount> columns{{
+    {"ID", Kind::Key, 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)",
+     "integer PRIMARY KEY CHECK (ID >= 1)", &Kundensatz::ID},
+    {"Active", Kind::Flag, 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))",
+     "integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))", &Kundensatz::Active},
+    {"Anrede", Kind::Text, 10, "TEXT", "text", &Kundensatz::Anrede},
+    {"Vorname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Vorname},
+    {"Nachname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Nachname},
+    {"KundenNummer", Kind::Text, 20, "TEXT", "text", &Kundensatz::KundenNummer},
+    {"Preis", Kind::Number, 0,
+     "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))",
+     "double precision NOT NULL DEFAULT 0", &Kundensatz::Preis},
+    {"Bemerkung", Kind::Text, 40, "TEXT", "text", &Kundensatz::Bemerkung},
+    {"Am", Kind::Date, 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))", "date", &Kundensatz::Am},
+    {"Von", Kind::Reference, 0, "INTEGER NOT NULL DEFAULT 0", "integer NOT NULL DEFAULT 0",
+     &Kundensatz::Von},
 }};
+
+bool valid(int c)
+{
+    return c >= 0 && c < FieldCount;
+}
+
+// The definition with the length check of a text column, in the engine's
+// function for a text's length.
+QString definition(int c, const char* sql, const char* lengthFunction)
+{
+    QString text = QString::fromLatin1(sql);
+    if (columns[c].maxLength > 0)
+        text += QStringLiteral(" CHECK (%1(%2) <= %3)")
+                    .arg(QLatin1String(lengthFunction), QLatin1String(columns[c].name))
+                    .arg(columns[c].maxLength);
+    return text;
+}
 
 } // namespace
 
+const ColumnSpec& column(int column)
+{
+    Q_ASSERT(valid(column));
+    return columns[size_t(column)];
+}
+
 QString columnName(int column)
 {
-    if (column < 0 || column >= FieldCount)
+    if (!valid(column))
         return QString();
     return QString::fromLatin1(columns[column].name);
 }
@@ -45,7 +69,7 @@ int columnOf(const QString& name)
 
 int maxLength(int column)
 {
-    if (column < 0 || column >= FieldCount)
+    if (!valid(column))
         return 0;
     return columns[column].maxLength;
 }
@@ -64,14 +88,89 @@ QString columnNames(QStringView separator, QStringView suffix)
 
 QString columnDefinition(int column)
 {
-    if (column < 0 || column >= FieldCount)
-        return QString();
-    QString definition = QString::fromLatin1(columns[column].sql);
-    if (columns[column].maxLength > 0)
-        definition += QStringLiteral(" CHECK (length(%1) <= %2)")
-                          .arg(QLatin1String(columns[column].name))
-                          .arg(columns[column].maxLength);
-    return definition;
+    return valid(column) ? definition(column, columns[column].fileSql, "length") : QString();
+}
+
+QString serverColumnDefinition(int column)
+{
+    return valid(column) ? definition(column, columns[column].serverSql, "char_length") : QString();
+}
+
+QString createTableSql(Engine engine, const QStringList& extraLines)
+{
+    QStringList lines;
+    for (int i = 0; i < FieldCount; ++i)
+        lines << QStringLiteral("  ") + columnName(i).leftJustified(12) + QLatin1Char(' ') +
+                     (engine == Engine::File ? columnDefinition(i) : serverColumnDefinition(i));
+    for (const QString& line : extraLines)
+        lines << QStringLiteral("  ") + line;
+    return QStringLiteral("CREATE TABLE Kunden (\n") + lines.join(QStringLiteral(",\n")) +
+           QStringLiteral("\n)");
+}
+
+QVariant value(const Kundensatz& record, int column)
+{
+    return std::visit(
+        [&record](auto member) -> QVariant {
+            const auto& field = record.*member;
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QDate>)
+                return field.isValid() ? QVariant(field) : QVariant();
+            else
+                return QVariant::fromValue(field);
+        },
+        columns[size_t(column)].field);
+}
+
+bool setValue(Kundensatz& record, int column, const QVariant& value)
+{
+    bool ok = true;
+    std::visit(
+        [&](auto member) {
+            auto& field = record.*member;
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, qint32>) {
+                const qint32 v = value.toInt(&ok);
+                if (ok)
+                    field = v;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                field = value.toBool();
+            } else if constexpr (std::is_same_v<T, QString>) {
+                field = value.toString();
+            } else if constexpr (std::is_same_v<T, double>) {
+                const double v = value.toDouble(&ok);
+                if (ok)
+                    field = v;
+            } else {
+                const QDate v = value.isNull() ? QDate() : value.toDate();
+                ok = value.isNull() || v.isValid();
+                if (ok)
+                    field = v;
+            }
+        },
+        columns[size_t(column)].field);
+    return ok;
+}
+
+bool sameValue(const Kundensatz& a, const Kundensatz& b, int column)
+{
+    return std::visit(
+        [&](auto member) {
+            const auto& x = a.*member;
+            const auto& y = b.*member;
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, QString>)
+                return x.isNull() == y.isNull() && x == y;
+            else
+                return x == y;
+        },
+        columns[size_t(column)].field);
+}
+
+void copyColumns(const Kundensatz& from, Kundensatz& to, Columns set)
+{
+    for (int c = 0; c < FieldCount; ++c) {
+        if (set.testFlag(ColumnBit(1u << c)))
+            std::visit([&](auto member) { to.*member = from.*member; }, columns[size_t(c)].field);
+    }
 }
 
 } // namespace kunden

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QFlags>
 #include <QString>
 #include <QStringView>
 #include <QTypeInfo>
+#include <QVariant>
 #include <QtGlobal>
+
+#include <variant>
 
 // One row of the table Kunden. Column positions 0 to 9 follow the member order.
 struct Kundensatz
@@ -43,6 +47,53 @@ enum Column
     Von
 };
 
+// A set of columns, one bit per position.
+enum ColumnBit : quint16
+{
+};
+Q_DECLARE_FLAGS(Columns, ColumnBit)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Columns)
+
+// The set of one column.
+constexpr Columns flagOf(int column)
+{
+    return Columns::fromInt(quint16(1u << column));
+}
+// Every column of a record.
+inline constexpr Columns AllColumns = Columns::fromInt(quint16((1u << FieldCount) - 1));
+
+// What a column holds, which decides how it is read, written, compared and
+// checked.
+enum class Kind
+{
+    Key,      // the whole-number ID, the table's key
+    Flag,     // 0 or 1
+    Text,     // a text of at most maxLength characters, or NULL
+    Number,   // a real number
+    Date,     // a date, or NULL
+    Reference // the whole-number ID of another record, 0 for none
+};
+
+// The member of Kundensatz a column reads and writes.
+using Field = std::variant<qint32 Kundensatz::*, bool Kundensatz::*, QString Kundensatz::*,
+                           double Kundensatz::*, QDate Kundensatz::*>;
+
+// One column of Kunden: everything the schema, the readers, the writers and
+// the checks know of it. Adding a column is one row of the table plus what
+// the column means.
+struct ColumnSpec
+{
+    const char* name;
+    Kind kind;
+    int maxLength;         // text columns: checked by the table as well
+    const char* fileSql;   // the file's type and constraints, but for the length check
+    const char* serverSql; // the server's, likewise
+    Field field;
+};
+
+// The column of a position (0 to FieldCount - 1).
+const ColumnSpec& column(int column);
+
 // The column name of a position, as the table spells it.
 QString columnName(int column);
 // The position of a column name, matched without regard to case; -1 if none.
@@ -53,7 +104,31 @@ int maxLength(int column);
 // separator: columnNames(u", ") for SQL, columnNames(u";") for a CSV header,
 // columnNames(u", ", u" = ?") for an UPDATE.
 QString columnNames(QStringView separator, QStringView suffix = {});
-// The column's type and constraints as the table declares them.
+// The column's type and constraints as the file's table declares them.
 QString columnDefinition(int column);
+// The same on the server.
+QString serverColumnDefinition(int column);
+
+// Where the table is kept; its schema text differs in the types.
+enum class Engine
+{
+    File,
+    Server
+};
+// CREATE TABLE Kunden with every column, one per line, and these lines of
+// the engine's own after them.
+QString createTableSql(Engine engine, const QStringList& extraLines = {});
+
+// A record's field as a value: texts as they are (a null text stays null),
+// Am null when no date is stored.
+QVariant value(const Kundensatz& record, int column);
+// Writes a value into a record's field; false, with the field as it was,
+// when the value does not convert to the column's kind.
+bool setValue(Kundensatz& record, int column, const QVariant& value);
+// Whether two records hold the same value in a column; a null text and an
+// empty one differ.
+bool sameValue(const Kundensatz& a, const Kundensatz& b, int column);
+// Copies these columns' fields from one record into another.
+void copyColumns(const Kundensatz& from, Kundensatz& to, Columns columns);
 
 } // namespace kunden
