@@ -1,5 +1,6 @@
 #include "core/customers/customereditor.h"
 
+#include "core/customers/recruiterrules.h"
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
 #include "core/numbers/bounds.h"
@@ -185,13 +186,8 @@ quint16 CustomerEditor::changedColumns(const CustomerInput& input) const
 
 bool CustomerEditor::hasRecruits(qint32 id)
 {
-    // Von and ID are whole numbers, so their decimal texts are equal exactly
-    // when the numbers are: 1 is not 12.
-    for (const Kundensatz& k : store::rs().records()) {
-        if (k.Von == id)
-            return true;
-    }
-    return false;
+    return recruiters::checkDelete(recruiters::RecordLookup(store::rs().records()), id) ==
+           store::Outcome::HasRecruits;
 }
 
 bool CustomerEditor::mayReassign(qint32 id)
@@ -301,17 +297,8 @@ qint32 CustomerEditor::pendingVon() const
 
 bool CustomerEditor::leadsTo(qint32 von, qint32 id)
 {
-    // At most one step per record, so a circle already in the file ends the walk too.
-    const QVector<Kundensatz>& records = store::rs().records();
-    for (qsizetype steps = 0; von != 0 && steps <= records.size(); ++steps) {
-        if (von == id)
-            return true;
-        const int index = store::rs().indexOfId(von);
-        if (index < 0)
-            return false;
-        von = records.at(index).Von;
-    }
-    return false;
+    return recruiters::checkCreate(recruiters::RecordLookup(store::rs().records()), id, von) ==
+           store::Outcome::LeadsBack;
 }
 
 bool CustomerEditor::SatzSchreiben(const CustomerInput& input, quint16 columns)
