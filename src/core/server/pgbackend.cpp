@@ -1,5 +1,6 @@
 #include "core/server/pgbackend.h"
 
+#include "core/customers/recruiterrules.h"
 #include "core/messages/catalogue.h"
 #include "core/server/pgrows.h"
 #include "core/server/pgwait.h"
@@ -673,15 +674,51 @@ Outcome PgBackend::checkHeld(const store::HeldRow& held, EngineError& error)
     return PQntuples(result.get()) == 1 ? Outcome::Done : Outcome::ChangedMeanwhile;
 }
 
-Outcome PgBackend::checkRecruits(qint32 id, EngineError& error)
+namespace {
+
+// The recruiter rules' lookup on the table as the write's transaction sees
+// it, under the writers' lock; a statement that fails leaves its error.
+class TableLookup final : public recruiters::Lookup
 {
-    pg::Params params;
-    params.addInt(id);
-    pg::Result result;
-    if (!run(result, "SELECT EXISTS (SELECT 1 FROM Kunden WHERE Von = $1)", params, PGRES_TUPLES_OK,
-             error))
-        return Outcome::Failed;
-    return isTrue(result.get()) ? Outcome::HasRecruits : Outcome::Done;
+public:
+    using Query = std::function<bool(pg::Result&, const char*, const pg::Params&)>;
+    explicit TableLookup(Query query) : m_query(std::move(query)) {}
+
+    std::optional<qint32> recruiterOf(qint32 id) const override
+    {
+        pg::Result result;
+        if (!ask(result, "SELECT COALESCE(Von, 0) FROM Kunden WHERE ID = $1", id))
+            return std::nullopt;
+        return pg::readInt32Text(result.get()); // 0 for no row
+    }
+    std::optional<bool> hasRecruits(qint32 id) const override
+    {
+        pg::Result result;
+        if (!ask(result, "SELECT EXISTS (SELECT 1 FROM Kunden WHERE Von = $1)", id))
+            return std::nullopt;
+        return isTrue(result.get());
+    }
+
+private:
+    bool ask(pg::Result& result, const char* sql, qint32 id) const
+    {
+        pg::Params params;
+        params.addInt(id);
+        return m_query(result, sql, params);
+    }
+
+    Query m_query;
+};
+
+} // namespace
+
+Outcome PgBackend::checkRule(EngineError& error, const Rule& rule)
+{
+    const TableLookup table(
+        [this, &error](pg::Result& result, const char* sql, const pg::Params& params) {
+            return run(result, sql, params, PGRES_TUPLES_OK, error);
+        });
+    return rule(table);
 }
 
 // Reading
@@ -774,21 +811,13 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
             return Outcome::Failed;
         }
         id = qint32(next);
-        if (record.Von != 0) {
-            // No row has the new ID yet, but rows may name it as their
-            // recruiter (left from a customer of that ID).
-            pg::Params chain;
-            chain.addInt(record.Von);
-            chain.addInt(id);
-            if (!run(result,
-                     "WITH RECURSIVE chain(id) AS (SELECT $1::int4 UNION "
-                     "SELECT k.Von FROM Kunden k JOIN chain c ON k.ID = c.id WHERE k.Von <> 0) "
-                     "SELECT EXISTS (SELECT 1 FROM chain WHERE id = $2)",
-                     chain, PGRES_TUPLES_OK, e))
-                return Outcome::Failed;
-            if (isTrue(result.get()))
-                return Outcome::LeadsBack;
-        }
+        // No row has the new ID yet, but rows may name it as their
+        // recruiter (left from a customer of that ID).
+        const Outcome leads = checkRule(e, [&](const recruiters::Lookup& table) {
+            return recruiters::checkCreate(table, id, record.Von);
+        });
+        if (leads != Outcome::Done)
+            return leads;
         pg::Params params;
         Kundensatz row = record;
         row.ID = id;
@@ -830,11 +859,11 @@ Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint
         if (still != Outcome::Done)
             return still;
         if (vonChanges) {
-            const Outcome recruits = checkRecruits(id, e);
-            if (recruits != Outcome::Done)
-                return recruits;
-            if (changed.Von == id)
-                return Outcome::SelfRecruit;
+            const Outcome rule = checkRule(e, [&](const recruiters::Lookup& table) {
+                return recruiters::checkReassign(table, id, changed.Von);
+            });
+            if (rule != Outcome::Done)
+                return rule;
         }
         pg::Params params;
         params.addInt(id);
@@ -887,7 +916,9 @@ Outcome PgBackend::remove(const store::HeldRow& held, EngineError& error)
         const Outcome still = checkHeld(held, e);
         if (still != Outcome::Done)
             return still;
-        const Outcome recruits = checkRecruits(held.record.ID, e);
+        const Outcome recruits = checkRule(e, [&](const recruiters::Lookup& table) {
+            return recruiters::checkDelete(table, held.record.ID);
+        });
         if (recruits != Outcome::Done)
             return recruits;
         pg::Params params;

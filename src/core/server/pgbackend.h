@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 
+namespace recruiters {
+class Lookup;
+}
+
 namespace server {
 
 // The customer store on a PostgreSQL server, through its client library.
@@ -107,7 +111,10 @@ private:
     // Whether the row of held still holds the values it is held to; inside
     // a write, the row is locked until the write ends.
     store::Outcome checkHeld(const store::HeldRow& held, store::EngineError& error);
-    store::Outcome checkRecruits(qint32 id, store::EngineError& error);
+    // A recruiter rule on the table as this write's transaction sees it;
+    // Failed, with error set, when a statement of it failed.
+    using Rule = std::function<store::Outcome(const recruiters::Lookup&)>;
+    store::Outcome checkRule(store::EngineError& error, const Rule& rule);
 
     void onReadable();
     void drainNotifications();
