@@ -10,6 +10,7 @@
 #include "core/store/loader.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
 #include <QScopeGuard>
 
@@ -684,12 +685,24 @@ public:
     using Query = std::function<bool(pg::Result&, const char*, const pg::Params&)>;
     explicit TableLookup(Query query) : m_query(std::move(query)) {}
 
+    // The rules walk up from a recruiter to the recruiters above him: the
+    // first question reads the whole chain in one statement, the walk's
+    // next ones are answered from it.
     std::optional<qint32> recruiterOf(qint32 id) const override
     {
+        if (const auto known = m_chain.constFind(id); known != m_chain.cend())
+            return *known;
         pg::Result result;
-        if (!ask(result, "SELECT COALESCE(Von, 0) FROM Kunden WHERE ID = $1", id))
+        if (!ask(result,
+                 "WITH RECURSIVE chain(id, von) AS (SELECT ID, COALESCE(Von, 0) FROM Kunden "
+                 "WHERE ID = $1 UNION SELECT k.ID, COALESCE(k.Von, 0) FROM Kunden k JOIN chain "
+                 "c ON k.ID = c.von WHERE c.von <> 0) SELECT id, von FROM chain",
+                 id))
             return std::nullopt;
-        return pg::readInt32Text(result.get()); // 0 for no row
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            m_chain.insert(QByteArray(PQgetvalue(result.get(), row, 0)).toInt(),
+                           QByteArray(PQgetvalue(result.get(), row, 1)).toInt());
+        return m_chain.value(id, 0); // 0 for no row
     }
     std::optional<bool> hasRecruits(qint32 id) const override
     {
@@ -708,6 +721,7 @@ private:
     }
 
     Query m_query;
+    mutable QHash<qint32, qint32> m_chain;
 };
 
 } // namespace
