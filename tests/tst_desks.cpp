@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
+#include "support/storereports.h"
 #include "support/widgets.h"
 
 #include "app/outsidechanges.h"
@@ -138,7 +139,7 @@ private:
     std::unique_ptr<OutsideChangeFollower> m_follower;
 
     PgServer m_server;
-    int m_databases = 0;
+    ServerDatabases m_databases{m_server, QStringLiteral("desks")};
     QString m_db;
 };
 
@@ -168,13 +169,10 @@ void TestDesks::cleanup()
 
 QString TestDesks::makeDatabase(const QList<Kundensatz>& customers)
 {
-    m_db = QStringLiteral("desks%1").arg(++m_databases);
-    if (!m_server.createDatabase(m_db))
-        return m_server.error();
-    const QString uri = m_server.uri(m_db);
-    QString error;
-    if (!server::createServerTable(uri, &error))
-        return error;
+    const QString uri = m_databases.make(true);
+    m_db = m_databases.last();
+    if (uri.isEmpty())
+        return m_databases.error();
     if (!customers.isEmpty()) {
         store::OpenResult result;
         auto backend = server::openServer(uri, result);

@@ -561,15 +561,14 @@ void TestReports::toolStructureSameThroughTheIndex()
     const QString home = env().path("settings");
     // 999 is no customer's ID.
     const QList<int> ids{1, 3, 9, 11, 15, 999};
-    auto structure = [&](int id) {
-        return runTool({"structure", file, QString::number(id), "--rates", "7;4;3;2,5"}, home);
-    };
-    QList<ToolRun> whole;
+    QList<QStringList> calls;
     for (int id : ids)
-        whole << structure(id);
+        calls << QStringList{"structure", file, QString::number(id), "--rates", "7;4;3;2,5"};
+    const QList<ToolRun> whole = runTools(calls, home);
     QVERIFY(runSql(file, {index}));
+    const QList<ToolRun> indexed = runTools(calls, home);
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const ToolRun run = structure(ids[i]);
+        const ToolRun& run = indexed[i];
         QCOMPARE(run.exitCode, whole[i].exitCode);
         QCOMPARE(run.err, whole[i].err);
         QCOMPARE(run.out, whole[i].out);

@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
+#include "support/storereports.h"
 
 #include "core/messages/catalogue.h"
 #include "core/server/pgbackend.h"
@@ -204,7 +205,7 @@ private:
     QString sql(const QString& db, const QString& statement);
 
     PgServer m_server;
-    int m_databases = 0;
+    ServerDatabases m_databases{m_server};
     QHash<QString, QString> m_rowDatabases;
 };
 
@@ -224,13 +225,9 @@ void TestServer::cleanup()
 
 QString TestServer::freshDatabase(bool withTable)
 {
-    const QString name = QStringLiteral("kunden%1").arg(++m_databases);
-    if (!m_server.createDatabase(name))
-        qWarning("%s", qPrintable(m_server.error()));
-    QString error;
-    if (withTable && !server::createServerTable(uri(name), &error))
-        qWarning("%s", qPrintable(error));
-    return name;
+    if (m_databases.make(withTable).isEmpty())
+        qWarning("%s", qPrintable(m_databases.error()));
+    return m_databases.last();
 }
 
 QString TestServer::rowDatabase()

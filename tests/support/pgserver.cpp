@@ -166,9 +166,12 @@ bool PgServer::stop()
     return stopped;
 }
 
-bool PgServer::createDatabase(const QString& name)
+bool PgServer::createDatabase(const QString& name, const QString& templateName)
 {
-    return exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
+    QString sql = QStringLiteral("CREATE DATABASE %1").arg(name);
+    if (!templateName.isEmpty())
+        sql += QStringLiteral(" TEMPLATE %1").arg(templateName);
+    return exec(QStringLiteral("postgres"), sql);
 }
 
 bool PgServer::exec(const QString& dbname, const QString& sql, QString* output)

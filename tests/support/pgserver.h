@@ -33,7 +33,9 @@ public:
     // postgresql:///dbname?host=<folder>&port=<port>&user=<user>
     QString uri(const QString& dbname, const QString& user = superuser()) const;
 
-    bool createDatabase(const QString& name);
+    // A new database, a copy of template1 or of the given template (which
+    // nobody may be connected to).
+    bool createDatabase(const QString& name, const QString& templateName = QString());
     // Runs the SQL in the database as the superuser on a connection of its
     // own, as another program would; output receives the rows as psql's
     // would read (one a line, values separated by "|", NULL empty).

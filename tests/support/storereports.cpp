@@ -4,6 +4,8 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/server/server.h"
+
 QVector<Kundensatz> awkwardCustomers()
 {
     Kundensatz top = numbered(customer(1, "Jürgen", "Größe", 0, 1234.5), "K-ÄÖÜ");
@@ -25,26 +27,34 @@ QVector<Kundensatz> awkwardCustomers()
 
 QByteArrayList reportsOf(const QString& store)
 {
-    QByteArrayList reports;
     const QStringList rates{"--rates", "7;4;3;2,5"};
-    for (const QStringList& args :
-         {QStringList{"overview", store} + rates, QStringList{"overview", store, "--csv"} + rates,
-          QStringList{"structure", store, "1"} + rates,
-          QStringList{"structure", store, QString::number(LargestId)} + rates,
-          QStringList{"export", store}}) {
-        const ToolRun r = runTool(args);
+    const QList<ToolRun> runs = runTools(
+        {QStringList{"overview", store} + rates, QStringList{"overview", store, "--csv"} + rates,
+         QStringList{"structure", store, "1"} + rates,
+         QStringList{"structure", store, QString::number(LargestId)} + rates,
+         QStringList{"export", store}});
+    QByteArrayList reports;
+    for (const ToolRun& r : runs)
         reports << (r.exitCode == 0 ? r.out : "failed: " + r.err.toUtf8());
-    }
     return reports;
 }
 
 QString ServerDatabases::make(bool withTable)
 {
-    m_last = QStringLiteral("kunden%1").arg(++m_count);
-    if (!m_server.createDatabase(m_last))
+    if (withTable && m_template.isEmpty()) {
+        const QString name = m_prefix + QStringLiteral("_vorlage");
+        if (!m_server.createDatabase(name)) {
+            m_error = m_server.error();
+            return QString();
+        }
+        if (!server::createServerTable(m_server.uri(name), &m_error))
+            return QString();
+        m_template = name;
+    }
+    m_last = QStringLiteral("%1%2").arg(m_prefix).arg(++m_count);
+    if (!m_server.createDatabase(m_last, withTable ? m_template : QString())) {
+        m_error = m_server.error();
         return QString();
-    const QString uri = m_server.uri(m_last);
-    if (withTable && runTool({"create", uri}).exitCode != 0)
-        return QString();
-    return uri;
+    }
+    return m_server.uri(m_last);
 }

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <limits>
+#include <utility>
 
 class PgServer;
 
@@ -22,20 +23,29 @@ QVector<Kundensatz> awkwardCustomers();
 // export; "failed: " and the tool's error where it failed.
 QByteArrayList reportsOf(const QString& store);
 
-// Databases of a private server for the tool's tests, numbered, each new and
-// empty, and with the table Kunden as ravelon-db create makes it when asked.
+// Databases of a private server for the tests, numbered after a prefix, each
+// new and empty, or with the table Kunden as ravelon-db create makes it: a
+// copy of a database that got the table once, which is faster than making
+// the table again.
 class ServerDatabases
 {
 public:
-    explicit ServerDatabases(PgServer& server) : m_server(server) {}
+    explicit ServerDatabases(PgServer& server, QString prefix = QStringLiteral("kunden"))
+        : m_server(server), m_prefix(std::move(prefix))
+    {
+    }
 
-    // The new database's URI; empty when it cannot be made.
+    // The new database's URI; empty when it cannot be made (error() tells why).
     QString make(bool withTable);
     // The name of the database made last.
     QString last() const { return m_last; }
+    QString error() const { return m_error; }
 
 private:
     PgServer& m_server;
+    QString m_prefix;
+    QString m_template;
     int m_count = 0;
     QString m_last;
+    QString m_error;
 };

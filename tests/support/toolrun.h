@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,3 +16,7 @@ struct ToolRun
 
 // With configHome, the tool finds its settings store there.
 ToolRun runTool(const QStringList& args, const QString& configHome = QString());
+
+// The same for calls that only read, run side by side; the runs in the
+// order of the calls.
+QList<ToolRun> runTools(const QList<QStringList>& calls, const QString& configHome = QString());
