@@ -1,0 +1,406 @@
+#include "support/fixture.h"
+#include "support/pgserver.h"
+#include "support/storereports.h"
+#include "support/testenv.h"
+
+#include "core/server/server.h"
+#include "core/store/backend.h"
+#include "core/store/database.h"
+#include "core/store/sqlitebackend.h"
+
+#include <QTest>
+
+#include <memory>
+
+using store::Outcome;
+
+Q_DECLARE_METATYPE(store::Outcome)
+
+namespace {
+
+// What a case does to the store.
+enum class Op
+{
+    Insert,    // inserts `record`
+    Update,    // writes `written` of `record` into the row held to `held` of `shown`
+    StillHeld, // asks whether the row still holds `held` of `shown`
+    Remove,    // deletes the row held to `held` of `shown`
+    DeleteAll,
+    ClearAllLinks,
+    InsertAll // writes `records`
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(kunden::Columns)
+
+// One table of operations on a store and what they come to, run on the file
+// and on the server alike: the two back ends answer each case the same way
+// and leave the same rows behind.
+class TestBackends : public Fixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void contract_data();
+    void contract();
+
+private:
+    // The back end on a new store holding rows; null when it cannot be made.
+    std::unique_ptr<store::Backend> open(bool server, const QList<Kundensatz>& rows);
+
+    PgServer m_server;
+    ServerDatabases m_databases{m_server, QStringLiteral("vertrag")};
+    QString m_database;
+    int m_files = 0;
+};
+
+void TestBackends::initTestCase()
+{
+    QVERIFY2(m_server.setUp(), qPrintable(m_server.error()));
+}
+
+std::unique_ptr<store::Backend> TestBackends::open(bool server, const QList<Kundensatz>& rows)
+{
+    const QVector<Kundensatz> customers(rows.cbegin(), rows.cend());
+    if (server) {
+        // One database for every case, emptied before each.
+        if (m_database.isEmpty() && m_databases.make(true).isEmpty()) {
+            qWarning("%s", qPrintable(m_databases.error()));
+            return nullptr;
+        }
+        m_database = m_databases.last();
+        if (!m_server.exec(m_database, QStringLiteral("TRUNCATE Kunden"))) {
+            qWarning("%s", qPrintable(m_server.error()));
+            return nullptr;
+        }
+        const QString uri = m_server.uri(m_database);
+        store::OpenResult opened;
+        std::unique_ptr<store::Backend> backend = server::openServer(uri, opened);
+        store::EngineError error;
+        if (!backend ||
+            (!customers.isEmpty() && backend->insertAll(customers, error) != Outcome::Done)) {
+            qWarning("%s", qPrintable(opened.reason + error.description));
+            return nullptr;
+        }
+        return backend;
+    }
+    const QString path = env().path(QStringLiteral("vertrag%1.mdb").arg(++m_files));
+    QString error;
+    QSqlDatabase db;
+    if (!store::createStoreFile(path, customers, &error) ||
+        store::openStoreFile(path, QStringLiteral("vertrag"), db).status != store::OpenStatus::Ok) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    return std::make_unique<store::SqliteBackend>(db);
+}
+
+void TestBackends::contract_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QList<Kundensatz>>("before");
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<Kundensatz>("shown");  // the row as the desk read it
+    QTest::addColumn<Kundensatz>("record"); // what it inserts or writes
+    QTest::addColumn<kunden::Columns>("held");
+    QTest::addColumn<kunden::Columns>("written");
+    QTest::addColumn<QList<Kundensatz>>("records");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QList<Kundensatz>>("after");
+
+    using kunden::flagOf;
+    const Kundensatz anna = customer(1, "Anna", "Adler", 0, 10.0);
+    const Kundensatz bernd = customer(2, "Bernd", "Berg", 1, 20.0);
+    const Kundensatz carla = customer(3, "Carla", "Christ", 2, 30.5, false);
+    const QList<Kundensatz> three{anna, bernd, carla};
+    const Kundensatz dora = customer(4, "Dora", "Dach", 3, 40.0);
+    const QString tooLong(21, QLatin1Char('x')); // one more than Vorname takes
+    const auto with = [](Kundensatz k, auto field, auto value) {
+        k.*field = value;
+        return k;
+    };
+    const Kundensatz berndAnders = with(bernd, &Kundensatz::Nachname, QStringLiteral("Anders"));
+    const Kundensatz berndBenno = with(bernd, &Kundensatz::Vorname, QStringLiteral("Benno"));
+    const kunden::Columns vorname = flagOf(kunden::Vorname);
+    const kunden::Columns none;
+    const Kundensatz nobody;
+    const QList<Kundensatz> noRows;
+
+    struct Case
+    {
+        const char* name;
+        QList<Kundensatz> before;
+        Op op;
+        Kundensatz shown, record;
+        kunden::Columns held, written;
+        QList<Kundensatz> records;
+        Outcome outcome;
+        QList<Kundensatz> after;
+        bool ruled = false; // a recruiter rule the server checks in its transaction
+    };
+    // The row as stored for the guarded writes is bernd, or the one another
+    // program changed since (berndAnders), or none when it was deleted.
+    const QList<Case> cases{
+        {"insert: the next ID", three, Op::Insert, nobody, dora, none, none, noRows, Outcome::Done,
+         three + QList<Kundensatz>{dora}},
+        {"insert into an empty store",
+         noRows,
+         Op::Insert,
+         nobody,
+         anna,
+         none,
+         none,
+         noRows,
+         Outcome::Done,
+         {anna}},
+        {"insert: a first name too long", three, Op::Insert, nobody,
+         with(dora, &Kundensatz::Vorname, tooLong), none, none, noRows, Outcome::Failed, three},
+        {"update of the column held",
+         three,
+         Op::Update,
+         bernd,
+         berndBenno,
+         vorname,
+         vorname,
+         noRows,
+         Outcome::Done,
+         {anna, berndBenno, carla}},
+        {"update beside another column changed meanwhile",
+         {anna, berndAnders, carla},
+         Op::Update,
+         bernd,
+         berndBenno,
+         vorname,
+         vorname,
+         noRows,
+         Outcome::Done,
+         {anna, with(berndAnders, &Kundensatz::Vorname, QStringLiteral("Benno")), carla}},
+        {"update held to a column changed meanwhile",
+         {anna, berndAnders, carla},
+         Op::Update,
+         bernd,
+         berndBenno,
+         vorname | flagOf(kunden::Nachname),
+         vorname,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, berndAnders, carla}},
+        {"update of a row gone meanwhile",
+         {anna, carla},
+         Op::Update,
+         bernd,
+         berndBenno,
+         vorname,
+         vorname,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, carla}},
+        {"update: a first name too long", three, Op::Update, bernd,
+         with(bernd, &Kundensatz::Vorname, tooLong), vorname, vorname, noRows, Outcome::Failed,
+         three},
+        {"update of every column",
+         three,
+         Op::Update,
+         carla,
+         with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 1),
+         kunden::AllColumns,
+         kunden::AllColumns,
+         noRows,
+         Outcome::Done,
+         {anna, bernd, with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 1)}},
+        {"still held",
+         {anna, berndAnders, carla},
+         Op::StillHeld,
+         bernd,
+         nobody,
+         vorname,
+         none,
+         noRows,
+         Outcome::Done,
+         {anna, berndAnders, carla}},
+        {"still held: a held column changed",
+         {anna, berndAnders, carla},
+         Op::StillHeld,
+         bernd,
+         nobody,
+         kunden::AllColumns,
+         none,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, berndAnders, carla}},
+        {"still held: the row is there",
+         {anna, berndAnders, carla},
+         Op::StillHeld,
+         bernd,
+         nobody,
+         none,
+         none,
+         noRows,
+         Outcome::Done,
+         {anna, berndAnders, carla}},
+        {"still held: the row is gone",
+         {anna, carla},
+         Op::StillHeld,
+         bernd,
+         nobody,
+         none,
+         none,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, carla}},
+        {"remove",
+         three,
+         Op::Remove,
+         carla,
+         nobody,
+         kunden::AllColumns,
+         none,
+         noRows,
+         Outcome::Done,
+         {anna, bernd}},
+        {"remove of a row changed meanwhile",
+         {anna, berndAnders, carla},
+         Op::Remove,
+         bernd,
+         nobody,
+         kunden::AllColumns,
+         none,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, berndAnders, carla}},
+        {"remove of a row gone meanwhile",
+         {anna, carla},
+         Op::Remove,
+         bernd,
+         nobody,
+         none,
+         none,
+         noRows,
+         Outcome::ChangedMeanwhile,
+         {anna, carla}},
+        {"delete all", three, Op::DeleteAll, nobody, nobody, none, none, noRows, Outcome::Done,
+         noRows},
+        {"delete all of none", noRows, Op::DeleteAll, nobody, nobody, none, none, noRows,
+         Outcome::Done, noRows},
+        {"clear all links",
+         three,
+         Op::ClearAllLinks,
+         nobody,
+         nobody,
+         none,
+         none,
+         noRows,
+         Outcome::Done,
+         {anna, with(bernd, &Kundensatz::Von, 0), with(carla, &Kundensatz::Von, 0)}},
+        {"insert all into an empty store", noRows, Op::InsertAll, nobody, nobody, none, none, three,
+         Outcome::Done, three},
+        {"insert all into a store with customers",
+         {dora},
+         Op::InsertAll,
+         nobody,
+         nobody,
+         none,
+         none,
+         three,
+         Outcome::NotEmpty,
+         {dora}},
+        {"insert all: one first name too long",
+         noRows,
+         Op::InsertAll,
+         nobody,
+         nobody,
+         none,
+         none,
+         {anna, with(bernd, &Kundensatz::Vorname, tooLong)},
+         Outcome::Failed,
+         noRows},
+        {"insert: recruiter leads back to the new ID",
+         {anna, with(bernd, &Kundensatz::Von, 3)},
+         Op::Insert,
+         nobody,
+         with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 2),
+         none,
+         none,
+         noRows,
+         Outcome::LeadsBack,
+         {anna, with(bernd, &Kundensatz::Von, 3)},
+         true},
+        {"update: a new recruiter for one with recruits", three, Op::Update, bernd,
+         with(bernd, &Kundensatz::Von, 0), flagOf(kunden::Von), flagOf(kunden::Von), noRows,
+         Outcome::HasRecruits, three, true},
+        {"update: his own recruiter", three, Op::Update, carla, with(carla, &Kundensatz::Von, 3),
+         flagOf(kunden::Von), flagOf(kunden::Von), noRows, Outcome::SelfRecruit, three, true},
+        {"remove of one with recruits", three, Op::Remove, bernd, nobody, none, none, noRows,
+         Outcome::HasRecruits, three, true},
+    };
+    for (const bool server : {false, true}) {
+        for (const Case& c : cases) {
+            // The file leaves the recruiter rules to the customer window.
+            if (c.ruled && !server)
+                continue;
+            QTest::addRow("%s: %s", server ? "server" : "file", c.name)
+                << server << c.before << c.op << c.shown << c.record << c.held << c.written
+                << c.records << c.outcome << c.after;
+        }
+    }
+}
+
+void TestBackends::contract()
+{
+    QFETCH(bool, server);
+    QFETCH(QList<Kundensatz>, before);
+    QFETCH(Op, op);
+    QFETCH(Kundensatz, shown);
+    QFETCH(Kundensatz, record);
+    QFETCH(kunden::Columns, held);
+    QFETCH(kunden::Columns, written);
+    QFETCH(QList<Kundensatz>, records);
+    QFETCH(Outcome, outcome);
+    QFETCH(QList<Kundensatz>, after);
+
+    std::unique_ptr<store::Backend> backend = open(server, before);
+    QVERIFY(backend);
+    QCOMPARE(backend->isServer(), server);
+    store::HeldRow row{shown};
+    row.columns = held;
+    store::EngineError error;
+    Outcome got = Outcome::Done;
+    switch (op) {
+    case Op::Insert:
+        got = backend->insert(record, error);
+        break;
+    case Op::Update:
+        got = backend->update(row, record, written, error);
+        break;
+    case Op::StillHeld:
+        got = backend->stillHeld(row, error);
+        break;
+    case Op::Remove:
+        got = backend->remove(row, error);
+        break;
+    case Op::DeleteAll:
+        got = backend->deleteAll(error);
+        break;
+    case Op::ClearAllLinks:
+        got = backend->clearAllLinks(error);
+        break;
+    case Op::InsertAll:
+        got = backend->insertAll(QVector<Kundensatz>(records.cbegin(), records.cend()), error);
+        break;
+    }
+    QCOMPARE(got, outcome);
+    // The engine's error comes with a failure, and only with one.
+    QCOMPARE(!error.description.isEmpty(), outcome == Outcome::Failed);
+    if (op == Op::Insert && outcome == Outcome::Done)
+        QCOMPARE(record.ID, after.last().ID);
+
+    QVector<Kundensatz> rows;
+    store::LoadDetail detail;
+    QVERIFY2(backend->loadAll(rows, detail, error), qPrintable(error.description));
+    QCOMPARE(customerLines(QList<Kundensatz>(rows.cbegin(), rows.cend())), customerLines(after));
+}
+
+QTEST_MAIN(TestBackends)
+#include "tst_backends.moc"
