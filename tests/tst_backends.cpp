@@ -123,227 +123,100 @@ void TestBackends::contract_data()
     };
     const Kundensatz berndAnders = with(bernd, &Kundensatz::Nachname, QStringLiteral("Anders"));
     const Kundensatz berndBenno = with(bernd, &Kundensatz::Vorname, QStringLiteral("Benno"));
+    const Kundensatz doraAsCarla = with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 1);
+    const QList<Kundensatz> changed{anna, berndAnders, carla};
+    const QList<Kundensatz> gone{anna, carla};
     const kunden::Columns vorname = flagOf(kunden::Vorname);
+    const kunden::Columns von = flagOf(kunden::Von);
     const kunden::Columns none;
     const Kundensatz nobody;
     const QList<Kundensatz> noRows;
 
-    struct Case
-    {
-        const char* name;
-        QList<Kundensatz> before;
-        Op op;
-        Kundensatz shown, record;
-        kunden::Columns held, written;
-        QList<Kundensatz> records;
-        Outcome outcome;
-        QList<Kundensatz> after;
-        bool ruled = false; // a recruiter rule the server checks in its transaction
-    };
     // The row as stored for the guarded writes is bernd, or the one another
     // program changed since (berndAnders), or none when it was deleted.
-    const QList<Case> cases{
-        {"insert: the next ID", three, Op::Insert, nobody, dora, none, none, noRows, Outcome::Done,
-         three + QList<Kundensatz>{dora}},
-        {"insert into an empty store",
-         noRows,
-         Op::Insert,
-         nobody,
-         anna,
-         none,
-         none,
-         noRows,
-         Outcome::Done,
-         {anna}},
-        {"insert: a first name too long", three, Op::Insert, nobody,
-         with(dora, &Kundensatz::Vorname, tooLong), none, none, noRows, Outcome::Failed, three},
-        {"update of the column held",
-         three,
-         Op::Update,
-         bernd,
-         berndBenno,
-         vorname,
-         vorname,
-         noRows,
-         Outcome::Done,
-         {anna, berndBenno, carla}},
-        {"update beside another column changed meanwhile",
-         {anna, berndAnders, carla},
-         Op::Update,
-         bernd,
-         berndBenno,
-         vorname,
-         vorname,
-         noRows,
-         Outcome::Done,
-         {anna, with(berndAnders, &Kundensatz::Vorname, QStringLiteral("Benno")), carla}},
-        {"update held to a column changed meanwhile",
-         {anna, berndAnders, carla},
-         Op::Update,
-         bernd,
-         berndBenno,
-         vorname | flagOf(kunden::Nachname),
-         vorname,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, berndAnders, carla}},
-        {"update of a row gone meanwhile",
-         {anna, carla},
-         Op::Update,
-         bernd,
-         berndBenno,
-         vorname,
-         vorname,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, carla}},
-        {"update: a first name too long", three, Op::Update, bernd,
-         with(bernd, &Kundensatz::Vorname, tooLong), vorname, vorname, noRows, Outcome::Failed,
-         three},
-        {"update of every column",
-         three,
-         Op::Update,
-         carla,
-         with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 1),
-         kunden::AllColumns,
-         kunden::AllColumns,
-         noRows,
-         Outcome::Done,
-         {anna, bernd, with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 1)}},
-        {"still held",
-         {anna, berndAnders, carla},
-         Op::StillHeld,
-         bernd,
-         nobody,
-         vorname,
-         none,
-         noRows,
-         Outcome::Done,
-         {anna, berndAnders, carla}},
-        {"still held: a held column changed",
-         {anna, berndAnders, carla},
-         Op::StillHeld,
-         bernd,
-         nobody,
-         kunden::AllColumns,
-         none,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, berndAnders, carla}},
-        {"still held: the row is there",
-         {anna, berndAnders, carla},
-         Op::StillHeld,
-         bernd,
-         nobody,
-         none,
-         none,
-         noRows,
-         Outcome::Done,
-         {anna, berndAnders, carla}},
-        {"still held: the row is gone",
-         {anna, carla},
-         Op::StillHeld,
-         bernd,
-         nobody,
-         none,
-         none,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, carla}},
-        {"remove",
-         three,
-         Op::Remove,
-         carla,
-         nobody,
-         kunden::AllColumns,
-         none,
-         noRows,
-         Outcome::Done,
-         {anna, bernd}},
-        {"remove of a row changed meanwhile",
-         {anna, berndAnders, carla},
-         Op::Remove,
-         bernd,
-         nobody,
-         kunden::AllColumns,
-         none,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, berndAnders, carla}},
-        {"remove of a row gone meanwhile",
-         {anna, carla},
-         Op::Remove,
-         bernd,
-         nobody,
-         none,
-         none,
-         noRows,
-         Outcome::ChangedMeanwhile,
-         {anna, carla}},
-        {"delete all", three, Op::DeleteAll, nobody, nobody, none, none, noRows, Outcome::Done,
-         noRows},
-        {"delete all of none", noRows, Op::DeleteAll, nobody, nobody, none, none, noRows,
-         Outcome::Done, noRows},
-        {"clear all links",
-         three,
-         Op::ClearAllLinks,
-         nobody,
-         nobody,
-         none,
-         none,
-         noRows,
-         Outcome::Done,
-         {anna, with(bernd, &Kundensatz::Von, 0), with(carla, &Kundensatz::Von, 0)}},
-        {"insert all into an empty store", noRows, Op::InsertAll, nobody, nobody, none, none, three,
-         Outcome::Done, three},
-        {"insert all into a store with customers",
-         {dora},
-         Op::InsertAll,
-         nobody,
-         nobody,
-         none,
-         none,
-         three,
-         Outcome::NotEmpty,
-         {dora}},
-        {"insert all: one first name too long",
-         noRows,
-         Op::InsertAll,
-         nobody,
-         nobody,
-         none,
-         none,
-         {anna, with(bernd, &Kundensatz::Vorname, tooLong)},
-         Outcome::Failed,
-         noRows},
-        {"insert: recruiter leads back to the new ID",
-         {anna, with(bernd, &Kundensatz::Von, 3)},
-         Op::Insert,
-         nobody,
-         with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 2),
-         none,
-         none,
-         noRows,
-         Outcome::LeadsBack,
-         {anna, with(bernd, &Kundensatz::Von, 3)},
-         true},
-        {"update: a new recruiter for one with recruits", three, Op::Update, bernd,
-         with(bernd, &Kundensatz::Von, 0), flagOf(kunden::Von), flagOf(kunden::Von), noRows,
-         Outcome::HasRecruits, three, true},
-        {"update: his own recruiter", three, Op::Update, carla, with(carla, &Kundensatz::Von, 3),
-         flagOf(kunden::Von), flagOf(kunden::Von), noRows, Outcome::SelfRecruit, three, true},
-        {"remove of one with recruits", three, Op::Remove, bernd, nobody, none, none, noRows,
-         Outcome::HasRecruits, three, true},
-    };
     for (const bool server : {false, true}) {
-        for (const Case& c : cases) {
-            // The file leaves the recruiter rules to the customer window.
-            if (c.ruled && !server)
-                continue;
-            QTest::addRow("%s: %s", server ? "server" : "file", c.name)
-                << server << c.before << c.op << c.shown << c.record << c.held << c.written
-                << c.records << c.outcome << c.after;
-        }
+        const auto row = [server](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", server ? "server" : "file", name) << server;
+        };
+        row("insert: the next ID") << three << Op::Insert << nobody << dora << none << none
+                                   << noRows << Outcome::Done << three + QList<Kundensatz>{dora};
+        row("insert into an empty store") << noRows << Op::Insert << nobody << anna << none << none
+                                          << noRows << Outcome::Done << QList<Kundensatz>{anna};
+        row("insert: a first name too long")
+            << three << Op::Insert << nobody << with(dora, &Kundensatz::Vorname, tooLong) << none
+            << none << noRows << Outcome::Failed << three;
+        row("update of the column held")
+            << three << Op::Update << bernd << berndBenno << vorname << vorname << noRows
+            << Outcome::Done << QList<Kundensatz>{anna, berndBenno, carla};
+        row("update beside another column changed meanwhile")
+            << changed << Op::Update << bernd << berndBenno << vorname << vorname << noRows
+            << Outcome::Done
+            << QList<Kundensatz>{
+                   anna, with(berndAnders, &Kundensatz::Vorname, QStringLiteral("Benno")), carla};
+        row("update held to a column changed meanwhile")
+            << changed << Op::Update << bernd << berndBenno << (vorname | flagOf(kunden::Nachname))
+            << vorname << noRows << Outcome::ChangedMeanwhile << changed;
+        row("update of a row gone meanwhile")
+            << gone << Op::Update << bernd << berndBenno << vorname << vorname << noRows
+            << Outcome::ChangedMeanwhile << gone;
+        row("update: a first name too long")
+            << three << Op::Update << bernd << with(bernd, &Kundensatz::Vorname, tooLong) << vorname
+            << vorname << noRows << Outcome::Failed << three;
+        row("update of every column")
+            << three << Op::Update << carla << doraAsCarla << kunden::AllColumns
+            << kunden::AllColumns << noRows << Outcome::Done
+            << QList<Kundensatz>{anna, bernd, doraAsCarla};
+        row("still held") << changed << Op::StillHeld << bernd << nobody << vorname << none
+                          << noRows << Outcome::Done << changed;
+        row("still held: a held column changed")
+            << changed << Op::StillHeld << bernd << nobody << kunden::AllColumns << none << noRows
+            << Outcome::ChangedMeanwhile << changed;
+        row("still held: the row is there") << changed << Op::StillHeld << bernd << nobody << none
+                                            << none << noRows << Outcome::Done << changed;
+        row("still held: the row is gone") << gone << Op::StillHeld << bernd << nobody << none
+                                           << none << noRows << Outcome::ChangedMeanwhile << gone;
+        row("remove") << three << Op::Remove << carla << nobody << kunden::AllColumns << none
+                      << noRows << Outcome::Done << QList<Kundensatz>{anna, bernd};
+        row("remove of a row changed meanwhile")
+            << changed << Op::Remove << bernd << nobody << kunden::AllColumns << none << noRows
+            << Outcome::ChangedMeanwhile << changed;
+        row("remove of a row gone meanwhile")
+            << gone << Op::Remove << bernd << nobody << none << none << noRows
+            << Outcome::ChangedMeanwhile << gone;
+        row("delete all") << three << Op::DeleteAll << nobody << nobody << none << none << noRows
+                          << Outcome::Done << noRows;
+        row("delete all of none") << noRows << Op::DeleteAll << nobody << nobody << none << none
+                                  << noRows << Outcome::Done << noRows;
+        row("clear all links") << three << Op::ClearAllLinks << nobody << nobody << none << none
+                               << noRows << Outcome::Done
+                               << QList<Kundensatz>{anna, with(bernd, &Kundensatz::Von, 0),
+                                                    with(carla, &Kundensatz::Von, 0)};
+        row("insert all into an empty store") << noRows << Op::InsertAll << nobody << nobody << none
+                                              << none << three << Outcome::Done << three;
+        row("insert all into a store with customers")
+            << QList<Kundensatz>{dora} << Op::InsertAll << nobody << nobody << none << none << three
+            << Outcome::NotEmpty << QList<Kundensatz>{dora};
+        row("insert all: one first name too long")
+            << noRows << Op::InsertAll << nobody << nobody << none << none
+            << QList<Kundensatz>{anna, with(bernd, &Kundensatz::Vorname, tooLong)}
+            << Outcome::Failed << noRows;
+        // The file leaves the recruiter rules to the customer window; the
+        // server checks them inside the write's transaction.
+        if (!server)
+            continue;
+        const QList<Kundensatz> circle{anna, with(bernd, &Kundensatz::Von, 3)};
+        row("insert: recruiter leads back to the new ID")
+            << circle << Op::Insert << nobody
+            << with(with(dora, &Kundensatz::ID, 3), &Kundensatz::Von, 2) << none << none << noRows
+            << Outcome::LeadsBack << circle;
+        row("update: a new recruiter for one with recruits")
+            << three << Op::Update << bernd << with(bernd, &Kundensatz::Von, 0) << von << von
+            << noRows << Outcome::HasRecruits << three;
+        row("update: his own recruiter")
+            << three << Op::Update << carla << with(carla, &Kundensatz::Von, 3) << von << von
+            << noRows << Outcome::SelfRecruit << three;
+        row("remove of one with recruits") << three << Op::Remove << bernd << nobody << none << none
+                                           << noRows << Outcome::HasRecruits << three;
     }
 }
 
