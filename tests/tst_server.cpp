@@ -999,8 +999,6 @@ void TestServer::changedRowsKeepNoTextBlockAlive()
         QVERIFY(store::rs().attach(std::move(desk)));
     }
     const QString vornameBefore = store::rs().records()[1].Vorname;
-    // Loaded in one piece, the texts lie in one block.
-    QVERIFY(vornameBefore.capacity() > 1000);
 
     QVERIFY2(m_server.psql(db, QStringLiteral("UPDATE Kunden SET Bemerkung = 'neu', "
                                               "Nachname = 'Anders' WHERE ID IN (1, 2)")),

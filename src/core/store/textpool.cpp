@@ -1,44 +1,14 @@
 #include "core/store/textpool.h"
 
 #include <QHashFunctions>
-#include <QStringDecoder>
 
-#include <algorithm>
 #include <cstring>
 
 namespace store {
 
 QString TextArena::text(const char* data, int size)
 {
-    if (size <= 0)
-        return QString::fromUtf8(data, size); // empty, and not null
-    // Room for the text, which has no more UTF-16 units than UTF-8 bytes, and
-    // for the terminating zero that QString::utf16() hands out.
-    if (m_left < qsizetype(size) + 1) {
-        m_block = QString(std::max(BlockChars, qsizetype(size) + 1), Qt::Uninitialized);
-        m_free = m_block.data_ptr().data();
-        m_left = m_block.size();
-    }
-    char16_t* const start = m_free;
-    int i = 0;
-    for (; i < size && uchar(data[i]) < 0x80; ++i)
-        start[i] = char16_t(uchar(data[i]));
-    qsizetype length = size;
-    if (i < size) {
-        // Decoded as QString::fromUtf8 decodes: a leading byte order mark
-        // dropped, each faulty sequence one replacement character.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* const begin = reinterpret_cast<QChar*>(start);
-        length = utf8.appendToBuffer(begin, QByteArrayView(data, size)) - begin;
-    }
-    start[length] = u'\0';
-    m_free += length + 1;
-    m_left -= length + 1;
-    // A string over part of the block: the block counts it as one more owner.
-    QArrayData* const block = m_block.data_ptr().d_ptr();
-    block->ref();
-    return QString(
-        QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(block), start, length));
+    return QString::fromUtf8(data, size);
 }
 
 QString TextPool::text(const char* data, int size)

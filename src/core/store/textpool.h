@@ -7,20 +7,16 @@
 
 namespace store {
 
-// The texts of a load decoded into large blocks, instead of an allocation
-// each. Every text is an ordinary QString that holds a reference to its
-// block: copies share it, a change copies the text out as any shared
-// QString does, and a block goes with the last text in it.
+// Decodes the texts of a load that the pools do not share, as
+// QString::fromUtf8 does: a leading byte order mark dropped, each faulty
+// sequence one replacement character, the empty text empty and not null.
+// Every text is an ordinary QString with an allocation of its own, made
+// through Qt's public API only, so that copies, changes and lifetimes follow
+// QString's own rules whatever Qt version the program is built with.
 class TextArena
 {
 public:
     QString text(const char* data, int size);
-
-private:
-    static constexpr qsizetype BlockChars = 128 * 1024;
-    QString m_block; // the block being filled: what follows m_free is free
-    char16_t* m_free = nullptr;
-    qsizetype m_left = 0;
 };
 
 // Hands out one shared QString per distinct text, up to a limit, so that a
@@ -31,7 +27,7 @@ private:
 class TextPool
 {
 public:
-    // New texts are decoded into the arena, which must outlive the pool.
+    // New texts are decoded by the arena, which must outlive the pool.
     explicit TextPool(TextArena& arena) : m_arena(arena) {}
     QString text(const char* data, int size);
 
