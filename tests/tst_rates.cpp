@@ -6,6 +6,7 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/accounting/ratesload.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/windows/windows.h"
 
@@ -263,7 +264,7 @@ void TestRates::oddSettingsFileIsNotOpened()
     rec().reset();
     rec().expect("Die Einstellungen können nicht in der Datei " + QDir::toNativeSeparators(file) +
                  " gespeichert werden: Sie ist " + kind + ", keine gewöhnliche Datei.");
-    QVERIFY(!appsettings::setRateText(1, "9"));
+    QVERIFY(!settingsview::stored(appsettings::setRateText(1, "9")));
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QVERIFY(!QFileInfo(file).isFile());
 

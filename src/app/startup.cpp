@@ -5,13 +5,13 @@
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/messages/messages.h"
-#include "core/rates/rates.h"
 #include "core/server/server.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
 #include "core/store/location.h"
 #include "core/store/recordset.h"
+#include "gui/accounting/ratesload.h"
 #include "gui/conversion/jetstart.h"
 
 #include <QCommandLineParser>
@@ -306,7 +306,9 @@ bool start(const QString& folder)
     stopFollowing();
     // Datenbank.ini names a server: then the store is its database, and no
     // Daten.mdb is looked for.
-    if (const QString uri = appsettings::serverUri(); !uri.isEmpty())
+    const QString uri = appsettings::serverUri();
+    settingsview::showNotice();
+    if (!uri.isEmpty())
         return startOnServer(uri);
     store::OpenResult result = OpenDatenbank(folder);
     if (result.status == store::OpenStatus::Missing) {

@@ -5,6 +5,7 @@
 #include "core/accounting/reportload.h"
 #include "core/accounting/structure.h"
 #include "core/messages/catalogue.h"
+#include "core/messages/messages.h"
 #include "core/rates/rates.h"
 #include "core/server/toolqueries.h"
 #include "core/store/database.h"
@@ -25,7 +26,10 @@ std::optional<accounting::Rates> ratesOf(const CommandIo& io)
 {
     if (io.rates)
         return accounting::parseRates(*io.rates);
-    return accounting::readStoredRates().rates;
+    const accounting::StoredRates stored = accounting::readStoredRates();
+    if (stored.unusable)
+        messages::show(*stored.unusable, messages::Icon::Warning);
+    return stored.rates;
 }
 
 const QString ReportConnection = QStringLiteral("ravelon-db-report");

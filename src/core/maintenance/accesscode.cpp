@@ -81,10 +81,10 @@ bool matches(const QString& code)
     return matchesHash(code, stored ? *stored : QString(DefaultHash));
 }
 
-bool setCode(const QString& code)
+appsettings::WriteResult setCode(const QString& code)
 {
     if (code.isEmpty())
-        return false;
+        return {false, QString()};
     return appsettings::setAccessCodeHash(hashFor(code));
 }
 

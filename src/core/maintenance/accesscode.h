@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/appsettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,10 +28,11 @@ bool matchesHash(const QString& code, const QString& stored);
 // default when none is stored). The empty text never is.
 bool matches(const QString& code);
 
-// Stores a new access code (only its hash). The empty code is refused, so
-// that a prompt closed without input never opens the maintenance window;
-// false also when the settings store could not keep it (reported there).
-bool setCode(const QString& code);
+// Stores a new access code (only its hash). The empty code is refused
+// (not stored, no warning), so that a prompt closed without input never
+// opens the maintenance window; when the settings store could not keep it,
+// the result carries the store's warning.
+appsettings::WriteResult setCode(const QString& code);
 
 // Overwrites the characters of a text that holds a typed code and empties
 // it. Only a buffer that no other copy shares can be overwritten.

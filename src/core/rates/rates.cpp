@@ -1,6 +1,5 @@
 #include "core/rates/rates.h"
 
-#include "core/messages/messages.h"
 #include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
 #include "core/settings/appsettings.h"
@@ -55,6 +54,7 @@ StoredRates readStoredRates()
         result.replaced[size_t(line - 1)] = !value.has_value();
         result.rates.line[size_t(line - 1)] = value.value_or(defaults.of(line));
     }
+    result.unusable = appsettings::takeNotice();
     return result;
 }
 
@@ -89,23 +89,25 @@ QString resetMessageText()
                           "Linie1: 7%, Line2: 4%, Linie3: 3%, Linie4: 2%");
 }
 
-} // namespace accounting
-
-void LoadSettings()
+RatesLoad loadRates()
 {
-    using namespace accounting;
     const StoredRates stored = readStoredRates();
-    // A settings file that cannot be opened has been reported; the defaults
-    // apply and nothing is written. A write that fails is reported by the
-    // store, and then no defaults were set in the file.
+    RatesLoad load;
+    load.rates = stored.rates;
+    load.unusable = stored.unusable;
+    // A settings file that cannot be opened has its warning; the defaults
+    // apply and nothing is written. A write that fails has the store's
+    // warning, and then no defaults were set in the file.
     if (stored.anyReplaced() && appsettings::usable()) {
         std::map<int, QString> defaults;
         for (int line = 1; line <= 4; ++line) {
             if (stored.replaced[size_t(line - 1)])
                 defaults[line] = defaultRateText(line);
         }
-        if (appsettings::setRateTexts(defaults))
-            messages::show(resetMessageText(), messages::Icon::Information);
+        load.written = appsettings::setRateTexts(defaults);
+        load.defaultsWritten = load.written.stored;
     }
-    setCurrentRates(stored.rates);
+    return load;
 }
+
+} // namespace accounting

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/appsettings.h"
+
 #include <QString>
 
 #include <array>
@@ -27,6 +29,9 @@ struct StoredRates
 {
     Rates rates;
     std::array<bool, 4> replaced{};
+    // The warning that the settings file cannot be opened, when this read
+    // was the first access of the run to find it.
+    std::optional<QString> unusable;
     bool anyReplaced() const;
 };
 StoredRates readStoredRates();
@@ -35,19 +40,32 @@ StoredRates readStoredRates();
 // unless there are exactly four rates (bounds::isRate).
 std::optional<Rates> parseRates(const QString& text);
 
-// The rates the program computes with; 0 until LoadSettings has run.
+// The rates the program computes with; 0 until the loaded rates are set.
 Rates currentRates();
 void setCurrentRates(const Rates& rates);
 
 // The information message shown when defaults had to be written.
 QString resetMessageText();
 
-} // namespace accounting
+// What loading the rates came to, for the caller to show.
+struct RatesLoad
+{
+    Rates rates;
+    // The settings file cannot be opened, and this load was the first
+    // access of the run to find it: its warning. Nothing was written.
+    std::optional<QString> unusable;
+    // Lines were missing or held no rate, and their defaults were written
+    // back: the reset message is due.
+    bool defaultsWritten = false;
+    // The write of the defaults; when it failed, the store's warning.
+    appsettings::WriteResult written;
+};
 
-// Loads the four line rates from the settings store into currentRates().
-// Lines that are missing or hold no rate get their default, which is
-// written back, and the reset message is shown once; when the write fails
-// the store's message is shown instead, and when the settings file cannot
-// be opened at all nothing is written. Called at start-up, by the
-// accounting window's load and by the settings window's OK.
-void LoadSettings();
+// Reads the four line rates from the settings store. Lines that are
+// missing or hold no rate get their default, which is written back; when
+// the settings file cannot be opened at all nothing is written. Shows
+// nothing and sets nothing in force: the caller tells what the result
+// says, then makes its rates the current ones.
+RatesLoad loadRates();
+
+} // namespace accounting

@@ -2,7 +2,6 @@
 
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
-#include "core/messages/messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +22,8 @@ namespace appsettings {
 namespace {
 
 QString g_folder;
-QString g_reported; // the unusable file whose message this run has shown
+QString g_reported; // the unusable file whose notice this run has left
+std::optional<QString> g_notice;
 bool g_failNextWrite = false;
 
 QString path()
@@ -100,8 +100,7 @@ bool check(const QString& file)
         return true;
     if (g_reported != file) {
         g_reported = file;
-        messages::show(messages::text::settingsNotAFile(shown(file), *kind),
-                       messages::Icon::Warning);
+        g_notice = messages::text::settingsNotAFile(shown(file), *kind);
     }
     return false;
 }
@@ -115,14 +114,16 @@ std::unique_ptr<QSettings> store()
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
-bool write(const std::vector<std::pair<QString, QString>>& entries)
+WriteResult notStored(const QString& file)
+{
+    return {false, messages::text::settingsNotStored(shown(file), failureReason(file))};
+}
+
+WriteResult write(const std::vector<std::pair<QString, QString>>& entries)
 {
     const QString file = path();
-    if (oddKind(file)) {
-        messages::show(messages::text::settingsNotStored(shown(file), failureReason(file)),
-                       messages::Icon::Warning);
-        return false;
-    }
+    if (oddKind(file))
+        return notStored(file);
     // The settings hold the access code's hash: they are the user's alone,
     // as everything the programs make. QSettings replaces the file by one
     // of the same mode.
@@ -139,7 +140,7 @@ bool write(const std::vector<std::pair<QString, QString>>& entries)
     const bool failed = s.status() != QSettings::NoError || g_failNextWrite;
     g_failNextWrite = false;
     if (!failed)
-        return true;
+        return {};
     // QSettings keeps values it could not write for the rest of the run, and
     // would show them as stored and write them with the next write: the
     // values before are put back.
@@ -150,9 +151,7 @@ bool write(const std::vector<std::pair<QString, QString>>& entries)
             s.remove(entries[i].first);
     }
     s.sync();
-    messages::show(messages::text::settingsNotStored(shown(file), failureReason(file)),
-                   messages::Icon::Warning);
-    return false;
+    return notStored(file);
 }
 
 QString rateKey(int line)
@@ -167,10 +166,16 @@ QString accessCodeKey()
 
 } // namespace
 
+std::optional<QString> takeNotice()
+{
+    return std::exchange(g_notice, std::nullopt);
+}
+
 void setLocation(const QString& folder)
 {
     g_folder = folder;
     g_reported.clear();
+    g_notice.reset();
 }
 
 QString fileName()
@@ -245,12 +250,12 @@ std::optional<QString> rateText(int line)
     return v.toString();
 }
 
-bool setRateText(int line, const QString& text)
+WriteResult setRateText(int line, const QString& text)
 {
     return write({{rateKey(line), text}});
 }
 
-bool setRateTexts(const std::map<int, QString>& texts)
+WriteResult setRateTexts(const std::map<int, QString>& texts)
 {
     std::vector<std::pair<QString, QString>> entries;
     for (const auto& [line, text] : texts)
@@ -269,7 +274,7 @@ std::optional<QString> accessCodeHash()
     return v.toString();
 }
 
-bool setAccessCodeHash(const QString& hash)
+WriteResult setAccessCodeHash(const QString& hash)
 {
     return write({{accessCodeKey(), hash}});
 }

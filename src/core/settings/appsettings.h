@@ -12,32 +12,49 @@
 //
 // A settings file that is there but is no regular file (a named pipe, a
 // folder, a device) is never opened, since opening a pipe would block the
-// program: the first access of the run shows a message that names it, reads
-// give nothing and writes fail. Every write is checked: when the file cannot
-// be written, a message names it and the reason, and false is returned;
-// nothing of that write is kept, not even for the rest of the run.
+// program: the first access of the run that finds it leaves a warning that
+// names it (takeNotice), reads give nothing and writes fail. Every write is
+// checked: when the file cannot be written, its result carries the warning
+// that names the file and the reason; nothing of that write is kept, not
+// even for the rest of the run. Nothing here is shown: the callers show the
+// warnings.
 namespace appsettings {
+
+// How a write came out: stored whole, or nothing of it stored and the
+// warning that says why.
+struct WriteResult
+{
+    bool stored = true;
+    QString warning;
+
+    explicit operator bool() const { return stored; }
+};
+
+// The warning that the settings file (or Datenbank.ini) is there but is no
+// regular file, left by the first access of the run that found it; handed
+// out once, nullopt when there is none.
+std::optional<QString> takeNotice();
 
 // Moves the store to another folder (tests, tools); the empty text restores
 // the user's configuration folder.
 void setLocation(const QString& folder);
 QString fileName();
 
-// Whether the settings file can be opened: false (after its message, once a
+// Whether the settings file can be opened: false (leaving its notice, once a
 // run) when it is there but is no regular file.
 bool usable();
 
 // Section "Config": the line rates "Rabatt1" to "Rabatt4" as German number texts.
 QStringList configKeys();
 std::optional<QString> rateText(int line);
-bool setRateText(int line, const QString& text);
+WriteResult setRateText(int line, const QString& text);
 // The texts of several lines (line number to text) in one write: all are
 // stored or none.
-bool setRateTexts(const std::map<int, QString>& texts);
+WriteResult setRateTexts(const std::map<int, QString>& texts);
 
 // Section "Wartung": the salted hash of the maintenance access code.
 std::optional<QString> accessCodeHash();
-bool setAccessCodeHash(const QString& hash);
+WriteResult setAccessCodeHash(const QString& hash);
 
 // Datenbank.ini beside the settings file, key "Server": the libpq connection
 // URI of the server whose database is the store. Empty when the file or the

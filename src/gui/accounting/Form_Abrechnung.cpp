@@ -8,6 +8,7 @@
 #include "core/rates/rates.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/recordset.h"
+#include "gui/accounting/ratesload.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/customerlistview.h"

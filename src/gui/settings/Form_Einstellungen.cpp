@@ -4,9 +4,9 @@
 #include "core/messages/messages.h"
 #include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
-#include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "gui/accounting/Form_Abrechnung.h"
+#include "gui/accounting/ratesload.h"
 #include "gui/widgets/keyascii.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
@@ -93,6 +93,7 @@ void Form_Einstellungen::ShowSettings()
         box->setMaxLength(std::max(TypedLength, int(text.size())));
         box->setText(text);
     }
+    settingsview::showNotice();
 }
 
 int Form_Einstellungen::FilterKey(int keyCode, const QString& text)
@@ -146,7 +147,7 @@ bool Form_Einstellungen::SaveSettings()
         const QString text = Text_[line - 1]->text();
         texts[line] = text.isEmpty() ? QStringLiteral("0") : text;
     }
-    return appsettings::setRateTexts(texts);
+    return settingsview::stored(appsettings::setRateTexts(texts));
 }
 
 void Form_Einstellungen::Cmd_Ok_Click()
@@ -160,7 +161,7 @@ void Form_Einstellungen::Cmd_Ok_Click()
             return;
         }
     }
-    // Nothing was stored (the store has said why): the typed rates stay in
+    // Nothing was stored (SaveSettings has said why): the typed rates stay in
     // the open window, and the rates in force stay as they are.
     if (!SaveSettings())
         return;
