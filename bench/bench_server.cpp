@@ -234,7 +234,7 @@ int writeShare(const QString& uri, int share)
         std::fprintf(stderr, "writer %d cannot load: %s\n", share, qPrintable(error.description));
         return 1;
     }
-    constexpr quint16 Remark = quint16(1u << kunden::Bemerkung);
+    constexpr kunden::Columns Remark = kunden::flagOf(kunden::Bemerkung);
     long done = 0;
     for (const Kundensatz& row : rows) {
         if (row.ID % Writers != share)

@@ -35,11 +35,6 @@ Q_DECLARE_METATYPE(store::Outcome)
 
 namespace {
 
-constexpr quint16 bit(int column)
-{
-    return quint16(1u << column);
-}
-
 // A record with every field, nulls marked, for comparing rows exactly.
 QString fullLine(const Kundensatz& k)
 {
@@ -480,7 +475,8 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
         const QVector<Kundensatz> theirs = load(*other);
         Kundensatz k = theirs[1];
         k.Bemerkung = QStringLiteral("anders");
-        QCOMPARE(other->update({theirs[1]}, k, bit(kunden::Bemerkung), error), Outcome::Done);
+        QCOMPARE(other->update({theirs[1]}, k, kunden::flagOf(kunden::Bemerkung), error),
+                 Outcome::Done);
         QCOMPARE(k.rowVersion, 2);
     } else {
         QVERIFY2(m_server.exec(db, change), qPrintable(m_server.error()));
@@ -493,7 +489,7 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
     Outcome got;
     switch (write) {
     case Write::Update:
-        got = desk->update({rows[1]}, mine, bit(kunden::Vorname), error);
+        got = desk->update({rows[1]}, mine, kunden::flagOf(kunden::Vorname), error);
         break;
     case Write::Remove:
         got = desk->remove({rows[1]}, error);
@@ -528,7 +524,7 @@ void TestServer::refusedWriteKeepsRowAndTellsInGerman()
     const QVector<Kundensatz> rows = load(*desk);
     Kundensatz k = rows[0];
     k.Anrede = QStringLiteral("Elf Zeichen");
-    QCOMPARE(desk->update({rows[0]}, k, bit(kunden::Anrede), error), Outcome::Failed);
+    QCOMPARE(desk->update({rows[0]}, k, kunden::flagOf(kunden::Anrede), error), Outcome::Failed);
     QCOMPARE(error.code, QStringLiteral("23514"));
     QCOMPARE(error.numberText(), QStringLiteral("23514"));
     QCOMPARE(error.description, QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden."));
@@ -603,7 +599,7 @@ void TestServer::recruiterRulesUnderConcurrentChange()
     case Action::SetVon: {
         Kundensatz k = rows[id - 1];
         k.Von = von;
-        got = desk->update({rows[id - 1]}, k, bit(kunden::Von), error);
+        got = desk->update({rows[id - 1]}, k, kunden::flagOf(kunden::Von), error);
         break;
     }
     case Action::Remove:
@@ -655,7 +651,8 @@ void TestServer::deskWritesBesideMaintenanceAndScripts()
     QCOMPARE(desk->insert(added, error), Outcome::Done);
     Kundensatz changed = rows[0];
     changed.Nachname = QStringLiteral("Geändert");
-    QCOMPARE(desk->update({rows[0]}, changed, bit(kunden::Nachname), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[0]}, changed, kunden::flagOf(kunden::Nachname), error),
+             Outcome::Done);
     QCOMPARE(desk->remove({rows[1]}, error), Outcome::Done);
     QCOMPARE(maintenance.exec("COMMIT"), QString());
     QCOMPARE(script.exec("COMMIT"), QString());
@@ -783,7 +780,8 @@ void TestServer::oldBrokenTreeKeptAsItIs()
     // (which writes Von as it was) and a script's.
     Kundensatz changed = rows[0];
     changed.Nachname = QStringLiteral("Neu");
-    QCOMPARE(desk->update({rows[0]}, changed, bit(kunden::Nachname) | bit(kunden::Von), error),
+    QCOMPARE(desk->update({rows[0]}, changed,
+                          kunden::flagOf(kunden::Nachname) | kunden::flagOf(kunden::Von), error),
              Outcome::Done);
     RawConnection script(uri(db));
     QCOMPARE(script.exec("UPDATE Kunden SET Bemerkung = 'Skript', Von = Von, Active = 0"),
@@ -853,9 +851,11 @@ void TestServer::triggerRefusalIsTheRuleOutcome()
         id == 0 ? customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde")) : rows[id - 1];
     k.Bemerkung = QStringLiteral("untergeschoben");
     k.Preis = von;
-    const Outcome got = id == 0 ? desk->insert(k, error)
-                                : desk->update({rows[id - 1]}, k,
-                                               bit(kunden::Bemerkung) | bit(kunden::Preis), error);
+    const Outcome got =
+        id == 0 ? desk->insert(k, error)
+                : desk->update({rows[id - 1]}, k,
+                               kunden::flagOf(kunden::Bemerkung) | kunden::flagOf(kunden::Preis),
+                               error);
     QCOMPARE(got, outcome);
     QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), stored);
 }
@@ -935,12 +935,12 @@ void TestServer::outsideChangesSeenOwnNot()
     const QVector<Kundensatz> rows = load(*desk);
     Kundensatz k = rows[0];
     k.Vorname = QStringLiteral("Eigen");
-    QCOMPARE(desk->update({rows[0]}, k, bit(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[0]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
     const QVector<Kundensatz> theirs = load(*other);
     Kundensatz t = theirs[4];
     t.Vorname = QStringLiteral("Fremd");
     calls = 0;
-    QCOMPARE(other->update({theirs[4]}, t, bit(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(other->update({theirs[4]}, t, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
     store::OutsideChanges changes = desk->takeOutsideChanges();
     QCOMPARE(changes.ids, QVector<qint32>{5});
@@ -1029,7 +1029,7 @@ void TestServer::lostConnectionFailsThenReconnects()
     QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
     Kundensatz k = rows[1];
     k.Vorname = QStringLiteral("Neu");
-    QCOMPARE(desk->update({rows[1]}, k, bit(kunden::Vorname), error), Outcome::Failed);
+    QCOMPARE(desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Failed);
     const QString lost = QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: ")
                              .arg(server::displayName(uri(db)));
     QVERIFY2(error.description.startsWith(lost), qPrintable(error.description));
@@ -1046,7 +1046,7 @@ void TestServer::lostConnectionFailsThenReconnects()
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
     QVERIFY(desk->takeOutsideChanges().checkVersions); // changes may have been missed
     QCOMPARE(fullLines(load(*desk)), fullLines(rows));
-    QCOMPARE(desk->update({rows[1]}, k, bit(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
 
     // Changes are seen again on the new connection.
     calls = 0;
@@ -1406,7 +1406,7 @@ void TestServer::leastPrivilegeRole()
     QCOMPARE(desk->insert(k, error), Outcome::Done);
     Kundensatz changed = rows[2];
     changed.Von = 2;
-    QCOMPARE(desk->update({rows[2]}, changed, bit(kunden::Von), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[2]}, changed, kunden::flagOf(kunden::Von), error), Outcome::Done);
     QCOMPARE(desk->stillHeld({changed}, error), Outcome::Done);
     QCOMPARE(desk->remove({rows[0]}, error), Outcome::HasRecruits);
     QCOMPARE(desk->remove({k}, error), Outcome::Done);

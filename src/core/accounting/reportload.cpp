@@ -1,11 +1,10 @@
 #include "core/accounting/reportload.h"
 
-#include "core/messages/catalogue.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
+#include "core/store/sqlite.h"
+#include "core/store/tablereader.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -18,8 +17,8 @@
 namespace accounting {
 namespace {
 
-// Columns of the statements below.
-enum LoadColumn
+// Columns of the fetch's statement.
+enum FetchColumn
 {
     ColId,
     ColVon,
@@ -30,45 +29,9 @@ enum LoadColumn
     ColNachname
 };
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
-}
-
-store::EngineError engineError(sqlite3* handle)
-{
-    const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_MISUSE;
-    const QString text =
-        handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("no connection");
-    return {code, store::germanEngineText(code, text)};
-}
-
 store::EngineError conversionError(const QString& fault)
 {
     return {store::ConversionError, store::germanEngineText(store::ConversionError, fault)};
-}
-
-// The fault of a row's ID and Von as the recordset's load finds it; empty
-// when there is none.
-QString faultOf(sqlite3_stmt* stmt, const std::vector<qint32>& ids, qint64& id, qint64& von)
-{
-    if (sqlite3_column_type(stmt, ColId) != SQLITE_INTEGER)
-        return messages::text::idNotInteger();
-    id = sqlite3_column_int64(stmt, ColId);
-    von = sqlite3_column_int64(stmt, ColVon);
-    if (id < 1 || id > std::numeric_limits<qint32>::max())
-        return QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
-            .arg(id)
-            .arg(std::numeric_limits<qint32>::max());
-    if (!ids.empty() && id <= ids.back())
-        return QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(id);
-    if (von < std::numeric_limits<qint32>::min() || von > std::numeric_limits<qint32>::max())
-        return QStringLiteral("Die Spalte Von enthält den Wert %1, der keine ID sein kann.")
-            .arg(von);
-    return QString();
 }
 
 // A text column as the recordset reads it: NULL gives a null text, any
@@ -81,36 +44,7 @@ QString textOf(sqlite3_stmt* stmt, int column)
     return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
 }
 
-// A prepared statement, finalized when it goes.
-class Statement
-{
-public:
-    Statement(sqlite3* handle, const QByteArray& sql)
-    {
-        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool isValid() const { return m_stmt != nullptr; }
-    sqlite3_stmt* get() const { return m_stmt; }
-    // The next row: SQLITE_ROW, SQLITE_DONE or the engine's error.
-    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
-    // Ready to run again with other values.
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using sqlite::Statement;
 
 QByteArray columnText(sqlite3_stmt* stmt, int column)
 {
@@ -238,7 +172,7 @@ private:
 
 bool ReportTable::loadDownline(const QSqlDatabase& db, qint32 id)
 {
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = sqlite::handleOf(db);
     if (!handle)
         return false;
     // What is read below is one state of the file.
@@ -307,60 +241,49 @@ bool ReportTable::loadDownline(const QSqlDatabase& db, qint32 id)
 
 bool ReportTable::load(const QSqlDatabase& db, Columns columns, store::EngineError& error)
 {
-    sqlite3* handle = handleOf(db);
+    using namespace kunden;
     const bool overview = columns == Columns::Overview;
-    const char* sql = overview ? "SELECT ID, Von, Active, Preis, KundenNummer, Vorname, Nachname "
-                                 "FROM Kunden ORDER BY ID"
-                               : "SELECT ID, Von FROM Kunden ORDER BY ID";
-    sqlite3_stmt* stmt = nullptr;
-    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        error = engineError(handle);
+    const kunden::Columns read = overview ? flagOf(Active) | flagOf(Preis) | flagOf(KundenNummer) |
+                                                flagOf(Vorname) | flagOf(Nachname)
+                                          : kunden::Columns();
+    store::TableReader reader(sqlite::handleOf(db), read);
+    if (reader.failed()) {
+        error = sqlite::errorOf(sqlite::handleOf(db));
         return false;
     }
-    {
-        sqlite3_stmt* count = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM Kunden", -1, &count, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW) {
-            const size_t n = size_t(std::max<qint64>(0, sqlite3_column_int64(count, 0)));
-            m_ids.reserve(n);
-            m_vons.reserve(n);
-            if (overview) {
-                m_textEnds.reserve(3 * n);
-                m_active.reserve(n);
-                m_texts.reserve(qsizetype(n) * 24);
-            }
-        }
-        sqlite3_finalize(count);
+    const size_t n = size_t(std::max<qint64>(0, reader.rowCount()));
+    m_ids.reserve(n);
+    m_vons.reserve(n);
+    if (overview) {
+        m_textEnds.reserve(3 * n);
+        m_active.reserve(n);
+        m_texts.reserve(qsizetype(n) * 24);
     }
     std::vector<double> rounded;
     if (overview)
         rounded.reserve(m_ids.capacity());
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        qint64 id = 0, von = 0;
-        const QString fault = faultOf(stmt, m_ids, id, von);
-        if (!fault.isEmpty()) {
-            sqlite3_finalize(stmt);
-            error = conversionError(fault);
+    sqlite3_stmt* stmt = reader.statement();
+    while (reader.next()) {
+        if (!reader.checkKeys()) {
+            error = conversionError(reader.error().description);
             return false;
         }
-        m_ids.push_back(qint32(id));
-        m_vons.push_back(qint32(von));
+        m_ids.push_back(reader.id());
+        m_vons.push_back(reader.von());
         if (!overview)
             continue;
-        m_active.push_back(sqlite3_column_int(stmt, ColActive) != 0);
-        rounded.push_back(roundedPrice(sqlite3_column_double(stmt, ColPreis)));
-        for (int column : {ColNummer, ColVorname, ColNachname}) {
-            if (sqlite3_column_type(stmt, column) != SQLITE_NULL)
-                m_texts.append(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                               sqlite3_column_bytes(stmt, column));
+        m_active.push_back(sqlite3_column_int(stmt, reader.at(Active)) != 0);
+        rounded.push_back(roundedPrice(sqlite3_column_double(stmt, reader.at(Preis))));
+        for (int column : {KundenNummer, Vorname, Nachname}) {
+            const int at = reader.at(column);
+            if (sqlite3_column_type(stmt, at) != SQLITE_NULL)
+                m_texts.append(reinterpret_cast<const char*>(sqlite3_column_text(stmt, at)),
+                               sqlite3_column_bytes(stmt, at));
             m_textEnds.push_back(m_texts.size());
         }
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        error = engineError(handle);
+    if (reader.failed()) {
+        error = sqlite::errorOf(sqlite::handleOf(db));
         return false;
     }
     m_index = RecruitIndex(m_ids, m_vons);
@@ -394,7 +317,7 @@ const Kundensatz& ReportTable::rowOf(int record) const
 bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
                         QHash<int, Kundensatz>& out, store::EngineError& error) const
 {
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = sqlite::handleOf(db);
     std::vector<int> wanted(records);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -407,16 +330,16 @@ bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
         for (size_t i = 1; i < n; ++i)
             sql += ",?";
         sql += ")";
-        sqlite3_stmt* stmt = nullptr;
-        if (!handle ||
-            sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            error = engineError(handle);
+        Statement query(handle, sql);
+        if (!query.isValid()) {
+            error = sqlite::errorOf(handle);
             return false;
         }
+        sqlite3_stmt* stmt = query.get();
         for (size_t i = 0; i < n; ++i)
-            sqlite3_bind_int(stmt, int(i) + 1, m_ids[size_t(wanted[from + i])]);
+            query.bind(int(i) + 1, m_ids[size_t(wanted[from + i])]);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        while ((rc = query.step()) == SQLITE_ROW) {
             const int record = indexOfId(qint32(sqlite3_column_int64(stmt, ColId)));
             if (record < 0)
                 continue;
@@ -431,9 +354,8 @@ bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
             k.Nachname = textOf(stmt, ColNachname);
             out.insert(record, std::move(k));
         }
-        sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
-            error = engineError(handle);
+            error = sqlite::errorOf(handle);
             return false;
         }
     }
@@ -444,11 +366,11 @@ bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qi
                    store::EngineError& error)
 {
     ids.clear();
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = sqlite::handleOf(db);
     // The number as the reports show it: the engine's text of the value.
     Statement q(handle, "SELECT ID FROM Kunden WHERE CAST(KundenNummer AS TEXT) = ? ORDER BY ID");
     if (!q.isValid()) {
-        error = engineError(handle);
+        error = sqlite::errorOf(handle);
         return false;
     }
     const QByteArray utf8 = number.toUtf8();
@@ -458,7 +380,7 @@ bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qi
         ids.push_back(sqlite3_column_int64(q.get(), 0));
     if (rc == SQLITE_DONE)
         return true;
-    error = engineError(handle);
+    error = sqlite::errorOf(handle);
     return false;
 }
 

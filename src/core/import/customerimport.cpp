@@ -182,13 +182,12 @@ Mapped mapKunden(const jet::Table& table)
             k.Active = *active;
         else
             refuse(QStringLiteral("Active ist kein Ja/Nein-Wert"), field(kunden::Active));
-        QString* texts[] = {&k.Anrede, &k.Vorname, &k.Nachname, &k.KundenNummer, &k.Bemerkung};
-        const int textColumns[] = {kunden::Anrede, kunden::Vorname, kunden::Nachname,
-                                   kunden::KundenNummer, kunden::Bemerkung};
-        for (int t = 0; t < 5; ++t) {
-            const int column = textColumns[t];
-            *texts[t] = text(field(column));
-            const int length = characters(*texts[t]);
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            if (kunden::column(column).kind != kunden::Kind::Text)
+                continue;
+            QString& value = kunden::fieldOf<QString>(k, column);
+            value = text(field(column));
+            const int length = characters(value);
             if (length > kunden::maxLength(column))
                 result.problems << QStringLiteral("ID %1: %2 hat %3 Zeichen, erlaubt sind %4.")
                                        .arg(*id)

@@ -108,6 +108,25 @@ inline QString idNotInteger()
     return QStringLiteral("Die Spalte ID enthält keine ganze Zahl.");
 }
 
+// An ID the store cannot hold, one it met before in ascending order, and a
+// Von that cannot be an ID: what refuses a table when it is read.
+inline QString idOutOfRange(qint64 id, qint64 highest)
+{
+    return QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
+        .arg(id)
+        .arg(highest);
+}
+
+inline QString idTwice(qint64 id)
+{
+    return QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(id);
+}
+
+inline QString vonNoId(qint64 von)
+{
+    return QStringLiteral("Die Spalte Von enthält den Wert %1, der keine ID sein kann.").arg(von);
+}
+
 // Values and output
 
 // A yes/no value as the reports spell it.

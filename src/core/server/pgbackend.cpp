@@ -53,36 +53,22 @@ bool isTrue(const PGresult* result)
 // Binds one column of the record.
 void addColumn(pg::Params& params, const Kundensatz& k, int column)
 {
-    switch (column) {
-    case kunden::ID:
-        params.addInt(k.ID);
+    switch (kunden::column(column).kind) {
+    case kunden::Kind::Key:
+    case kunden::Kind::Reference:
+        params.addInt(kunden::fieldOf<qint32>(k, column));
         break;
-    case kunden::Active:
-        params.addInt(k.Active ? 1 : 0);
+    case kunden::Kind::Flag:
+        params.addInt(kunden::fieldOf<bool>(k, column) ? 1 : 0);
         break;
-    case kunden::Anrede:
-        params.addText(k.Anrede);
+    case kunden::Kind::Text:
+        params.addText(kunden::fieldOf<QString>(k, column));
         break;
-    case kunden::Vorname:
-        params.addText(k.Vorname);
+    case kunden::Kind::Number:
+        params.addDouble(kunden::fieldOf<double>(k, column));
         break;
-    case kunden::Nachname:
-        params.addText(k.Nachname);
-        break;
-    case kunden::KundenNummer:
-        params.addText(k.KundenNummer);
-        break;
-    case kunden::Preis:
-        params.addDouble(k.Preis);
-        break;
-    case kunden::Bemerkung:
-        params.addText(k.Bemerkung);
-        break;
-    case kunden::Am:
-        params.addDate(k.Am);
-        break;
-    case kunden::Von:
-        params.addInt(k.Von);
+    case kunden::Kind::Date:
+        params.addDate(kunden::fieldOf<QDate>(k, column));
         break;
     }
 }
@@ -632,26 +618,27 @@ QString heldCondition(const store::HeldRow& held, pg::Params& params)
     params.addInt(held.record.ID);
     QString condition = QStringLiteral("ID = $%1").arg(params.count());
     for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (column == kunden::ID || !((held.columns >> column) & 1u))
+        if (column == kunden::ID || !kunden::contains(held.columns, column))
             continue;
         addColumn(params, held.record, column);
         const QString value = QStringLiteral("$%1").arg(params.count());
         const QString name = kunden::columnName(column);
         condition += QStringLiteral(" AND ");
-        switch (column) {
-        case kunden::Active:
+        switch (kunden::column(column).kind) {
+        case kunden::Kind::Flag:
             condition += QStringLiteral("(COALESCE(%1, 0) <> 0) = (%2 <> 0)").arg(name, value);
             break;
-        case kunden::Preis:
-        case kunden::Von:
+        case kunden::Kind::Number:
+        case kunden::Kind::Reference:
             condition += QStringLiteral("COALESCE(%1, 0) = %2").arg(name, value);
             break;
-        case kunden::Am:
+        case kunden::Kind::Date:
             condition += QStringLiteral("(CASE WHEN isfinite(%1) THEN %1 END) IS NOT DISTINCT "
                                         "FROM %2")
                              .arg(name, value);
             break;
-        default:
+        case kunden::Kind::Key:
+        case kunden::Kind::Text:
             condition += QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(name, value);
             break;
         }
@@ -859,13 +846,14 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
     return outcome;
 }
 
-Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint16 columns,
+Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, kunden::Columns columns,
                           EngineError& error)
 {
-    if ((columns & store::AllColumns) == 0)
+    if (!(columns & store::AllColumns))
         return stillHeld(held, error);
     const qint32 id = held.record.ID;
-    const bool vonChanges = ((columns >> kunden::Von) & 1u) != 0 && changed.Von != held.record.Von;
+    const bool vonChanges =
+        kunden::contains(columns, kunden::Von) && changed.Von != held.record.Von;
     QVector<Kundensatz> now;
     const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
         // The row is locked from here on: nobody changes it before the update.
@@ -883,7 +871,7 @@ Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, quint
         params.addInt(id);
         QString sql = QStringLiteral("UPDATE Kunden SET ");
         for (int column = 0; column < kunden::FieldCount; ++column) {
-            if (!((columns >> column) & 1u))
+            if (!kunden::contains(columns, column))
                 continue;
             if (params.count() > 1)
                 sql += QStringLiteral(", ");

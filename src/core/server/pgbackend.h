@@ -42,7 +42,7 @@ public:
                store::EngineError& error) override;
 
     store::Outcome insert(Kundensatz& record, store::EngineError& error) override;
-    store::Outcome update(const store::HeldRow& held, Kundensatz& changed, quint16 columns,
+    store::Outcome update(const store::HeldRow& held, Kundensatz& changed, kunden::Columns columns,
                           store::EngineError& error) override;
     store::Outcome stillHeld(const store::HeldRow& held, store::EngineError& error) override;
     store::Outcome remove(const store::HeldRow& held, store::EngineError& error) override;

@@ -1,7 +1,7 @@
 #include "core/server/pgrows.h"
 
-#include "core/messages/catalogue.h"
 #include "core/server/pgconnection.h"
+#include "core/store/keycheck.h"
 #include "core/store/loader.h"
 
 #include <cstring>
@@ -10,7 +10,6 @@
 namespace server::pg {
 namespace {
 
-constexpr qsizetype PoolLimit = 65536;
 const char CopySignature[] = "PGCOPY\n\377\r\n";
 constexpr int SignatureSize = 11;
 constexpr int HeaderSize = SignatureSize + 8; // signature, flags, extension length
@@ -145,6 +144,35 @@ void appendInt4Field(QByteArray& out, qint32 value)
     appendInt32(out, value);
 }
 
+// One column of a record as a field of the binary COPY.
+void appendColumn(QByteArray& out, const Kundensatz& k, int column)
+{
+    switch (kunden::column(column).kind) {
+    case kunden::Kind::Key:
+    case kunden::Kind::Reference:
+        appendInt4Field(out, kunden::fieldOf<qint32>(k, column));
+        break;
+    case kunden::Kind::Flag:
+        appendInt4Field(out, kunden::fieldOf<bool>(k, column) ? 1 : 0);
+        break;
+    case kunden::Kind::Text:
+        appendText(out, kunden::fieldOf<QString>(k, column));
+        break;
+    case kunden::Kind::Number:
+        appendInt32(out, 8);
+        appendDouble(out, kunden::fieldOf<double>(k, column));
+        break;
+    case kunden::Kind::Date: {
+        const QDate& date = kunden::fieldOf<QDate>(k, column);
+        if (date.isValid())
+            appendInt4Field(out, qint32(date.toJulianDay() - PgEpochJulianDay));
+        else
+            appendInt32(out, -1);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 QString selectColumns()
@@ -155,69 +183,68 @@ QString selectColumns()
 bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* misfits,
                      QString* fault)
 {
-    if (!isInt4(f[kunden::ID])) {
-        *fault = messages::text::idNotInteger();
+    const bool idWhole = isInt4(f[kunden::ID]);
+    const qint32 id = idWhole ? readInt32(f[kunden::ID].data) : 0;
+    const qint32 von = isInt4(f[kunden::Von]) ? readInt32(f[kunden::Von].data) : 0;
+    const QString keys =
+        store::keyFault(idWhole, id, von, rows.isEmpty() ? 0 : rows.constLast().ID);
+    if (!keys.isEmpty()) {
+        *fault = keys;
         return false;
     }
     Kundensatz k;
-    k.ID = readInt32(f[kunden::ID].data);
-    if (k.ID < 1) {
-        *fault = QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
-                     .arg(k.ID)
-                     .arg(std::numeric_limits<qint32>::max());
-        return false;
-    }
-    if (!rows.isEmpty() && k.ID <= rows.constLast().ID) {
-        *fault = QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(k.ID);
-        return false;
-    }
-    quint16 bent = 0;
-    const auto bend = [&bent](int column) { bent |= quint16(1u << column); };
+    kunden::Columns bent;
     // A table made without the store's checks may hold NULLs and values
     // beyond their column; they read as the file's would.
-    if (isInt4(f[kunden::Active])) {
-        const qint32 active = readInt32(f[kunden::Active].data);
-        k.Active = active != 0;
-        if (active != 0 && active != 1)
-            bend(kunden::Active);
-    } else {
-        k.Active = false;
-        bend(kunden::Active);
-    }
-    const auto text = [&](int column, store::TextPool* pool) {
+    for (int column = 0; column < kunden::FieldCount; ++column) {
         const Field& field = f[column];
-        if (field.size < 0)
-            return QString();
-        if (field.size > kunden::maxLength(column) &&
-            characters(field.data, field.size) > kunden::maxLength(column))
-            bend(column);
-        if (m_texts == Texts::Own)
-            return QString::fromUtf8(field.data, field.size);
-        return pool ? pool->text(field.data, field.size) : m_arena.text(field.data, field.size);
-    };
-    k.Anrede = text(kunden::Anrede, &m_anrede);
-    k.Vorname = text(kunden::Vorname, &m_vorname);
-    k.Nachname = text(kunden::Nachname, &m_nachname);
-    k.KundenNummer = text(kunden::KundenNummer, nullptr);
-    if (f[kunden::Preis].size == 8) {
-        k.Preis = readDouble(f[kunden::Preis].data);
-    } else {
-        bend(kunden::Preis);
+        switch (kunden::column(column).kind) {
+        case kunden::Kind::Key:
+            kunden::fieldOf<qint32>(k, column) = id;
+            break;
+        case kunden::Kind::Flag: {
+            const qint32 flag = isInt4(field) ? readInt32(field.data) : 0;
+            kunden::fieldOf<bool>(k, column) = flag != 0;
+            if (!isInt4(field) || (flag != 0 && flag != 1))
+                bent |= kunden::flagOf(column);
+            break;
+        }
+        case kunden::Kind::Text:
+            if (field.size < 0)
+                break;
+            if (field.size > kunden::maxLength(column) &&
+                characters(field.data, field.size) > kunden::maxLength(column))
+                bent |= kunden::flagOf(column);
+            kunden::fieldOf<QString>(k, column) =
+                m_texts == Texts::Own ? QString::fromUtf8(field.data, field.size)
+                                      : m_shared.text(column, field.data, field.size);
+            break;
+        case kunden::Kind::Number:
+            if (field.size == 8)
+                kunden::fieldOf<double>(k, column) = readDouble(field.data);
+            else
+                bent |= kunden::flagOf(column);
+            break;
+        case kunden::Kind::Date:
+            if (isInt4(field)) {
+                const qint32 days = readInt32(field.data);
+                // The server's infinite dates are no dates of the record.
+                if (days == std::numeric_limits<qint32>::max() ||
+                    days == std::numeric_limits<qint32>::min())
+                    bent |= kunden::flagOf(column);
+                else
+                    kunden::fieldOf<QDate>(k, column) =
+                        QDate::fromJulianDay(PgEpochJulianDay + days);
+            }
+            break;
+        case kunden::Kind::Reference:
+            if (isInt4(field))
+                kunden::fieldOf<qint32>(k, column) = readInt32(field.data);
+            else
+                bent |= kunden::flagOf(column);
+            break;
+        }
     }
-    k.Bemerkung = text(kunden::Bemerkung, &m_bemerkung);
-    if (isInt4(f[kunden::Am])) {
-        const qint32 days = readInt32(f[kunden::Am].data);
-        // The server's infinite dates are no dates of the record.
-        if (days == std::numeric_limits<qint32>::max() ||
-            days == std::numeric_limits<qint32>::min())
-            bend(kunden::Am);
-        else
-            k.Am = QDate::fromJulianDay(PgEpochJulianDay + days);
-    }
-    if (isInt4(f[kunden::Von]))
-        k.Von = readInt32(f[kunden::Von].data);
-    else
-        bend(kunden::Von);
     if (isInt4(f[VersionField]))
         k.rowVersion = readInt32(f[VersionField].data);
     if (bent && misfits)
@@ -323,21 +350,8 @@ bool copyIn(PGconn* conn, const QVector<Kundensatz>& records, PGresult** failed)
     };
     for (const Kundensatz& k : records) {
         appendInt16(out, qint16(kunden::FieldCount));
-        appendInt4Field(out, k.ID);
-        appendInt4Field(out, k.Active ? 1 : 0);
-        appendText(out, k.Anrede);
-        appendText(out, k.Vorname);
-        appendText(out, k.Nachname);
-        appendText(out, k.KundenNummer);
-        appendInt32(out, 8);
-        appendDouble(out, k.Preis);
-        appendText(out, k.Bemerkung);
-        if (k.Am.isValid()) {
-            appendInt4Field(out, qint32(k.Am.toJulianDay() - PgEpochJulianDay));
-        } else {
-            appendInt32(out, -1);
-        }
-        appendInt4Field(out, k.Von);
+        for (int column = 0; column < kunden::FieldCount; ++column)
+            appendColumn(out, k, column);
         if (out.size() >= Chunk)
             flush();
         if (!sent)

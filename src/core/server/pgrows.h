@@ -2,7 +2,7 @@
 
 #include "core/store/backend.h"
 #include "core/store/kundensatz.h"
-#include "core/store/textpool.h"
+#include "core/store/loader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,9 +50,7 @@ public:
 
 private:
     Texts m_texts;
-    store::TextArena m_arena; // before the pools: they decode into it
-    store::TextPool m_anrede{m_arena}, m_vorname{m_arena}, m_nachname{m_arena},
-        m_bemerkung{m_arena};
+    store::TableTexts m_shared;
 };
 
 // Every row of Kunden in ascending ID, through one COPY in binary form.

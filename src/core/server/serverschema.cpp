@@ -10,28 +10,6 @@
 namespace server::schema {
 namespace {
 
-// The server's type of a column, with its checks.
-QString columnDefinition(int column)
-{
-    const QString name = kunden::columnName(column);
-    switch (column) {
-    case kunden::ID:
-        return QStringLiteral("integer PRIMARY KEY CHECK (ID >= 1)");
-    case kunden::Active:
-        return QStringLiteral("integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))");
-    case kunden::Preis:
-        return QStringLiteral("double precision NOT NULL DEFAULT 0");
-    case kunden::Am:
-        return QStringLiteral("date");
-    case kunden::Von:
-        return QStringLiteral("integer NOT NULL DEFAULT 0");
-    default:
-        return QStringLiteral("text CHECK (char_length(%1) <= %2)")
-            .arg(name)
-            .arg(kunden::maxLength(column));
-    }
-}
-
 // The row version, which the guarded saves compare.
 const char* const VersionColumn = "Version      integer NOT NULL DEFAULT 1";
 
@@ -125,13 +103,7 @@ QByteArray firstValue(const PGresult* result)
 
 QString tableSql()
 {
-    QStringList columns;
-    for (int i = 0; i < kunden::FieldCount; ++i)
-        columns << QStringLiteral("  ") + kunden::columnName(i).leftJustified(12) +
-                       QLatin1Char(' ') + columnDefinition(i);
-    columns << QStringLiteral("  ") + QLatin1String(VersionColumn);
-    return QStringLiteral("CREATE TABLE Kunden (\n") + columns.join(QStringLiteral(",\n")) +
-           QStringLiteral("\n)");
+    return kunden::createTableSql(kunden::Engine::Server, {QLatin1String(VersionColumn)});
 }
 
 QVector<Step> steps()
@@ -293,26 +265,27 @@ QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
             missing << name;
             continue;
         }
+        // The row version is a whole number as the keys are.
+        const kunden::Kind kind =
+            i < kunden::FieldCount ? kunden::column(i).kind : kunden::Kind::Reference;
         bool fits;
         QString wanted;
-        switch (i) {
-        case kunden::Preis:
+        switch (kind) {
+        case kunden::Kind::Number:
             fits = it->type == pg::Float8Oid;
             wanted = QStringLiteral("double precision");
             break;
-        case kunden::Am:
+        case kunden::Kind::Date:
             fits = it->type == pg::DateOid;
             wanted = QStringLiteral("date");
             break;
-        case kunden::Anrede:
-        case kunden::Vorname:
-        case kunden::Nachname:
-        case kunden::KundenNummer:
-        case kunden::Bemerkung:
+        case kunden::Kind::Text:
             fits = it->type == pg::TextOid || it->type == pg::VarcharOid;
             wanted = QStringLiteral("text");
             break;
-        default:
+        case kunden::Kind::Key:
+        case kunden::Kind::Flag:
+        case kunden::Kind::Reference:
             fits = it->type == pg::Int4Oid;
             wanted = QStringLiteral("integer");
             break;

@@ -21,8 +21,7 @@ struct LoadDetail
     Misfits misfits;
 };
 
-// Every column of a record, as a set of column bits.
-inline constexpr quint16 AllColumns = quint16((1u << kunden::FieldCount) - 1);
+using kunden::AllColumns;
 
 // A record as it was read or shown, with what the file holds where the record
 // cannot give it back (the file's stored values; null on the server), and
@@ -33,7 +32,7 @@ struct HeldRow
 {
     const Kundensatz& record;
     const StoredValues* stored = nullptr;
-    quint16 columns = AllColumns;
+    kunden::Columns columns = AllColumns;
 };
 
 // What an edit started from: a record as it was shown, with its stored
@@ -44,9 +43,9 @@ struct KeptRecord
     StoredValues stored;
 
     // The row held to these values in these columns.
-    HeldRow held(quint16 columns) const
+    HeldRow held(kunden::Columns columns) const
     {
-        return {record, stored.columns != 0 ? &stored : nullptr, columns};
+        return {record, stored.columns ? &stored : nullptr, columns};
     }
 };
 
@@ -99,7 +98,7 @@ public:
     // (usually the columns written: the others may have changed meanwhile).
     // The server sets changed to the row as it now is, with the other
     // columns as the others wrote them and the row's new version.
-    virtual Outcome update(const HeldRow& held, Kundensatz& changed, quint16 columns,
+    virtual Outcome update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
                            EngineError& error) = 0;
     // Whether the row still holds held's values in held.columns; with none,
     // whether it is there.

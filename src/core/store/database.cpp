@@ -463,12 +463,7 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
 
 QString schemaSql()
 {
-    QStringList lines;
-    for (int i = 0; i < kunden::FieldCount; ++i)
-        lines << QStringLiteral("  ") + kunden::columnName(i).leftJustified(12) + QLatin1Char(' ') +
-                     kunden::columnDefinition(i);
-    return QStringLiteral("CREATE TABLE Kunden (\n") + lines.join(QStringLiteral(",\n")) +
-           QStringLiteral("\n)");
+    return kunden::createTableSql(kunden::Engine::File);
 }
 
 QStringList schemaStatements()

@@ -10,20 +10,21 @@ namespace {
 
 constexpr std::array<ColumnSpec, FieldCount> columns{{
     {"ID", Kind::Key, 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)",
-     "integer PRIMARY KEY CHECK (ID >= 1)", &Kundensatz::ID},
+     "integer PRIMARY KEY CHECK (ID >= 1)", &Kundensatz::ID, false},
     {"Active", Kind::Flag, 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))",
-     "integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))", &Kundensatz::Active},
-    {"Anrede", Kind::Text, 10, "TEXT", "text", &Kundensatz::Anrede},
-    {"Vorname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Vorname},
-    {"Nachname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Nachname},
-    {"KundenNummer", Kind::Text, 20, "TEXT", "text", &Kundensatz::KundenNummer},
+     "integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))", &Kundensatz::Active, false},
+    {"Anrede", Kind::Text, 10, "TEXT", "text", &Kundensatz::Anrede, true},
+    {"Vorname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Vorname, true},
+    {"Nachname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Nachname, true},
+    {"KundenNummer", Kind::Text, 20, "TEXT", "text", &Kundensatz::KundenNummer, false},
     {"Preis", Kind::Number, 0,
      "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))",
-     "double precision NOT NULL DEFAULT 0", &Kundensatz::Preis},
-    {"Bemerkung", Kind::Text, 40, "TEXT", "text", &Kundensatz::Bemerkung},
-    {"Am", Kind::Date, 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))", "date", &Kundensatz::Am},
+     "double precision NOT NULL DEFAULT 0", &Kundensatz::Preis, false},
+    {"Bemerkung", Kind::Text, 40, "TEXT", "text", &Kundensatz::Bemerkung, true},
+    {"Am", Kind::Date, 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))", "date", &Kundensatz::Am,
+     false},
     {"Von", Kind::Reference, 0, "INTEGER NOT NULL DEFAULT 0", "integer NOT NULL DEFAULT 0",
-     &Kundensatz::Von},
+     &Kundensatz::Von, false},
 }};
 
 bool valid(int c)

@@ -59,6 +59,11 @@ constexpr Columns flagOf(int column)
 {
     return Columns::fromInt(quint16(1u << column));
 }
+// Whether a set holds a column.
+constexpr bool contains(Columns set, int column)
+{
+    return (set & flagOf(column)).toInt() != 0;
+}
 // Every column of a record.
 inline constexpr Columns AllColumns = Columns::fromInt(quint16((1u << FieldCount) - 1));
 
@@ -89,10 +94,25 @@ struct ColumnSpec
     const char* fileSql;   // the file's type and constraints, but for the length check
     const char* serverSql; // the server's, likewise
     Field field;
+    // A text that many rows share (salutations, names): read into one copy
+    // that the rows share.
+    bool repeats;
 };
 
 // The column of a position (0 to FieldCount - 1).
 const ColumnSpec& column(int column);
+
+// The field of a column in a record, as the type the column's kind holds it
+// in (qint32 for Key and Reference, bool for Flag, QString for Text, double
+// for Number, QDate for Date).
+template <typename T> T& fieldOf(Kundensatz& record, int c)
+{
+    return record.*std::get<T Kundensatz::*>(column(c).field);
+}
+template <typename T> const T& fieldOf(const Kundensatz& record, int c)
+{
+    return record.*std::get<T Kundensatz::*>(column(c).field);
+}
 
 // The column name of a position, as the table spells it.
 QString columnName(int column);

@@ -1,24 +1,14 @@
 #include "core/store/loader.h"
 
-#include "core/store/textpool.h"
-
-#include "core/messages/catalogue.h"
-#include "core/store/sqlrow.h"
+#include "core/store/sqlite.h"
+#include "core/store/tablereader.h"
 
 #include <QByteArray>
-#include <QHashFunctions>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUtf8StringView>
 
 #include <sqlite3.h>
 
-#include <array>
-#include <cstring>
-#include <limits>
 #include <optional>
-#include <vector>
 
 namespace store {
 namespace {
@@ -77,40 +67,40 @@ bool isIsoDateText(QByteArrayView bytes)
            isoDate(bytes.data(), int(bytes.size())).isValid();
 }
 
-// The bits of a row's columns that the record cannot give back as stored
-// (kept), and of those that do not fit their column (misfits). A column can
-// be kept and fit (a text whose bytes are no UTF-8 within its length), or
-// misfit and need no keeping (a text beyond its length, held whole).
+// The columns of a row that the record cannot give back as stored (kept),
+// and those that do not fit their column (misfits). A column can be kept and
+// fit (a text whose bytes are no UTF-8 within its length), or misfit and
+// need no keeping (a text beyond its length, held whole).
 struct RowCheck
 {
-    quint16 kept = 0;
-    quint16 misfits = 0;
+    kunden::Columns kept;
+    kunden::Columns misfits;
 
     void check(int column, const Cell& cell)
     {
         bool exact = true;
         bool fits = true;
-        switch (column) {
-        case kunden::ID:
+        switch (kunden::column(column).kind) {
+        case kunden::Kind::Key:
             break; // anything but an integer refuses the file
-        case kunden::Active:
+        case kunden::Kind::Flag:
             exact = fits = cell.type == SQLITE_INTEGER && (cell.integer == 0 || cell.integer == 1);
             break;
-        case kunden::Von:
+        case kunden::Kind::Reference:
             exact = fits = cell.type == SQLITE_INTEGER;
             break;
-        case kunden::Preis:
+        case kunden::Kind::Number:
             fits = cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT;
             // A double holds every whole number up to 2^53 exactly.
             exact = cell.type == SQLITE_FLOAT ||
                     (cell.type == SQLITE_INTEGER && cell.integer <= (qint64(1) << 53) &&
                      cell.integer >= -(qint64(1) << 53));
             break;
-        case kunden::Am:
+        case kunden::Kind::Date:
             exact = fits =
                 cell.type == SQLITE_NULL || (cell.type == SQLITE_TEXT && isIsoDateText(cell.bytes));
             break;
-        default: // the texts
+        case kunden::Kind::Text:
             exact = cell.type == SQLITE_NULL || (cell.type == SQLITE_TEXT && validUtf8(cell.bytes));
             fits = cell.type == SQLITE_NULL ||
                    (exact && (cell.bytes.size() <= kunden::maxLength(column) ||
@@ -118,9 +108,9 @@ struct RowCheck
             break;
         }
         if (!exact)
-            kept |= quint16(1u << column);
+            kept |= kunden::flagOf(column);
         if (!fits)
-            misfits |= quint16(1u << column);
+            misfits |= kunden::flagOf(column);
     }
 };
 
@@ -165,180 +155,129 @@ void addDetail(LoadDetail* detail, qint32 id, const RowCheck& check,
         detail->stored.insert(id, std::move(*stored));
 }
 
-bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, LoadDetail* detail)
+// A row of the whole table, read with every column in column order.
+class RowRead
 {
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = sqlrow::selectAllSql().toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = {sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))};
-        return false;
-    }
-    TextArena arena;
-    TextPool anrede(arena), vorname(arena), nachname(arena), bemerkung(arena);
+public:
+    RowRead(sqlite3_stmt* stmt, TableTexts& texts) : m_stmt(stmt), m_texts(texts) {}
+
     // Each value is fetched once (every fetch takes the connection's lock)
     // and looked at before any conversion, which would change what the
     // engine reports of it.
-    Cell cells[kunden::FieldCount];
-    auto textOf = [stmt, &cells, &arena](int column, TextPool* pool) {
-        const Cell& cell = cells[column];
-        if (cell.type == SQLITE_NULL)
-            return QString();
-        if (cell.type == SQLITE_TEXT)
-            return pool ? pool->text(cell.bytes.data(), int(cell.bytes.size()))
-                        : arena.text(cell.bytes.data(), int(cell.bytes.size()));
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
-    };
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    RowCheck fetch()
+    {
         RowCheck check;
         for (int column = 0; column < kunden::FieldCount; ++column) {
-            Cell& cell = cells[column];
-            cell.type = sqlite3_column_type(stmt, column);
+            Cell& cell = m_cells[column];
+            cell.type = sqlite3_column_type(m_stmt, column);
             cell.integer = 0;
             cell.bytes = QByteArrayView();
             if (cell.type == SQLITE_INTEGER) {
-                cell.integer = sqlite3_column_int64(stmt, column);
+                cell.integer = sqlite3_column_int64(m_stmt, column);
             } else if (cell.type == SQLITE_TEXT) {
-                cell.bytes =
-                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column));
+                cell.bytes = QByteArrayView(
+                    reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                    sqlite3_column_bytes(m_stmt, column));
             }
             check.check(column, cell);
         }
-        if (cells[kunden::ID].type != SQLITE_INTEGER) {
-            sqlite3_finalize(stmt);
-            error = {ConversionError, messages::text::idNotInteger()};
-            return false;
-        }
+        return check;
+    }
+
+    // The stored values of the kept columns, none when there are none.
+    std::optional<StoredValues> stored(kunden::Columns kept) const
+    {
         std::optional<StoredValues> stored;
-        if (check.kept) {
+        if (kept) {
             stored.emplace();
             for (int column = 0; column < kunden::FieldCount; ++column) {
-                if ((check.kept >> column) & 1u)
-                    keepDirect(stmt, column, cells[column].type, *stored);
+                if (kunden::contains(kept, column))
+                    keepDirect(m_stmt, column, m_cells[column].type, *stored);
             }
         }
+        return stored;
+    }
 
-        const qint64 id = cells[kunden::ID].integer;
-        const qint64 von = cells[kunden::Von].type == SQLITE_INTEGER
-                               ? cells[kunden::Von].integer
-                               : sqlite3_column_int64(stmt, kunden::Von);
-        QString fault;
-        if (id < 1 || id > std::numeric_limits<qint32>::max())
-            fault = QStringLiteral("Die Spalte ID enthält den Wert %1 außerhalb von 1 bis %2.")
-                        .arg(id)
-                        .arg(std::numeric_limits<qint32>::max());
-        else if (!rows.isEmpty() && id <= rows.constLast().ID)
-            fault = QStringLiteral("Die Spalte ID enthält den Wert %1 mehrfach.").arg(id);
-        else if (von < std::numeric_limits<qint32>::min() ||
-                 von > std::numeric_limits<qint32>::max())
-            fault = QStringLiteral("Die Spalte Von enthält den Wert %1, der keine ID sein kann.")
-                        .arg(von);
-        if (!fault.isEmpty()) {
-            sqlite3_finalize(stmt);
-            error = {ConversionError, fault};
-            return false;
-        }
+    // The record of the row, its ID and Von as checked. The other values
+    // as the engine's own conversions read them: an integer cut to 32 bits,
+    // a text by its leading number.
+    Kundensatz record(qint32 id, qint32 von)
+    {
         Kundensatz k;
-        k.ID = qint32(id);
-        // As the engine's own conversions read them: an integer cut to 32
-        // bits, a text by its leading number.
-        k.Active = cells[kunden::Active].type == SQLITE_INTEGER
-                       ? int(cells[kunden::Active].integer) != 0
-                       : sqlite3_column_int(stmt, kunden::Active) != 0;
-        k.Anrede = textOf(kunden::Anrede, &anrede);
-        k.Vorname = textOf(kunden::Vorname, &vorname);
-        k.Nachname = textOf(kunden::Nachname, &nachname);
-        k.KundenNummer = textOf(kunden::KundenNummer, nullptr);
-        k.Preis = cells[kunden::Preis].type == SQLITE_INTEGER
-                      ? double(cells[kunden::Preis].integer)
-                      : sqlite3_column_double(stmt, kunden::Preis);
-        k.Bemerkung = textOf(kunden::Bemerkung, &bemerkung);
-        const Cell& am = cells[kunden::Am];
-        if (am.type == SQLITE_TEXT)
-            k.Am = isoDate(am.bytes.data(), int(am.bytes.size()));
-        else if (am.type != SQLITE_NULL)
-            k.Am = isoDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, kunden::Am)),
-                           sqlite3_column_bytes(stmt, kunden::Am));
-        k.Von = qint32(von);
-        addDetail(detail, k.ID, check, std::move(stored));
-        rows.append(std::move(k));
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        error = {sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))};
-        return false;
-    }
-    return true;
-}
-
-bool loadThroughQt(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
-                   LoadDetail* detail)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sqlrow::selectAllSql())) {
-        error = {q.lastError().nativeErrorCode().toInt(), q.lastError().text()};
-        return false;
-    }
-    while (q.next()) {
-        Kundensatz k;
-        bool ok = false;
-        k.ID = q.value(0).toInt(&ok);
-        if (!ok) {
-            error = {ConversionError, messages::text::idNotInteger()};
-            return false;
-        }
-        RowCheck check;
-        std::array<QVariant, kunden::FieldCount> raw;
         for (int column = 0; column < kunden::FieldCount; ++column) {
-            raw[size_t(column)] = q.value(column);
-            const QVariant& v = raw[size_t(column)];
-            Cell cell;
-            QByteArray text;
-            if (v.isNull()) {
-                cell.type = SQLITE_NULL;
-            } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-                cell.type = SQLITE_INTEGER;
-                cell.integer = v.toLongLong();
-            } else if (v.typeId() == QMetaType::Double) {
-                cell.type = SQLITE_FLOAT;
-            } else if (v.typeId() == QMetaType::QByteArray) {
-                cell.type = SQLITE_BLOB;
-            } else {
-                cell.type = SQLITE_TEXT;
-                text = v.toString().toUtf8();
-                cell.bytes = text;
+            const Cell& cell = m_cells[column];
+            switch (kunden::column(column).kind) {
+            case kunden::Kind::Key:
+                kunden::fieldOf<qint32>(k, column) = id;
+                break;
+            case kunden::Kind::Reference:
+                kunden::fieldOf<qint32>(k, column) = von;
+                break;
+            case kunden::Kind::Flag:
+                kunden::fieldOf<bool>(k, column) = cell.type == SQLITE_INTEGER
+                                                       ? int(cell.integer) != 0
+                                                       : sqlite3_column_int(m_stmt, column) != 0;
+                break;
+            case kunden::Kind::Text:
+                kunden::fieldOf<QString>(k, column) = text(column);
+                break;
+            case kunden::Kind::Number:
+                kunden::fieldOf<double>(k, column) = cell.type == SQLITE_INTEGER
+                                                         ? double(cell.integer)
+                                                         : sqlite3_column_double(m_stmt, column);
+                break;
+            case kunden::Kind::Date:
+                if (cell.type == SQLITE_TEXT)
+                    kunden::fieldOf<QDate>(k, column) =
+                        isoDate(cell.bytes.data(), int(cell.bytes.size()));
+                else if (cell.type != SQLITE_NULL)
+                    kunden::fieldOf<QDate>(k, column) =
+                        isoDate(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                                sqlite3_column_bytes(m_stmt, column));
+                break;
             }
-            check.check(column, cell);
         }
-        std::optional<StoredValues> stored;
-        if (check.kept) {
-            stored.emplace();
-            for (int column = 0; column < kunden::FieldCount; ++column) {
-                if ((check.kept >> column) & 1u)
-                    stored->set(column, raw[size_t(column)].isNull()
-                                            ? QVariant(QMetaType::fromType<QString>())
-                                            : raw[size_t(column)]);
-            }
-        }
-        k.Active = q.value(1).toInt() != 0;
-        k.Anrede = q.value(2).toString();
-        k.Vorname = q.value(3).toString();
-        k.Nachname = q.value(4).toString();
-        k.KundenNummer = q.value(5).toString();
-        k.Preis = q.value(6).toDouble();
-        k.Bemerkung = q.value(7).toString();
-        const QVariant am = q.value(8);
-        if (!am.isNull())
-            k.Am = QDate::fromString(am.toString().left(10), Qt::ISODate);
-        k.Von = q.value(9).toInt();
-        addDetail(detail, k.ID, check, std::move(stored));
-        rows.append(std::move(k));
+        return k;
     }
-    if (q.lastError().isValid()) {
-        error = {q.lastError().nativeErrorCode().toInt(), q.lastError().text()};
+
+private:
+    QString text(int column) const
+    {
+        const Cell& cell = m_cells[column];
+        if (cell.type == SQLITE_NULL)
+            return QString();
+        if (cell.type == SQLITE_TEXT)
+            return m_texts.text(column, cell.bytes.data(), int(cell.bytes.size()));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    }
+
+    sqlite3_stmt* m_stmt;
+    TableTexts& m_texts;
+    Cell m_cells[kunden::FieldCount];
+};
+
+bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, LoadDetail* detail)
+{
+    TableReader reader(handle, kunden::AllColumns);
+    // Room for every row at once: a large table is read without regrowing.
+    if (!reader.failed()) {
+        const qint64 count = reader.rowCount();
+        if (count >= 0)
+            rows.reserve(tableRoom(count));
+    }
+    TableTexts texts;
+    RowRead row(reader.statement(), texts);
+    while (reader.next()) {
+        const RowCheck check = row.fetch();
+        if (!reader.checkKeys())
+            break;
+        std::optional<StoredValues> stored = row.stored(check.kept);
+        addDetail(detail, reader.id(), check, std::move(stored));
+        rows.append(row.record(reader.id(), reader.von()));
+    }
+    if (reader.failed()) {
+        error = reader.error();
         return false;
     }
     return true;
@@ -351,21 +290,18 @@ qsizetype tableRoom(qint64 rows)
     return qsizetype(rows + rows / 64 + 16);
 }
 
+TableTexts::TableTexts()
+{
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (kunden::column(column).repeats)
+            m_pools[size_t(column)].emplace(m_arena);
+    }
+}
+
 bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
              LoadDetail* detail)
 {
-    // Room for every row at once: a large table is read without regrowing.
-    {
-        QSqlQuery count(db);
-        if (count.exec(QStringLiteral("SELECT count(*) FROM Kunden")) && count.next())
-            rows.reserve(tableRoom(count.value(0).toLongLong()));
-    }
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
-            return loadDirect(h, rows, error, detail);
-    }
-    return loadThroughQt(db, rows, error, detail);
+    return loadDirect(sqlite::handleOf(db), rows, error, detail);
 }
 
 } // namespace store

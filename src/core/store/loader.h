@@ -4,9 +4,13 @@
 #include "core/store/kundensatz.h"
 #include "core/store/recordset.h"
 #include "core/store/storedvalues.h"
+#include "core/store/textpool.h"
 
 #include <QSqlDatabase>
 #include <QVector>
+
+#include <array>
+#include <optional>
 
 namespace store {
 
@@ -18,10 +22,31 @@ inline constexpr int ConversionError = 3421;
 // memory. Room that is not used takes no memory.
 qsizetype tableRoom(qint64 rows);
 
-// Reads every row of Kunden in ascending ID. Goes to the engine directly for
-// speed where the connection allows it; repeated short texts (salutations,
-// names) share one copy. Values are converted to the record's types as they
-// always were; detail, when given, receives what the conversion bent.
+// The texts of a table being read whole: a column whose texts repeat
+// (salutations, names) shares one copy of each, and every text lies in large
+// blocks rather than in an allocation of its own.
+class TableTexts
+{
+public:
+    TableTexts();
+    TableTexts(const TableTexts&) = delete;
+    TableTexts& operator=(const TableTexts&) = delete;
+
+    // The text of a column from its UTF-8 bytes.
+    QString text(int column, const char* data, int size)
+    {
+        std::optional<TextPool>& pool = m_pools[size_t(column)];
+        return pool ? pool->text(data, size) : m_arena.text(data, size);
+    }
+
+private:
+    TextArena m_arena; // before the pools: they decode into it
+    std::array<std::optional<TextPool>, kunden::FieldCount> m_pools;
+};
+
+// Reads every row of Kunden in ascending ID, through the engine directly for
+// speed; repeated short texts (salutations, names) share one copy. Values are converted to the
+// record's types as they always were; detail, when given, receives what the conversion bent.
 bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
              LoadDetail* detail = nullptr);
 

@@ -552,14 +552,15 @@ bool Recordset::Update()
     } else if (m_setFields == 0) {
         // Nothing to write, so nothing to compare: the row must still be
         // there, its fields as the others wrote them.
-        if (!settle(m_backend->stillHeld(m_kept.held(0), error), error))
+        if (!settle(m_backend->stillHeld(m_kept.held(kunden::Columns()), error), error))
             return false;
         followFileRow(edited);
         return true;
     } else {
         // Compared only where written: the others' changes to the other
         // fields stay.
-        outcome = m_backend->update(m_kept.held(m_setFields), k, m_setFields, error);
+        outcome = m_backend->update(m_kept.held(kunden::Columns::fromInt(m_setFields)), k,
+                                    kunden::Columns::fromInt(m_setFields), error);
         if (outcome == Outcome::ChangedMeanwhile) {
             m_outcome = outcome;
             return refuseChanged(m_kept, m_setFields);

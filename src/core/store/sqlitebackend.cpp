@@ -22,7 +22,7 @@ QString heldCondition(const HeldRow& held, QVariantList& values)
     QString condition = QStringLiteral("ID = ?");
     values.append(held.record.ID);
     for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (column == kunden::ID || !((held.columns >> column) & 1u))
+        if (column == kunden::ID || !kunden::contains(held.columns, column))
             continue;
         condition += QStringLiteral(" AND ") + kunden::columnName(column);
         if (held.stored && held.stored->has(column)) {
@@ -135,17 +135,17 @@ Outcome SqliteBackend::insert(Kundensatz& record, EngineError& error)
     return write(sqlrow::insertSql(), sqlrow::values(record), Rows::Any, error);
 }
 
-Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, quint16 columns,
+Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
                               EngineError& error)
 {
-    if ((columns & AllColumns) == 0)
+    if (!(columns & AllColumns))
         return stillHeld(held, error);
     // Only the given columns: every other column keeps its bytes.
     const QVariantList all = sqlrow::values(changed);
     QVariantList values;
     QString sql = QStringLiteral("UPDATE Kunden SET ");
     for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (!((columns >> column) & 1u))
+        if (!kunden::contains(columns, column))
             continue;
         if (!values.isEmpty())
             sql += QStringLiteral(", ");

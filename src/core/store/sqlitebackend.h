@@ -29,7 +29,7 @@ public:
     bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error) override;
 
     Outcome insert(Kundensatz& record, EngineError& error) override;
-    Outcome update(const HeldRow& held, Kundensatz& changed, quint16 columns,
+    Outcome update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
                    EngineError& error) override;
     Outcome stillHeld(const HeldRow& held, EngineError& error) override;
     Outcome remove(const HeldRow& held, EngineError& error) override;

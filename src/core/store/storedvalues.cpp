@@ -5,11 +5,11 @@
 
 namespace store {
 
-void Misfits::add(qint32 id, quint16 columns)
+void Misfits::add(qint32 id, kunden::Columns columns)
 {
-    if (columns == 0)
+    if (!columns)
         return;
-    values += qPopulationCount(columns);
+    values += qPopulationCount(columns.toInt());
     ++rows;
     if (first.size() < Listed)
         first.append({id, columns});
@@ -23,7 +23,7 @@ QString misfitReport(const QString& file, const Misfits& misfits)
     for (const auto& [id, columns] : misfits.first) {
         QStringList names;
         for (int column = 0; column < kunden::FieldCount; ++column) {
-            if ((columns >> column) & 1u)
+            if (kunden::contains(columns, column))
                 names << kunden::columnName(column);
         }
         listed << QStringLiteral("ID %1 (%2)").arg(id).arg(names.join(QStringLiteral(", ")));

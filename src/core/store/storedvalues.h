@@ -14,30 +14,30 @@ namespace store {
 
 // The values of one row that its record cannot give back as the file holds
 // them (a Preis '12,5' that the record holds as 12, an Am that is no date):
-// for each column whose bit is set, the stored value itself, a null QVariant
+// for each column of the set, the stored value itself, a null QVariant
 // for NULL. Compares and shows them as they are; a column written since is
 // dropped.
 struct StoredValues
 {
-    quint16 columns = 0;
+    kunden::Columns columns;
     // Texts whose bytes are no valid UTF-8, held as QByteArray: they compare
     // as texts, not as blobs.
-    quint16 textBytes = 0;
+    kunden::Columns textBytes;
     std::array<QVariant, kunden::FieldCount> values;
 
-    bool has(int column) const { return (columns >> column) & 1u; }
-    bool isTextBytes(int column) const { return (textBytes >> column) & 1u; }
+    bool has(int column) const { return kunden::contains(columns, column); }
+    bool isTextBytes(int column) const { return kunden::contains(textBytes, column); }
     void set(int column, const QVariant& value, bool asTextBytes = false)
     {
-        columns |= quint16(1u << column);
+        columns |= kunden::flagOf(column);
         if (asTextBytes)
-            textBytes |= quint16(1u << column);
+            textBytes |= kunden::flagOf(column);
         values[size_t(column)] = value;
     }
     void drop(int column)
     {
-        columns &= quint16(~(1u << column));
-        textBytes &= quint16(~(1u << column));
+        columns &= ~kunden::flagOf(column);
+        textBytes &= ~kunden::flagOf(column);
         values[size_t(column)] = QVariant();
     }
 };
@@ -54,11 +54,11 @@ struct Misfits
 
     qint64 values = 0;
     qint64 rows = 0;
-    // The first rows that hold any, with a bit for each such column.
-    QVector<std::pair<qint32, quint16>> first;
+    // The first rows that hold any, with the columns that hold them.
+    QVector<std::pair<qint32, kunden::Columns>> first;
 
     bool isEmpty() const { return values == 0; }
-    void add(qint32 id, quint16 columns);
+    void add(qint32 id, kunden::Columns columns);
 };
 
 // The message that lists the misfits of the file once at start-up; empty
