@@ -4,6 +4,7 @@
 #include "core/numbers/numbertext.h"
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
+#include "core/store/keycheck.h"
 #include "core/store/recordset.h"
 #include "core/store/textpool.h"
 
@@ -33,6 +34,8 @@ private slots:
     void arenaTextsAreOrdinaryStrings_data();
     void arenaTextsAreOrdinaryStrings();
     void arenaTextsOwnTheirBlock();
+    void keysOfARow_data();
+    void keysOfARow();
 
     void emptyTableCountsZeroSilently();
     void getAnzahlLeavesCursorOnFirstRecord();
@@ -185,6 +188,50 @@ void TestStore::arenaTextsOwnTheirBlock()
     third.append(QStringLiteral(" Dorn")); // may now grow in its block
     QCOMPARE(third, QStringLiteral("Carla Dorn"));
     QCOMPARE(third.utf16()[third.size()], ushort(0));
+}
+
+// The one check of a row's ID and Von that the file's load, the report load
+// and the server's rows share; its texts are what refuses a table.
+void TestStore::keysOfARow_data()
+{
+    QTest::addColumn<bool>("idWhole");
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<qint64>("von");
+    QTest::addColumn<qint64>("previous");
+    QTest::addColumn<QString>("fault");
+    const qint64 highest = 2147483647;
+    QTest::newRow("the first row") << true << qint64(1) << qint64(0) << qint64(0) << QString();
+    QTest::newRow("the widest keys") << true << highest << -highest - 1 << highest - 1 << QString();
+    QTest::newRow("an ID that is no whole number") << false << qint64(0) << qint64(0) << qint64(0)
+                                                   << "Die Spalte ID enthält keine ganze Zahl.";
+    QTest::newRow("ID 0") << true << qint64(0) << qint64(0) << qint64(0)
+                          << "Die Spalte ID enthält den Wert 0 außerhalb von 1 bis 2147483647.";
+    QTest::newRow("an ID beyond 32 bits")
+        << true << highest + 1 << qint64(0) << qint64(0)
+        << "Die Spalte ID enthält den Wert 2147483648 außerhalb von 1 bis 2147483647.";
+    QTest::newRow("the ID of the row before") << true << qint64(5) << qint64(0) << qint64(5)
+                                              << "Die Spalte ID enthält den Wert 5 mehrfach.";
+    QTest::newRow("an ID below the row before") << true << qint64(4) << qint64(0) << qint64(5)
+                                                << "Die Spalte ID enthält den Wert 4 mehrfach.";
+    QTest::newRow("a Von beyond 32 bits")
+        << true << qint64(1) << highest + 1 << qint64(0)
+        << "Die Spalte Von enthält den Wert 2147483648, der keine ID sein kann.";
+    QTest::newRow("a Von below 32 bits")
+        << true << qint64(1) << -highest - 2 << qint64(0)
+        << "Die Spalte Von enthält den Wert -2147483649, der keine ID sein kann.";
+    QTest::newRow("a bad ID before a bad Von")
+        << true << qint64(0) << highest + 1 << qint64(0)
+        << "Die Spalte ID enthält den Wert 0 außerhalb von 1 bis 2147483647.";
+}
+
+void TestStore::keysOfARow()
+{
+    QFETCH(bool, idWhole);
+    QFETCH(qint64, id);
+    QFETCH(qint64, von);
+    QFETCH(qint64, previous);
+    QFETCH(QString, fault);
+    QCOMPARE(store::keyFault(idWhole, id, von, previous), fault);
 }
 
 void TestStore::emptyTableCountsZeroSilently()
