@@ -2,30 +2,12 @@
 
 #include <QStringList>
 
-#include <array>
 #include <type_traits>
 
 namespace kunden {
 namespace {
 
-constexpr std::array<ColumnSpec, FieldCount> columns{{
-    {"ID", Kind::Key, 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)",
-     "integer PRIMARY KEY CHECK (ID >= 1)", &Kundensatz::ID, false},
-    {"Active", Kind::Flag, 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))",
-     "integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))", &Kundensatz::Active, false},
-    {"Anrede", Kind::Text, 10, "TEXT", "text", &Kundensatz::Anrede, true},
-    {"Vorname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Vorname, true},
-    {"Nachname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Nachname, true},
-    {"KundenNummer", Kind::Text, 20, "TEXT", "text", &Kundensatz::KundenNummer, false},
-    {"Preis", Kind::Number, 0,
-     "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))",
-     "double precision NOT NULL DEFAULT 0", &Kundensatz::Preis, false},
-    {"Bemerkung", Kind::Text, 40, "TEXT", "text", &Kundensatz::Bemerkung, true},
-    {"Am", Kind::Date, 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))", "date", &Kundensatz::Am,
-     false},
-    {"Von", Kind::Reference, 0, "INTEGER NOT NULL DEFAULT 0", "integer NOT NULL DEFAULT 0",
-     &Kundensatz::Von, false},
-}};
+using detail::columns;
 
 bool valid(int c)
 {
@@ -46,12 +28,6 @@ QString definition(int c, const char* sql, const char* lengthFunction)
 
 } // namespace
 
-const ColumnSpec& column(int column)
-{
-    Q_ASSERT(valid(column));
-    return columns[size_t(column)];
-}
-
 QString columnName(int column)
 {
     if (!valid(column))
@@ -66,13 +42,6 @@ int columnOf(const QString& name)
             return i;
     }
     return -1;
-}
-
-int maxLength(int column)
-{
-    if (!valid(column))
-        return 0;
-    return columns[column].maxLength;
 }
 
 QString columnNames(QStringView separator, QStringView suffix)

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <array>
 #include <variant>
 
 // One row of the table Kunden. Column positions 0 to 9 follow the member order.
@@ -99,8 +100,36 @@ struct ColumnSpec
     bool repeats;
 };
 
-// The column of a position (0 to FieldCount - 1).
-const ColumnSpec& column(int column);
+namespace detail {
+
+inline constexpr std::array<ColumnSpec, FieldCount> columns{{
+    {"ID", Kind::Key, 0, "INTEGER PRIMARY KEY CHECK (ID >= 1)",
+     "integer PRIMARY KEY CHECK (ID >= 1)", &Kundensatz::ID, false},
+    {"Active", Kind::Flag, 0, "INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))",
+     "integer NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))", &Kundensatz::Active, false},
+    {"Anrede", Kind::Text, 10, "TEXT", "text", &Kundensatz::Anrede, true},
+    {"Vorname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Vorname, true},
+    {"Nachname", Kind::Text, 20, "TEXT", "text", &Kundensatz::Nachname, true},
+    {"KundenNummer", Kind::Text, 20, "TEXT", "text", &Kundensatz::KundenNummer, false},
+    {"Preis", Kind::Number, 0,
+     "REAL NOT NULL DEFAULT 0 CHECK (typeof(Preis) IN ('integer', 'real'))",
+     "double precision NOT NULL DEFAULT 0", &Kundensatz::Preis, false},
+    {"Bemerkung", Kind::Text, 40, "TEXT", "text", &Kundensatz::Bemerkung, true},
+    {"Am", Kind::Date, 0, "TEXT CHECK (Am IS NULL OR Am IS date(Am))", "date", &Kundensatz::Am,
+     false},
+    {"Von", Kind::Reference, 0, "INTEGER NOT NULL DEFAULT 0", "integer NOT NULL DEFAULT 0",
+     &Kundensatz::Von, false},
+}};
+
+} // namespace detail
+
+// The column of a position (0 to FieldCount - 1). In the header, so that
+// the readers' loops over a million rows look it up without a call.
+constexpr const ColumnSpec& column(int c)
+{
+    Q_ASSERT(c >= 0 && c < FieldCount);
+    return detail::columns[size_t(c)];
+}
 
 // The field of a column in a record, as the type the column's kind holds it
 // in (qint32 for Key and Reference, bool for Flag, QString for Text, double
@@ -119,7 +148,10 @@ QString columnName(int column);
 // The position of a column name, matched without regard to case; -1 if none.
 int columnOf(const QString& name);
 // The longest text a text column holds, 0 for columns that are not texts.
-int maxLength(int column);
+constexpr int maxLength(int c)
+{
+    return c >= 0 && c < FieldCount ? detail::columns[size_t(c)].maxLength : 0;
+}
 // Every column name in position order, each followed by suffix, joined by
 // separator: columnNames(u", ") for SQL, columnNames(u";") for a CSV header,
 // columnNames(u", ", u" = ?") for an UPDATE.
