@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -193,12 +192,8 @@ QString overviewReport(const QVector<Kundensatz>& records, const RecruitIndex& i
             });
         }
     };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(pieceCount, concurrency::workerThreads(4)); ++t)
-        helpers.emplace_back(write);
-    write();
-    for (std::thread& helper : helpers)
-        helper.join();
+    const int threads = std::min(pieceCount, concurrency::workerThreads(4));
+    concurrency::runShared(threads, write);
 
     qsizetype size = 200;
     for (const EntryPiece& piece : pieces)
@@ -217,7 +212,7 @@ QString overviewReport(const QVector<Kundensatz>& records, const RecruitIndex& i
 #ifdef __GLIBC__
     // The pieces were made by the helpers in memory pools of their own,
     // which keep what is freed unless told to hand it back.
-    if (!helpers.empty())
+    if (threads > 1)
         malloc_trim(0);
 #endif
     return text;
