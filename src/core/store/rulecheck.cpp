@@ -2,8 +2,8 @@
 
 #include "core/concurrency/workers.h"
 #include "core/store/enginetext.h"
+#include "core/store/sqlite.h"
 
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -79,61 +79,63 @@ struct Part
     QString errorText;
 };
 
+// The range of a table's rowids.
+struct Bounds
+{
+    qint64 low = 0;
+    qint64 high = 0;
+};
+
 } // namespace
 
 struct RuleCheck::Work
 {
-    QByteArray path;
+    QString path;
     int busyMs = 0;
     QStringList tables;
     std::vector<Part> parts;
     std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
+    concurrency::Workers workers;
     RuleFindings findings;
     bool notApart = false;
     bool done = false;
 
-    // In a thread: takes parts until none is left. Everything a part holds
-    // is the thread's own until the join.
+    // On a worker: takes parts until none is left. Everything a part holds
+    // is the worker's own until the wait.
     void readParts()
     {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db, busyMs);
+        sqlite::Connection c(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        bool open = c.isOpen();
+        if (open) {
+            sqlite3_busy_timeout(c.handle(), busyMs);
             // A part is read from one end to the other, each page once: a
             // small cache does, and leaves little behind in the thread's
             // memory pool.
-            sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
-            // One read transaction for all the parts this thread reads.
-            rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            c.exec("PRAGMA cache_size = -256");
+            // One read transaction for all the parts this worker reads.
+            open = c.exec("BEGIN");
         }
         for (size_t i = next++; i < parts.size(); i = next++) {
             Part& part = parts[i];
-            if (rc != SQLITE_OK) {
-                part.errorCode = sqlite3_extended_errcode(db);
-                part.errorText = QString::fromUtf8(sqlite3_errmsg(db));
+            if (!open) {
+                part.errorCode = sqlite3_extended_errcode(c.handle());
+                part.errorText = QString::fromUtf8(sqlite3_errmsg(c.handle()));
                 continue;
             }
-            sqlite3_stmt* stmt = nullptr;
-            int step = sqlite3_prepare_v2(db, part.sql.constData(), -1, &stmt, nullptr);
-            if (step == SQLITE_OK && part.ranged) {
-                sqlite3_bind_int64(stmt, 1, part.from);
-                sqlite3_bind_int64(stmt, 2, part.to);
+            sqlite::Statement stmt(c.handle(), part.sql);
+            if (stmt.isValid() && part.ranged) {
+                stmt.bind(1, part.from);
+                stmt.bind(2, part.to);
             }
-            if (step == SQLITE_OK)
-                step = sqlite3_step(stmt);
+            const int step = stmt.isValid() ? stmt.step() : SQLITE_ERROR;
             if (step == SQLITE_ROW) {
                 part.broken = true;
             } else if (step != SQLITE_DONE) {
-                part.errorCode = sqlite3_extended_errcode(db);
-                part.errorText = QString::fromUtf8(sqlite3_errmsg(db));
+                part.errorCode = sqlite3_extended_errcode(c.handle());
+                part.errorText = QString::fromUtf8(sqlite3_errmsg(c.handle()));
             }
-            sqlite3_finalize(stmt);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        c.exec("COMMIT");
     }
 
     // Reads the tables with rules and the range of their rowids on the
@@ -141,6 +143,16 @@ struct RuleCheck::Work
     bool plan(const QSqlDatabase& db, const RuleCheckParts& sizes);
     bool planTable(const QSqlDatabase& db, const QString& name, const QStringList& rules,
                    const RuleCheckParts& sizes);
+    // The range of the table's rowids: false after setting a lock that kept
+    // it from them; *bounds empty when the table has no rows or cannot be
+    // read by its rowids.
+    bool readBounds(const QSqlDatabase& db, const QString& table, const QString& rowid,
+                    std::optional<Bounds>* bounds, bool* empty);
+    // Whether the engine takes the rules as a query; false, with notApart
+    // set or the lock that kept it from them, when not.
+    bool takesRules(const QSqlDatabase& db, const QString& sql);
+    void addParts(int table, const QByteArray& sql, const std::optional<Bounds>& bounds,
+                  const RuleCheckParts& sizes);
     void failed(const QSqlError& error)
     {
         findings.errorCode = error.nativeErrorCode().toInt();
@@ -178,100 +190,134 @@ bool RuleCheck::Work::plan(const QSqlDatabase& db, const RuleCheckParts& sizes)
     return true;
 }
 
-bool RuleCheck::Work::planTable(const QSqlDatabase& db, const QString& name,
-                                const QStringList& rules, const RuleCheckParts& sizes)
-{
-    const QString table = quotedName(name);
-    QStringList columns;
-    {
-        QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-            failed(info.lastError());
-            return false;
-        }
-        while (info.next())
-            columns << info.value(1).toString().toLower();
-    }
-    // A name of the rowid that no column of the table takes.
-    QString rowid;
-    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
-        if (!columns.contains(QLatin1String(candidate))) {
-            rowid = QLatin1String(candidate);
-            break;
-        }
-    }
-    QStringList broken;
-    for (const QString& rule : rules)
-        broken << QStringLiteral("NOT (%1)").arg(rule);
-    const QString breach = broken.join(QStringLiteral(" OR "));
+namespace {
 
-    qint64 low = 0, high = 0;
-    bool ranged = false;
-    if (!rowid.isEmpty()) {
-        QSqlQuery bounds(db);
-        bounds.setForwardOnly(true);
-        // A table without rowids has no such column: it is read whole.
-        // Each bound in a query of its own, which the engine answers from the
-        // ends of the table; both in one would read every row.
-        if (bounds.exec(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
-                            .arg(rowid, table)) &&
-            bounds.next()) {
-            if (bounds.value(0).isNull())
-                return true; // no rows
-            low = bounds.value(0).toLongLong();
-            high = bounds.value(1).toLongLong();
-            ranged = true;
-        } else if (isLockError(bounds.lastError().nativeErrorCode().toInt())) {
-            failed(bounds.lastError());
-            return false;
-        }
+// The table's column names in lower case, or the error that kept them back.
+bool columnsOf(const QSqlDatabase& db, const QString& table, QStringList* columns, QSqlError* error)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        *error = info.lastError();
+        return false;
     }
-    const QString sql =
-        ranged ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 BETWEEN ?1 AND ?2 AND (%3) LIMIT 1")
-                     .arg(table, rowid, breach)
-               : QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, breach);
-    // The rules as a query: what the engine would not take here, its own
-    // check must test.
-    {
-        QSqlQuery probe(db);
-        if (!probe.prepare(sql)) {
-            if (isLockError(probe.lastError().nativeErrorCode().toInt())) {
-                failed(probe.lastError());
-                return false;
-            }
-            notApart = true;
-            return false;
-        }
+    while (info.next())
+        *columns << info.value(1).toString().toLower();
+    return true;
+}
+
+// A name of the rowid that no column of the table takes; empty when each is.
+QString freeRowidName(const QStringList& columns)
+{
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        if (!columns.contains(QLatin1String(candidate)))
+            return QLatin1String(candidate);
     }
-    const int index = int(tables.size());
-    tables << name;
-    const QByteArray text = sql.toUtf8();
+    return QString();
+}
+
+} // namespace
+
+bool RuleCheck::Work::readBounds(const QSqlDatabase& db, const QString& table, const QString& rowid,
+                                 std::optional<Bounds>* bounds, bool* empty)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Each bound in a query of its own, which the engine answers from the
+    // ends of the table; both in one would read every row.
+    if (q.exec(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                   .arg(rowid, table)) &&
+        q.next()) {
+        if (q.value(0).isNull()) {
+            *empty = true;
+            return true;
+        }
+        *bounds = Bounds{q.value(0).toLongLong(), q.value(1).toLongLong()};
+    } else if (isLockError(q.lastError().nativeErrorCode().toInt())) {
+        failed(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool RuleCheck::Work::takesRules(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery probe(db);
+    if (probe.prepare(sql))
+        return true;
+    if (isLockError(probe.lastError().nativeErrorCode().toInt()))
+        failed(probe.lastError());
+    else
+        notApart = true;
+    return false;
+}
+
+void RuleCheck::Work::addParts(int table, const QByteArray& sql,
+                               const std::optional<Bounds>& bounds, const RuleCheckParts& sizes)
+{
     const auto addPart = [&](qint64 from, qint64 to) {
         Part part;
-        part.table = index;
-        part.sql = text;
-        part.ranged = ranged;
+        part.table = table;
+        part.sql = sql;
+        part.ranged = bounds.has_value();
         part.from = from;
         part.to = to;
         parts.push_back(std::move(part));
     };
-    if (!ranged) {
+    if (!bounds) {
         addPart(0, 0);
-        return true;
+        return;
     }
     // Cut [low, high] into pieces of about rowsPerPart rowids; the first and
     // the last piece are open towards their ends.
-    const quint64 span = quint64(high) - quint64(low);
+    const quint64 span = quint64(bounds->high) - quint64(bounds->low);
+    const quint64 low = quint64(bounds->low);
     const quint64 per = quint64(std::max<qint64>(sizes.rowsPerPart, 1));
     constexpr quint64 MostParts = 4096;
     const quint64 count = span / per >= MostParts ? MostParts : span / per + 1;
     for (quint64 i = 0; i < count; ++i) {
         const qint64 from =
-            i == 0 ? std::numeric_limits<qint64>::min() : qint64(quint64(low) + span / count * i);
+            i == 0 ? std::numeric_limits<qint64>::min() : qint64(low + span / count * i);
         const qint64 to = i + 1 == count ? std::numeric_limits<qint64>::max()
-                                         : qint64(quint64(low) + span / count * (i + 1)) - 1;
+                                         : qint64(low + span / count * (i + 1)) - 1;
         addPart(from, to);
     }
+}
+
+bool RuleCheck::Work::planTable(const QSqlDatabase& db, const QString& name,
+                                const QStringList& rules, const RuleCheckParts& sizes)
+{
+    const QString table = quotedName(name);
+    QStringList columns;
+    if (QSqlError error; !columnsOf(db, table, &columns, &error)) {
+        failed(error);
+        return false;
+    }
+    const QString rowid = freeRowidName(columns);
+    QStringList broken;
+    for (const QString& rule : rules)
+        broken << QStringLiteral("NOT (%1)").arg(rule);
+    const QString breach = broken.join(QStringLiteral(" OR "));
+
+    // A table without rowids has no such column: it is read whole.
+    std::optional<Bounds> bounds;
+    if (!rowid.isEmpty()) {
+        bool empty = false;
+        if (!readBounds(db, table, rowid, &bounds, &empty))
+            return false;
+        if (empty)
+            return true; // no rows
+    }
+    const QString sql =
+        bounds ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 BETWEEN ?1 AND ?2 AND (%3) LIMIT 1")
+                     .arg(table, rowid, breach)
+               : QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, breach);
+    // The rules as a query: what the engine would not take here, its own
+    // check must test.
+    if (!takesRules(db, sql))
+        return false;
+    const int index = int(tables.size());
+    tables << name;
+    addParts(index, sql.toUtf8(), bounds, sizes);
     return true;
 }
 
@@ -322,7 +368,7 @@ QStringList checkRules(QStringView sql)
 RuleCheck::RuleCheck(const QSqlDatabase& db, const QString& path, int busyMs, RuleCheckParts sizes)
     : m_work(std::make_unique<Work>())
 {
-    m_work->path = QFile::encodeName(path);
+    m_work->path = path;
     m_work->busyMs = busyMs;
     if (!m_work->plan(db, sizes)) {
         m_work->parts.clear();
@@ -337,8 +383,7 @@ RuleCheck::RuleCheck(const QSqlDatabase& db, const QString& path, int busyMs, Ru
     // moment keeps new readers out until the caller's lock goes: the part
     // then reports the lock after busyMs, as a check kept out by a writer
     // always has.
-    for (int t = 0; t < threads; ++t)
-        m_work->threads.emplace_back(&Work::readParts, m_work.get());
+    m_work->workers.start(threads, [work = m_work.get()] { work->readParts(); });
 }
 
 RuleCheck::~RuleCheck()
@@ -348,7 +393,7 @@ RuleCheck::~RuleCheck()
 
 bool RuleCheck::running() const
 {
-    return !m_work->threads.empty();
+    return m_work->workers.running();
 }
 
 bool RuleCheck::apart() const
@@ -361,9 +406,7 @@ const RuleFindings& RuleCheck::result()
     Work& w = *m_work;
     if (w.done)
         return w.findings;
-    for (std::thread& t : w.threads)
-        t.join();
-    w.threads.clear();
+    w.workers.wait();
     w.done = true;
     std::vector<bool> broken(size_t(w.tables.size()), false);
     for (const Part& part : w.parts) {
