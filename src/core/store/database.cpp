@@ -1,5 +1,6 @@
 #include "core/store/database.h"
 
+#include "core/concurrency/workers.h"
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/store/busytimeout.h"
@@ -9,6 +10,7 @@
 #include "core/store/recordset.h"
 #include "core/store/rulecheck.h"
 #include "core/store/schemaversion.h"
+#include "core/store/sqlite.h"
 #include "core/store/sqlitebackend.h"
 #include "core/store/sqlrow.h"
 
@@ -21,7 +23,6 @@
 
 #include <sqlite3.h>
 
-#include <thread>
 #include <utility>
 
 namespace store {
@@ -191,6 +192,69 @@ int pragmaValue(const QSqlDatabase& db, const QString& name)
 
 } // namespace
 
+namespace {
+
+// What the engine's check of the pages found.
+struct PageCheck
+{
+    QStringList findings;
+    bool failed = false;
+    QSqlError error;
+};
+
+// PRAGMA quick_check on db; with apart, the table's rules are left out
+// while it runs, since threads of their own test them.
+PageCheck checkPages(const QSqlDatabase& db, bool apart)
+{
+    const int ignoring = apart ? pragmaValue(db, QStringLiteral("ignore_check_constraints")) : -1;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (ignoring == 0)
+        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1"));
+    PageCheck checked;
+    checked.failed = !q.exec(QStringLiteral("PRAGMA quick_check"));
+    if (!checked.failed) {
+        while (q.next())
+            checked.findings << q.value(0).toString();
+        checked.failed = q.lastError().isValid();
+    }
+    checked.error = q.lastError();
+    q.finish();
+    if (ignoring == 0)
+        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 0"));
+    return checked;
+}
+
+// The German reason for a damaged file: a file shorter than its header says,
+// else the findings, else what failed.
+QString damageText(const QString& path, const QStringList& findings, bool failed)
+{
+    QByteArray head;
+    fileops::readStart(path, 100, &head);
+    const FileHeader header = headerOf(head);
+    const qint64 size = QFileInfo(path).size();
+    const QString damaged = germanEngineText(SQLITE_CORRUPT, QString());
+    if (header.pageSize > 0 && header.pageCount > 0 && size < header.pageCount * header.pageSize)
+        return damaged + QLatin1Char(' ') +
+               QStringLiteral("Die Datei ist abgeschnitten: Sie hat %1 Bytes, ihr Kopf nennt %2 "
+                              "Seiten zu %3 Bytes.")
+                   .arg(size)
+                   .arg(header.pageCount)
+                   .arg(header.pageSize);
+    qint64 pages = header.pageCount;
+    if (pages <= 0 && header.pageSize > 0)
+        pages = (size + header.pageSize - 1) / header.pageSize;
+    const QString described = describeFindings(findings, pages);
+    if (!described.isEmpty())
+        return damaged + QLatin1Char(' ') + described;
+    return damaged + QLatin1Char(' ') +
+           (failed ? QStringLiteral("Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen "
+                                    "werden.")
+                   : QStringLiteral("Die Prüfung meldet einen Fehler."));
+}
+
+} // namespace
+
 QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
 {
     if (locked)
@@ -215,25 +279,12 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
             return couldNotRun(code,
                                sentence(germanEngineText(planned.errorCode, planned.errorText)));
     }
-    const int ignoring =
-        rules.apart() ? pragmaValue(db, QStringLiteral("ignore_check_constraints")) : -1;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (ignoring == 0)
-        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1"));
-    QStringList findings;
-    bool failed = !q.exec(QStringLiteral("PRAGMA quick_check"));
-    if (!failed) {
-        while (q.next())
-            findings << q.value(0).toString();
-        failed = q.lastError().isValid();
-    }
-    const QSqlError error = q.lastError();
-    q.finish();
-    if (ignoring == 0)
-        q.exec(QStringLiteral("PRAGMA ignore_check_constraints = 0"));
-    int code = error.nativeErrorCode().toInt() & 0xff;
-    QString reason = engineText(error); // the engine's error in German
+    PageCheck pages = checkPages(db, rules.apart());
+    QStringList& findings = pages.findings;
+    bool failed = pages.failed;
+    int code = pages.error.nativeErrorCode().toInt() & 0xff;
+    QString reason = engineText(pages.error); // the engine's error in German
+    // The two joined: the rules' findings follow the pages'.
     const RuleFindings& broken = rules.result();
     if (!failed && findings == QStringList{QStringLiteral("ok")}) {
         if (broken.errorCode != 0) {
@@ -251,28 +302,7 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
     }
     if (failed && !isDamage(code) && findings.isEmpty())
         return couldNotRun(code, reason);
-    QByteArray head;
-    fileops::readStart(path, 100, &head);
-    const FileHeader header = headerOf(head);
-    const qint64 size = QFileInfo(path).size();
-    const QString damaged = germanEngineText(SQLITE_CORRUPT, QString());
-    if (header.pageSize > 0 && header.pageCount > 0 && size < header.pageCount * header.pageSize)
-        return damaged + QLatin1Char(' ') +
-               QStringLiteral("Die Datei ist abgeschnitten: Sie hat %1 Bytes, ihr Kopf nennt %2 "
-                              "Seiten zu %3 Bytes.")
-                   .arg(size)
-                   .arg(header.pageCount)
-                   .arg(header.pageSize);
-    qint64 pages = header.pageCount;
-    if (pages <= 0 && header.pageSize > 0)
-        pages = (size + header.pageSize - 1) / header.pageSize;
-    const QString described = describeFindings(findings, pages);
-    if (!described.isEmpty())
-        return damaged + QLatin1Char(' ') + described;
-    return damaged + QLatin1Char(' ') +
-           (failed ? QStringLiteral("Das Verzeichnis der Tabellen auf Seite 1 kann nicht gelesen "
-                                    "werden.")
-                   : QStringLiteral("Die Prüfung meldet einen Fehler."));
+    return damageText(path, findings, failed);
 }
 
 namespace {
@@ -302,13 +332,19 @@ OpenResult lookAtFile(const QString& path)
     return {OpenStatus::Ok, path, QString()};
 }
 
+// The connect option that waits busyMs for other programs' locks.
 // A connection of that name to the file, waiting busyMs for other programs'
 // locks; false when the engine cannot open it (db.lastError() says why).
+QString busyOption(int busyMs)
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs);
+}
+
 bool connectTo(const QString& path, const QString& connectionName, int busyMs, QSqlDatabase& db)
 {
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    db.setConnectOptions(busyOption(busyMs));
     return db.open();
 }
 
@@ -381,10 +417,9 @@ class BackgroundCheck
 {
 public:
     explicit BackgroundCheck(const QString& path)
-        : m_thread(&BackgroundCheck::run, this, path, busyTimeoutMs())
     {
+        m_worker.start(1, [this, path, busyMs = busyTimeoutMs()] { run(path, busyMs); });
     }
-    ~BackgroundCheck() { wait(); }
     BackgroundCheck(const BackgroundCheck&) = delete;
     BackgroundCheck& operator=(const BackgroundCheck&) = delete;
 
@@ -392,38 +427,27 @@ public:
     // that the check before everything else gives.
     const OpenResult& result()
     {
-        wait();
+        m_worker.wait();
         return m_result;
     }
 
 private:
-    void wait()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    // In the thread: everything it touches is its own until the join.
+    // On the worker: everything it touches is its own until the wait.
     void run(const QString& path, int busyMs)
     {
-        const QString name = QStringLiteral("ravelon-check-%1").arg(quintptr(this));
-        {
-            QSqlDatabase db;
-            if (!connectTo(path, name, busyMs, db)) {
-                m_result = {OpenStatus::Damaged, path, engineText(db.lastError())};
-            } else {
-                bool locked = false;
-                const QString damage = checkFile(db, path, &locked);
-                if (!damage.isEmpty())
-                    m_result = {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
-            }
-            db.close();
+        ScopedDatabase db(QStringLiteral("ravelon-check"));
+        if (!db.open(path, busyOption(busyMs))) {
+            m_result = {OpenStatus::Damaged, path, engineText(db.db().lastError())};
+            return;
         }
-        QSqlDatabase::removeDatabase(name);
+        bool locked = false;
+        const QString damage = checkFile(db.db(), path, &locked);
+        if (!damage.isEmpty())
+            m_result = {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
     }
 
     OpenResult m_result;
-    std::thread m_thread; // last: it starts once the rest is made
+    concurrency::Workers m_worker; // last: it is waited for before the rest goes
 };
 
 } // namespace
@@ -433,14 +457,11 @@ OpenResult lookAtStoreFile(const QString& path)
     return lookAtFile(path);
 }
 
-OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
-{
-    const OpenResult looked = lookAtFile(path);
-    if (looked.status != OpenStatus::Ok)
-        return looked;
-    if (!connectTo(path, connectionName, busyTimeoutMs(), db))
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
+namespace {
 
+// The checks of openStoreFile on the open connection db.
+OpenResult checkOpened(QSqlDatabase& db, const QString& path)
+{
     // One read transaction for the check and the table's columns: the lock is
     // taken once, so that a program writing all the time cannot shut this
     // reader out between the two, and both see the same state.
@@ -450,15 +471,42 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     bool locked = false;
     const QString damage = checkFile(db, path, &locked);
     if (!damage.isEmpty())
-        return failed(db, connectionName, locked ? OpenStatus::Locked : OpenStatus::Damaged, path,
-                      damage);
+        return {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
     const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok)
-        return failed(db, connectionName, columns.status, path, columns.reason);
+        return columns;
     if (reading)
         db.commit();
     settleJournal(db);
     return {OpenStatus::Ok, path, QString()};
+}
+
+} // namespace
+
+OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db)
+{
+    const OpenResult looked = lookAtFile(path);
+    if (looked.status != OpenStatus::Ok)
+        return looked;
+    if (!connectTo(path, connectionName, busyTimeoutMs(), db))
+        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
+    const OpenResult checked = checkOpened(db, path);
+    if (checked.status != OpenStatus::Ok)
+        return failed(db, connectionName, checked.status, path, checked.reason);
+    return checked;
+}
+
+OpenResult openStoreFile(const QString& path, ScopedDatabase& db)
+{
+    const OpenResult looked = lookAtFile(path);
+    if (looked.status != OpenStatus::Ok)
+        return looked;
+    if (!db.open(path, busyOption(busyTimeoutMs())))
+        return {OpenStatus::Damaged, path, engineText(db.db().lastError())};
+    const OpenResult checked = checkOpened(db.db(), path);
+    if (checked.status != OpenStatus::Ok)
+        db.db().close();
+    return checked;
 }
 
 QString schemaSql()
@@ -525,12 +573,11 @@ bool createStoreFile(const QString& path, QString* error)
                                                   fileops::reasonOf(systemError));
         return false;
     }
-    const QString name = QStringLiteral("ravelon-create-%1").arg(quintptr(&path));
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
+        ScopedDatabase file(QStringLiteral("ravelon-create"));
+        QSqlDatabase& db = file.db();
+        if (file.open(path)) {
             // One transaction: the file holds the whole schema or nothing.
             QSqlQuery q(db);
             QSqlError failure;
@@ -547,13 +594,11 @@ bool createStoreFile(const QString& path, QString* error)
             if (!ok && error)
                 *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
                                                       germanEngineText(failure));
-            db.close();
         } else if (error) {
             *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
                                                   germanEngineText(db.lastError()));
         }
     }
-    QSqlDatabase::removeDatabase(name);
     if (!ok)
         QFile::remove(path);
     return ok;
@@ -563,13 +608,12 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
 {
     if (!createStoreFile(path, error))
         return false;
-    const QString name = QStringLiteral("ravelon-fill-%1").arg(quintptr(&customers));
     bool ok = false;
     QString failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
+        ScopedDatabase file(QStringLiteral("ravelon-fill"));
+        QSqlDatabase& db = file.db();
+        if (!file.open(path)) {
             failure = germanEngineText(db.lastError());
         } else {
             QSqlQuery q(db);
@@ -597,10 +641,8 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
                 if (!ok)
                     db.rollback();
             }
-            db.close();
         }
     }
-    QSqlDatabase::removeDatabase(name);
     if (!ok) {
         fileops::removeStore(path);
         if (error)

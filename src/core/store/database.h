@@ -9,6 +9,8 @@ struct Kundensatz;
 
 namespace store {
 
+class ScopedDatabase;
+
 enum class OpenStatus
 {
     Ok,
@@ -57,6 +59,8 @@ OpenResult lookAtStoreFile(const QString& path);
 // Checks and opens a store file as a connection of its own, without writing
 // anything. The connection name must be unused; on failure it is removed.
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db);
+// The same on a scoped connection, which is closed again on failure.
+OpenResult openStoreFile(const QString& path, ScopedDatabase& db);
 
 // The table of a new store.
 QString schemaSql();
