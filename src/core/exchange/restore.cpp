@@ -7,11 +7,11 @@
 #include "core/store/busytimeout.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
+#include "core/store/sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,16 +62,9 @@ QString headerProblem(const QString& copyPath)
 // The program's own check at start-up, on the copy placed beside the store.
 QString startCheckProblem(const QString& path)
 {
-    const QString name = QStringLiteral("ravelon-restore-check");
-    {
-        QSqlDatabase db;
-        const store::OpenResult r = store::openStoreFile(path, name, db);
-        if (r.status != store::OpenStatus::Ok)
-            return r.reason; // the connection is removed already
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return QString();
+    store::ScopedDatabase db(QStringLiteral("ravelon-restore-check"));
+    const store::OpenResult r = store::openStoreFile(path, db);
+    return r.status != store::OpenStatus::Ok ? r.reason : QString();
 }
 
 // A journal beside the store, which SQLite would take as the store's and
@@ -164,106 +157,147 @@ void setRestoreFault(std::function<int(RestoreStep)> f)
     fault() = std::move(f);
 }
 
-bool restoreStore(const QString& copyPath, const QString& storePath, QString* error, QString* kept)
+namespace {
+
+// The refusals of one restore, each saying that the store was left as it was.
+struct Refusals
 {
-    if (kept)
-        kept->clear();
-    const QString unchanged =
-        QStringLiteral(" Die Datei %1 wurde nicht verändert.").arg(shown(storePath));
-    const auto refuse = [&](const QString& why) {
-        *error = why + unchanged;
+    QString copyPath;
+    QString storePath;
+    QString* error;
+
+    bool refuse(const QString& why) const
+    {
+        *error = why + QStringLiteral(" Die Datei %1 wurde nicht verändert.").arg(shown(storePath));
         return false;
-    };
-    const auto unusable = [&](const QString& why) {
+    }
+    bool unusable(const QString& why) const
+    {
         return refuse(QStringLiteral("Die Kopie %1 ist kein brauchbarer Kundenbestand: %2")
                           .arg(shown(copyPath), why));
-    };
-    if (!fileops::existsAny(copyPath))
-        return refuse(messages::text::fileMissing(shown(copyPath)));
-    const QString folder = QFileInfo(storePath).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return refuse(messages::text::folderMissing(shown(folder)));
-    const bool storeExists = fileops::existsAny(storePath);
-    if (storeExists && !QFileInfo(storePath).isFile())
-        return refuse(QStringLiteral("%1 ist keine Datei.").arg(shown(storePath)));
-    if (QString why = storeRefusal(storePath); !why.isEmpty()) {
+    }
+    // A refusal that says itself what became of the store.
+    bool asIs(const QString& why) const
+    {
         *error = why;
         return false;
     }
-    if (QString why = headerProblem(copyPath); !why.isEmpty())
-        return unusable(why);
-    if (QString damage = copyDamage(copyPath); !damage.isEmpty())
-        return unusable(damage);
+};
 
+// The checks of the copy and the store before anything is written.
+bool mayRestore(const Refusals& r, bool storeExists)
+{
+    if (!fileops::existsAny(r.copyPath))
+        return r.refuse(messages::text::fileMissing(shown(r.copyPath)));
+    const QString folder = QFileInfo(r.storePath).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return r.refuse(messages::text::folderMissing(shown(folder)));
+    if (storeExists && !QFileInfo(r.storePath).isFile())
+        return r.refuse(QStringLiteral("%1 ist keine Datei.").arg(shown(r.storePath)));
+    if (QString why = storeRefusal(r.storePath); !why.isEmpty())
+        return r.asIs(why);
+    if (QString why = headerProblem(r.copyPath); !why.isEmpty())
+        return r.unusable(why);
+    if (QString damage = copyDamage(r.copyPath); !damage.isEmpty())
+        return r.unusable(damage);
+    return true;
+}
+
+// The copy's pages in a temporary file beside the store, checked as the
+// program checks a store at start-up and on the disk; false, with nothing
+// left behind, when that fails.
+bool placeCopy(const Refusals& r, QString* temporary)
+{
     QString why;
-    const QString temporary = reserveTemporary(storePath, &why);
-    if (temporary.isEmpty())
-        return refuse(messages::text::cannotCreate(shown(storePath + QStringLiteral(".tmp")), why));
-    const auto dropTemporary = [&] { fileops::removeStore(temporary); };
-    if (!copyPages(copyPath, temporary, store::busyTimeoutMs(), &why)) {
-        dropTemporary();
-        return refuse(messages::text::cannotRead(shown(copyPath), why));
-    }
-    if (QString problem = startCheckProblem(temporary); !problem.isEmpty()) {
-        dropTemporary();
-        return unusable(problem);
-    }
-    if (!fileops::syncFile(temporary)) {
-        dropTemporary();
-        return refuse(QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben "
-                                     "werden."));
-    }
-    // A program may have opened the store while the copy was made.
-    if (QString refusal = storeRefusal(storePath); !refusal.isEmpty()) {
-        dropTemporary();
-        *error = refusal;
+    *temporary = reserveTemporary(r.storePath, &why);
+    if (temporary->isEmpty())
+        return r.refuse(
+            messages::text::cannotCreate(shown(r.storePath + QStringLiteral(".tmp")), why));
+    const auto dropTemporary = [&] {
+        fileops::removeStore(*temporary);
         return false;
-    }
+    };
+    if (!copyPages(r.copyPath, *temporary, store::busyTimeoutMs(), &why))
+        return dropTemporary() || r.refuse(messages::text::cannotRead(shown(r.copyPath), why));
+    if (QString problem = startCheckProblem(*temporary); !problem.isEmpty())
+        return dropTemporary() || r.unusable(problem);
+    if (!fileops::syncFile(*temporary))
+        return dropTemporary() ||
+               r.refuse(QStringLiteral("Die Kopie kann nicht auf den Datenträger geschrieben "
+                                       "werden."));
+    // A program may have opened the store while the copy was made.
+    if (QString refusal = storeRefusal(r.storePath); !refusal.isEmpty())
+        return dropTemporary() || r.asIs(refusal);
+    return true;
+}
 
-    if (!storeExists) {
-        if (!allowed(RestoreStep::Replace) || !fileops::renameNoReplace(temporary, storePath)) {
-            const int systemError = errno;
-            dropTemporary();
-            return refuse(
-                messages::text::cannotCreate(shown(storePath), fileops::reasonOf(systemError)));
-        }
-        fileops::syncFolder(folder);
-        return true;
-    }
-
-    QString keptPath;
+// Puts the temporary file under the store's name, the store keeping a name
+// of its own (*kept); false, with the store under its name again where that
+// can be done, when that fails.
+bool replaceStore(const Refusals& r, const QString& temporary, QString* kept)
+{
+    const QString folder = QFileInfo(r.storePath).absolutePath();
     Kept how = Kept::Linked;
-    if (!keep(storePath, &keptPath, &how)) {
+    if (!keep(r.storePath, kept, &how)) {
         const int systemError = errno;
-        dropTemporary();
-        return refuse(QStringLiteral("Die bisherige Datei kann nicht als %1 aufbewahrt werden: %2")
-                          .arg(shown(keptPath), fileops::reasonOf(systemError)));
+        fileops::removeStore(temporary);
+        return r.refuse(
+            QStringLiteral("Die bisherige Datei kann nicht als %1 aufbewahrt werden: %2")
+                .arg(shown(*kept), fileops::reasonOf(systemError)));
     }
     // A link is replaced in one step; after a rename the store's name is
     // free, and nothing that took it meanwhile is replaced.
     const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(storePath);
+    const QByteArray to = QFile::encodeName(r.storePath);
     const bool replaced = allowed(RestoreStep::Replace) &&
                           (how == Kept::Linked ? ::rename(from.constData(), to.constData()) == 0
-                                               : fileops::renameNoReplace(temporary, storePath));
+                                               : fileops::renameNoReplace(temporary, r.storePath));
     if (!replaced) {
         const int systemError = errno;
-        dropTemporary();
+        fileops::removeStore(temporary);
         const QString reason = QStringLiteral("Die Datei %1 kann nicht ersetzt werden: %2")
-                                   .arg(shown(storePath), fileops::reasonOf(systemError));
+                                   .arg(shown(r.storePath), fileops::reasonOf(systemError));
         const bool putBack =
             how == Kept::Linked
-                ? ::unlink(QFile::encodeName(keptPath).constData()) == 0
-                : allowed(RestoreStep::PutBack) && fileops::renameNoReplace(keptPath, storePath);
-        if (!putBack) {
-            *error =
+                ? ::unlink(QFile::encodeName(*kept).constData()) == 0
+                : allowed(RestoreStep::PutBack) && fileops::renameNoReplace(*kept, r.storePath);
+        if (!putBack)
+            return r.asIs(
                 reason +
-                QStringLiteral(" Die bisherige Datei liegt jetzt unter %1.").arg(shown(keptPath));
-            return false;
-        }
-        return refuse(reason);
+                QStringLiteral(" Die bisherige Datei liegt jetzt unter %1.").arg(shown(*kept)));
+        return r.refuse(reason);
     }
     fileops::syncFolder(folder);
+    return true;
+}
+
+} // namespace
+
+bool restoreStore(const QString& copyPath, const QString& storePath, QString* error, QString* kept)
+{
+    if (kept)
+        kept->clear();
+    const Refusals refusals{copyPath, storePath, error};
+    const bool storeExists = fileops::existsAny(storePath);
+    if (!mayRestore(refusals, storeExists))
+        return false;
+    QString temporary;
+    if (!placeCopy(refusals, &temporary))
+        return false;
+
+    if (!storeExists) {
+        if (!allowed(RestoreStep::Replace) || !fileops::renameNoReplace(temporary, storePath)) {
+            const int systemError = errno;
+            fileops::removeStore(temporary);
+            return refusals.refuse(
+                messages::text::cannotCreate(shown(storePath), fileops::reasonOf(systemError)));
+        }
+        fileops::syncFolder(QFileInfo(storePath).absolutePath());
+        return true;
+    }
+    QString keptPath;
+    if (!replaceStore(refusals, temporary, &keptPath))
+        return false;
     if (kept)
         *kept = keptPath;
     return true;

@@ -4,10 +4,10 @@
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/numbers/numbertext.h"
-#include "core/store/busytimeout.h"
 #include "core/store/database.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
+#include "core/store/sqlite.h"
 #include "core/store/sqlrow.h"
 
 #include <QDate>
@@ -43,86 +43,50 @@ QString shown(const QString& path)
 // for as long as the copy itself would wait.
 bool checkStore(const QString& path, QString* error)
 {
-    const QString name = QStringLiteral("ravelon-transfer-check");
     const QDeadlineTimer deadline(LockWaitMs);
-    bool ok = false;
-    {
-        QSqlDatabase db;
-        store::OpenResult r = store::openStoreFile(path, name, db);
-        while (r.status == store::OpenStatus::Locked && !deadline.hasExpired())
-            r = store::openStoreFile(path, name, db);
-        ok = r.status == store::OpenStatus::Ok;
-        if (r.status == store::OpenStatus::Missing)
-            *error = messages::text::fileMissing(shown(path));
-        else if (r.status == store::OpenStatus::JetFormat)
-            *error = QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
-                                    "wandelt sie um.")
-                         .arg(shown(path));
-        else if (!ok)
-            *error = QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
-                         .arg(shown(path), r.reason);
-        db.close();
-    }
-    if (ok)
-        QSqlDatabase::removeDatabase(name);
+    store::ScopedDatabase db(QStringLiteral("ravelon-transfer-check"));
+    store::OpenResult r = store::openStoreFile(path, db);
+    while (r.status == store::OpenStatus::Locked && !deadline.hasExpired())
+        r = store::openStoreFile(path, db);
+    const bool ok = r.status == store::OpenStatus::Ok;
+    if (r.status == store::OpenStatus::Missing)
+        *error = messages::text::fileMissing(shown(path));
+    else if (r.status == store::OpenStatus::JetFormat)
+        *error = QStringLiteral("Die Datei %1 hat das alte Format; \"ravelon-db import\" "
+                                "wandelt sie um.")
+                     .arg(shown(path));
+    else if (!ok)
+        *error = QStringLiteral("Die Datei %1 ist kein brauchbarer Kundenbestand: %2")
+                     .arg(shown(path), r.reason);
     return ok;
-}
-
-class Connection
-{
-public:
-    Connection(const QString& path, int flags)
-    {
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-        if (m_rc == SQLITE_OK)
-            sqlite3_busy_timeout(m_db, store::busyTimeoutMs());
-    }
-    ~Connection() { sqlite3_close(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool isOpen() const { return m_rc == SQLITE_OK; }
-    sqlite3* handle() const { return m_db; }
-    // The last error in German.
-    QString errorText() const
-    {
-        return m_db ? store::germanEngineText(sqlite3_extended_errcode(m_db),
-                                              QString::fromUtf8(sqlite3_errmsg(m_db)))
-                    : store::germanEngineText(m_rc, QString::fromUtf8(sqlite3_errstr(m_rc)));
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
-
-// The stored value as the engine gives it as text.
-QByteArrayView storedText(sqlite3_stmt* stmt, int col)
-{
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                          sqlite3_column_bytes(stmt, col));
 }
 
 // A value of a number column that is no number, kept as it is stored rather
 // than bent into one, and written as a text, guarded like every text.
-void storedAsText(csv::Writer& csvOut, sqlite3_stmt* stmt, int col)
+void storedAsText(csv::Writer& csvOut, const sqlite::Statement& stmt, int col)
 {
     csvOut.empty(); // the separator; the field follows
-    csv::appendField(csvOut.bytes(), csv::Kind::Text, storedText(stmt, col));
+    csv::appendField(csvOut.bytes(), csv::Kind::Text, stmt.text(col));
 }
 
 // Why the export refuses a row whose ID is not a whole number, as the
 // program's loader refuses the file: written as 0 it would name another
 // customer, or none.
-QString idRefusal(const QString& path, sqlite3_stmt* stmt)
+QString idRefusal(const QString& path, const sqlite::Statement& stmt)
 {
     const QString value =
-        sqlite3_column_type(stmt, kunden::ID) == SQLITE_NULL
+        sqlite3_column_type(stmt.get(), kunden::ID) == SQLITE_NULL
             ? QStringLiteral("leer (NULL)")
             : QStringLiteral("\"%1\"").arg(
-                  QString::fromUtf8(storedText(stmt, kunden::ID).toByteArray()).left(40));
+                  QString::fromUtf8(stmt.text(kunden::ID).toByteArray()).left(40));
     return QStringLiteral("Die Kunden der Datei %1 werden nicht ausgegeben: %2 Der Wert ist %3.")
         .arg(shown(path), messages::text::idNotInteger(), value);
+}
+
+// Whether the CSV writes a column of this kind as a number.
+bool isNumber(kunden::Kind kind)
+{
+    return kind != kunden::Kind::Text && kind != kunden::Kind::Date;
 }
 
 // The export's writer with the heading line written. Am is written as a
@@ -130,9 +94,9 @@ QString idRefusal(const QString& path, sqlite3_stmt* stmt)
 // leaves alone, and anything else stored there is a text like any other.
 csv::Writer exportWriter()
 {
-    std::vector<csv::Kind> kinds(kunden::FieldCount, csv::Kind::Text);
-    for (const int col : {kunden::ID, kunden::Active, kunden::Preis, kunden::Von})
-        kinds[size_t(col)] = csv::Kind::Number;
+    std::vector<csv::Kind> kinds;
+    for (int col = 0; col < kunden::FieldCount; ++col)
+        kinds.push_back(isNumber(kunden::column(col).kind) ? csv::Kind::Number : csv::Kind::Text);
     csv::Writer csvOut(std::move(kinds));
     QStringList names;
     for (int col = 0; col < kunden::FieldCount; ++col)
@@ -142,90 +106,108 @@ csv::Writer exportWriter()
     return csvOut;
 }
 
+// One stored value of a row as the CSV writes its column's kind. A date the
+// program reads is converted once for each distinct day, kept in dates.
+void writeValue(csv::Writer& csvOut, const sqlite::Statement& stmt, int col,
+                QHash<QByteArray, QByteArray>& dates)
+{
+    const int type = sqlite3_column_type(stmt.get(), col);
+    if (type == SQLITE_NULL) {
+        csvOut.empty();
+        return;
+    }
+    switch (kunden::column(col).kind) {
+    case kunden::Kind::Key:
+    case kunden::Kind::Flag:
+    case kunden::Kind::Reference:
+        if (type == SQLITE_INTEGER)
+            csvOut.field(QByteArray::number(stmt.integer(col)));
+        else
+            storedAsText(csvOut, stmt, col);
+        break;
+    case kunden::Kind::Number:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            csvOut.field(numbertext::fromDouble(sqlite3_column_double(stmt.get(), col)).toUtf8());
+        else
+            storedAsText(csvOut, stmt, col);
+        break;
+    case kunden::Kind::Date: {
+        const QByteArray iso = stmt.text(col).toByteArray();
+        auto it = dates.constFind(iso);
+        if (it == dates.constEnd()) {
+            const QDate d = QDate::fromString(QString::fromUtf8(iso), Qt::ISODate);
+            // not a date the program reads: kept as it is
+            it = dates.insert(iso, d.isValid() ? numbertext::fromDate(d).toUtf8() : iso);
+        }
+        csvOut.field(QByteArrayView(it.value()));
+        break;
+    }
+    case kunden::Kind::Text:
+        csvOut.field(stmt.text(col));
+        break;
+    }
+}
+
+// Steps through every row into the writer: the engine's last step
+// (SQLITE_DONE when every row was read), or SQLITE_ROW, with *error set, at a
+// row whose ID is no whole number.
+int readRows(const QString& storePath, sqlite::Statement& stmt, csv::Writer& csvOut, QString* error)
+{
+    QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, converted once each
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        if (sqlite3_column_type(stmt.get(), kunden::ID) != SQLITE_INTEGER) {
+            *error = idRefusal(storePath, stmt);
+            return rc;
+        }
+        for (int col = 0; col < kunden::FieldCount; ++col)
+            writeValue(csvOut, stmt, col, dates);
+        csvOut.endLine();
+    }
+    return rc;
+}
+
+// Why the output could not be written.
+QString outputError(const QIODevice& out)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&out);
+    return file && file->error() != QFileDevice::NoError
+               ? QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1")
+                     .arg(fileops::reasonOf(*file))
+               : messages::text::outputNotWritable();
+}
+
 } // namespace
 
 bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
 {
     if (!checkStore(storePath, error))
         return false;
-    Connection c(storePath, SQLITE_OPEN_READONLY);
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = sqlrow::selectAllSql().toUtf8();
-    if (!c.isOpen() ||
-        sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite::Connection c(storePath, SQLITE_OPEN_READONLY);
+    sqlite::Statement stmt;
+    if (c.isOpen())
+        stmt = sqlite::Statement(c.handle(), sqlrow::selectAllSql().toUtf8());
+    if (!stmt.isValid()) {
         *error = messages::text::cannotRead(shown(storePath), c.errorText());
         return false;
     }
 
     csv::Writer csvOut = exportWriter();
-    QByteArray& buffer = csvOut.bytes();
     // The whole text is built before any of it is written, so that the read
     // lock ends with the reading: a slow reader of the output (a pipe into a
     // pager) must not keep the program's saves waiting.
-    buffer.reserve(1 << 20);
-    QHash<QByteArray, QByteArray> dates; // the few distinct days of a store, converted once each
-    bool written = true;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int col = 0; col < kunden::FieldCount; ++col) {
-            const int type = sqlite3_column_type(stmt, col);
-            if (col == kunden::ID && type != SQLITE_INTEGER) {
-                *error = idRefusal(storePath, stmt);
-                sqlite3_finalize(stmt);
-                return false;
-            }
-            if (type == SQLITE_NULL) {
-                csvOut.empty();
-                continue;
-            }
-            switch (col) {
-            case kunden::ID:
-            case kunden::Active:
-            case kunden::Von:
-                if (type == SQLITE_INTEGER)
-                    csvOut.field(QByteArray::number(sqlite3_column_int64(stmt, col)));
-                else
-                    storedAsText(csvOut, stmt, col);
-                break;
-            case kunden::Preis:
-                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-                    csvOut.field(numbertext::fromDouble(sqlite3_column_double(stmt, col)).toUtf8());
-                else
-                    storedAsText(csvOut, stmt, col);
-                break;
-            case kunden::Am: {
-                const QByteArray iso(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                     sqlite3_column_bytes(stmt, col));
-                auto it = dates.constFind(iso);
-                if (it == dates.constEnd()) {
-                    const QDate d = QDate::fromString(QString::fromUtf8(iso), Qt::ISODate);
-                    // not a date the program reads: kept as it is
-                    it = dates.insert(iso, d.isValid() ? numbertext::fromDate(d).toUtf8() : iso);
-                }
-                csvOut.field(QByteArrayView(it.value()));
-                break;
-            }
-            default:
-                csvOut.field(storedText(stmt, col));
-                break;
-            }
-        }
-        csvOut.endLine();
-    }
+    csvOut.bytes().reserve(1 << 20);
+    const int rc = readRows(storePath, stmt, csvOut, error);
+    if (rc == SQLITE_ROW)
+        return false; // refused
     const QString readError = c.errorText();
-    sqlite3_finalize(stmt);
-    if (written && rc == SQLITE_DONE)
-        written = out.write(buffer) == buffer.size();
-    if (written && rc != SQLITE_DONE) {
+    stmt = sqlite::Statement();
+    if (rc != SQLITE_DONE) {
         *error = messages::text::cannotRead(shown(storePath), readError);
         return false;
     }
-    if (!written) {
-        const auto* file = qobject_cast<const QFileDevice*>(&out);
-        *error = file && file->error() != QFileDevice::NoError
-                     ? QStringLiteral("Die Ausgabe kann nicht geschrieben werden: %1")
-                           .arg(fileops::reasonOf(*file))
-                     : messages::text::outputNotWritable();
+    if (out.write(csvOut.bytes()) != csvOut.bytes().size()) {
+        *error = outputError(out);
         return false;
     }
     return true;
@@ -278,16 +260,11 @@ bool takeName(const QString& temporary, const QString& path, QString* error,
 
 qint64 customerCount(const QString& copyPath)
 {
-    Connection c(copyPath, SQLITE_OPEN_READONLY);
-    sqlite3_stmt* stmt = nullptr;
-    qint64 count = -1;
-    if (c.isOpen() &&
-        sqlite3_prepare_v2(c.handle(), "SELECT COUNT(*) FROM Kunden", -1, &stmt, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        count = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return count;
+    sqlite::Connection c(copyPath, SQLITE_OPEN_READONLY);
+    if (!c.isOpen())
+        return -1;
+    sqlite::Statement stmt(c.handle(), "SELECT COUNT(*) FROM Kunden");
+    return stmt.step() == SQLITE_ROW ? stmt.integer(0) : -1;
 }
 
 QString freeTemporaryName(const QString& path)
@@ -317,8 +294,8 @@ QString reserveTemporary(const QString& path, QString* why)
 
 bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why)
 {
-    Connection source(storePath, SQLITE_OPEN_READONLY);
-    Connection copy(copyPath, SQLITE_OPEN_READWRITE);
+    sqlite::Connection source(storePath, SQLITE_OPEN_READONLY);
+    sqlite::Connection copy(copyPath, SQLITE_OPEN_READWRITE);
     if (!source.isOpen()) {
         *why = source.errorText();
         return false;
@@ -330,8 +307,7 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     // The copy is a file of its own until it is renamed: without a journal
     // and without flushes while it is written; it goes to the disk as a whole
     // before it takes its name.
-    sqlite3_exec(copy.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
-                 nullptr);
+    copy.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
     sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!b) {
         *why = copy.errorText();
@@ -354,31 +330,24 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
 
 QString copyDamage(const QString& copyPath)
 {
-    const QString name = QStringLiteral("ravelon-transfer-copycheck");
-    QString damage;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(copyPath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            damage = store::germanEngineText(db.lastError());
-        } else if (damage = store::checkFile(db, copyPath); damage.isEmpty()) {
-            QSqlQuery q(db);
-            QStringList names;
-            if (q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
-                while (q.next())
-                    names << q.value(1).toString();
-            }
-            if (q.lastError().isValid())
-                damage = store::germanEngineText(q.lastError());
-            else if (names.join(u',').compare(kunden::columnNames(u","), Qt::CaseInsensitive) != 0)
-                damage = QStringLiteral("Die Tabelle Kunden hat die Spalten %1 statt %2.")
-                             .arg(names.join(u", "), kunden::columnNames(u", "));
-        }
-        db.close();
+    store::ScopedDatabase file(QStringLiteral("ravelon-transfer-copycheck"));
+    QSqlDatabase& db = file.db();
+    if (!file.open(copyPath, QStringLiteral("QSQLITE_OPEN_READONLY")))
+        return store::germanEngineText(db.lastError());
+    if (QString damage = store::checkFile(db, copyPath); !damage.isEmpty())
+        return damage;
+    QSqlQuery q(db);
+    QStringList names;
+    if (q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {
+        while (q.next())
+            names << q.value(1).toString();
     }
-    QSqlDatabase::removeDatabase(name);
-    return damage;
+    if (q.lastError().isValid())
+        return store::germanEngineText(q.lastError());
+    if (names.join(u',').compare(kunden::columnNames(u","), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Die Tabelle Kunden hat die Spalten %1 statt %2.")
+            .arg(names.join(u", "), kunden::columnNames(u", "));
+    return QString();
 }
 
 void setCopyStepHook(std::function<void(CopyStep, const QString&)> hook)
