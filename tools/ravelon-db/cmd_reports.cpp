@@ -9,6 +9,7 @@
 #include "core/rates/rates.h"
 #include "core/server/toolqueries.h"
 #include "core/store/database.h"
+#include "core/store/sqlite.h"
 
 #include <QDate>
 #include <QDir>
@@ -39,21 +40,12 @@ const QString ReportConnection = QStringLiteral("ravelon-db-report");
 class ReportStore
 {
 public:
-    ~ReportStore()
-    {
-        if (m_db.isValid()) {
-            m_db.close();
-            m_db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(ReportConnection);
-        }
-    }
-
     // Opens the file, checked as the program checks it; false after a German
     // message.
     bool open(const QString& path, CommandIo& io)
     {
         m_path = path;
-        const store::OpenResult result = store::openStoreFile(path, ReportConnection, m_db);
+        const store::OpenResult result = store::openStoreFile(path, m_file);
         return result.status == store::OpenStatus::Ok || refuse(result.reason, io);
     }
 
@@ -63,10 +55,10 @@ public:
     bool load(accounting::ReportTable::Columns columns, CommandIo& io,
               std::optional<qint32> downlineOf = std::nullopt)
     {
-        if (downlineOf && m_table.loadDownline(m_db, *downlineOf))
+        if (downlineOf && m_table.loadDownline(m_file.db(), *downlineOf))
             return true;
         store::EngineError error;
-        return m_table.load(m_db, columns, error) || refuse(error.description, io);
+        return m_table.load(m_file.db(), columns, error) || refuse(error.description, io);
     }
 
     // False after the same message, for what reading more of the file found.
@@ -78,12 +70,12 @@ public:
         return false;
     }
 
-    const QSqlDatabase& db() const { return m_db; }
+    const QSqlDatabase& db() { return m_file.db(); }
     const accounting::ReportTable& table() const { return m_table; }
 
 private:
     QString m_path;
-    QSqlDatabase m_db;
+    store::ScopedDatabase m_file{ReportConnection};
     accounting::ReportTable m_table;
 };
 

@@ -7,29 +7,14 @@
 #include "core/store/fileupgrade.h"
 #include "core/store/inusemark.h"
 #include "core/store/schemaversion.h"
+#include "core/store/sqlite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
 
 namespace {
 
 const QString UpgradeConnection = QStringLiteral("ravelon-db-upgrade");
-
-// The store file's connection, closed and removed when the command ends.
-class FileConnection
-{
-public:
-    ~FileConnection()
-    {
-        if (!db.isValid())
-            return;
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(UpgradeConnection);
-    }
-    QSqlDatabase db;
-};
 
 int report(const store::UpgradeResult& result, const QString& subject, CommandIo& io)
 {
@@ -54,12 +39,12 @@ int upgradeFile(const QString& path, CommandIo& io)
     const QString subject = QStringLiteral("Die Datei %1").arg(stores::shown(path));
     if (refuseInUse(path, io))
         return 1;
-    FileConnection file;
-    if (!stores::openFile(path, UpgradeConnection, file.db, io))
+    store::ScopedDatabase file(UpgradeConnection);
+    if (!stores::openFile(path, file, io))
         return 1;
     int version = 0;
     QString reason;
-    if (!store::readSchemaVersion(file.db, &version, &reason)) {
+    if (!store::readSchemaVersion(file.db(), &version, &reason)) {
         io.err << reason << '\n';
         return 1;
     }
@@ -84,7 +69,7 @@ int upgradeFile(const QString& path, CommandIo& io)
                << '\n';
         return 1;
     }
-    const int code = report(store::upgradeStoreFile(file.db, path), subject, io);
+    const int code = report(store::upgradeStoreFile(file.db(), path), subject, io);
     if (code == 0)
         io.out << QStringLiteral("Die Sicherungskopie von vorher liegt unter %1.")
                       .arg(QDir::toNativeSeparators(backup))
@@ -97,8 +82,8 @@ int upgradeFile(const QString& path, CommandIo& io)
 QVector<server::CheckLine> checkFile(const QString& path)
 {
     QVector<server::CheckLine> lines;
-    FileConnection file;
-    const store::OpenResult opened = store::openStoreFile(path, UpgradeConnection, file.db);
+    store::ScopedDatabase file(UpgradeConnection);
+    const store::OpenResult opened = store::openStoreFile(path, file);
     if (opened.status != store::OpenStatus::Ok) {
         lines.append({QStringLiteral("Datei"), false,
                       QStringLiteral("%1: %2").arg(stores::shown(path), opened.reason)});
@@ -115,7 +100,7 @@ QVector<server::CheckLine> checkFile(const QString& path)
     int version = 0;
     QString reason;
     bool passed = false;
-    if (store::readSchemaVersion(file.db, &version, &reason))
+    if (store::readSchemaVersion(file.db(), &version, &reason))
         passed = store::schema::versionPasses(
             version, QStringLiteral("Die Datei %1").arg(stores::shown(path)), &reason);
     lines.append({QStringLiteral("Schemaversion"), passed, reason});

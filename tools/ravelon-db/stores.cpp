@@ -5,6 +5,7 @@
 #include "core/server/server.h"
 #include "core/store/database.h"
 #include "core/store/enginetext.h"
+#include "core/store/sqlite.h"
 #include "core/store/sqlitebackend.h"
 
 #include <QDir>
@@ -35,6 +36,15 @@ bool refuseFolder(const QString& path, CommandIo& io)
 bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, CommandIo& io)
 {
     const store::OpenResult result = store::openStoreFile(path, connection, db);
+    if (result.status == store::OpenStatus::Ok)
+        return true;
+    sayWhyNotOpened(result, path, io);
+    return false;
+}
+
+bool openFile(const QString& path, store::ScopedDatabase& db, CommandIo& io)
+{
+    const store::OpenResult result = store::openStoreFile(path, db);
     if (result.status == store::OpenStatus::Ok)
         return true;
     sayWhyNotOpened(result, path, io);
@@ -116,23 +126,11 @@ bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& 
 
 QString addVonIndex(const QString& path)
 {
-    const QString connection = QStringLiteral("ravelon-db-index");
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            failure = store::germanEngineText(db.lastError());
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(store::vonIndexSql()))
-                failure = store::germanEngineText(q.lastError());
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return failure;
+    store::ScopedDatabase db(QStringLiteral("ravelon-db-index"));
+    if (!db.open(path))
+        return store::germanEngineText(db.db().lastError());
+    QSqlQuery q(db.db());
+    return q.exec(store::vonIndexSql()) ? QString() : store::germanEngineText(q.lastError());
 }
 
 bool indexNewFile(const QString& path, CommandIo& io)

@@ -36,6 +36,8 @@ void sayWhyNotOpened(const store::OpenResult& result, const QString& path, Comma
 // Opens the store file, checked as the program checks it, as a connection of
 // that name; false after a German message.
 bool openFile(const QString& path, const QString& connection, QSqlDatabase& db, CommandIo& io);
+// The same on a scoped connection.
+bool openFile(const QString& path, store::ScopedDatabase& db, CommandIo& io);
 // Opens the store, checked as the program checks it; null after a German
 // message. connection is the name of the file's connection, unused.
 std::unique_ptr<store::Backend> open(const QString& name, const QString& connection, CommandIo& io);
