@@ -126,12 +126,11 @@ void section(QStringList& lines, const QString& heading, const QStringList& entr
         lines << QStringLiteral("  ") + e;
 }
 
-} // namespace
-
-Mapped mapKunden(const jet::Table& table)
+// The position of each of the store's columns in the old table, the old
+// table's other columns in ignoredColumns; false, with a problem for each
+// missing column, when one is missing.
+bool findColumns(const jet::Table& table, int (&position)[kunden::FieldCount], Mapped& result)
 {
-    Mapped result;
-    int position[kunden::FieldCount];
     for (int c = 0; c < kunden::FieldCount; ++c) {
         position[c] = table.columnOf(kunden::columnName(c));
         if (position[c] < 0)
@@ -142,7 +141,97 @@ Mapped mapKunden(const jet::Table& table)
         if (kunden::columnOf(column.name) < 0)
             result.ignoredColumns << column.name;
     }
-    if (!result.problems.isEmpty())
+    return result.problems.isEmpty();
+}
+
+// The ID of row r (counted from 0); none, with the problem, when it is
+// missing, no whole number or below 1.
+std::optional<qint32> rowId(const Value& idValue, int r, QStringList& problems)
+{
+    if (jet::isNull(idValue)) {
+        problems << QStringLiteral("Zeile %1: Die ID fehlt.").arg(r + 1);
+        return std::nullopt;
+    }
+    const std::optional<qint32> id = wholeNumber(idValue);
+    if (!id) {
+        problems << QStringLiteral("Zeile %1: Die ID ist keine ganze Zahl von 1 bis "
+                                   "2147483647 (%2).")
+                        .arg(r + 1)
+                        .arg(jet::describe(idValue));
+        return std::nullopt;
+    }
+    if (*id < 1) {
+        problems << QStringLiteral("ID %1: Die ID ist kleiner als 1.").arg(*id);
+        return std::nullopt;
+    }
+    return id;
+}
+
+// The customer of the row with this ID from its fields (field(column) is
+// the old table's value of a store column), each value that does not fit a
+// problem.
+template <class Field> Kundensatz mapRow(qint32 id, const Field& field, QStringList& problems)
+{
+    auto refuse = [&](const QString& what, const Value& v) {
+        problems << QStringLiteral("ID %1: %2 (%3).").arg(id).arg(what, jet::describe(v));
+    };
+    Kundensatz k;
+    k.ID = id;
+    if (const auto active = yesNo(field(kunden::Active)))
+        k.Active = *active;
+    else
+        refuse(QStringLiteral("Active ist kein Ja/Nein-Wert"), field(kunden::Active));
+    for (int column = 0; column < kunden::FieldCount; ++column) {
+        if (kunden::column(column).kind != kunden::Kind::Text)
+            continue;
+        QString& value = kunden::fieldOf<QString>(k, column);
+        value = text(field(column));
+        const int length = characters(value);
+        if (length > kunden::maxLength(column))
+            problems << QStringLiteral("ID %1: %2 hat %3 Zeichen, erlaubt sind %4.")
+                            .arg(id)
+                            .arg(kunden::columnName(column))
+                            .arg(length)
+                            .arg(kunden::maxLength(column));
+    }
+    if (const auto preis = number(field(kunden::Preis)))
+        k.Preis = *preis;
+    else
+        refuse(QStringLiteral("Preis ist keine Zahl"), field(kunden::Preis));
+    if (const auto am = date(field(kunden::Am)))
+        k.Am = *am;
+    else
+        refuse(QStringLiteral("Am ist kein Datum"), field(kunden::Am));
+    const Value& vonValue = field(kunden::Von);
+    if (jet::isNull(vonValue))
+        k.Von = 0;
+    else if (const auto von = wholeNumber(vonValue))
+        k.Von = *von;
+    else
+        refuse(QStringLiteral("Von ist keine ganze Zahl"), vonValue);
+    return k;
+}
+
+// A problem for each ID that more than one row has, in ascending ID.
+void reportDuplicates(const QHash<qint32, int>& seen, QStringList& problems)
+{
+    QVector<qint32> duplicates;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.value() > 1)
+            duplicates.append(it.key());
+    }
+    std::sort(duplicates.begin(), duplicates.end());
+    for (const qint32 id : duplicates)
+        problems << QStringLiteral("ID %1: Die ID kommt %2-mal vor.").arg(id).arg(seen.value(id));
+}
+
+} // namespace
+
+Mapped mapKunden(const jet::Table& table)
+{
+    Mapped result;
+    int position[kunden::FieldCount];
+    if (!findColumns(table, position, result))
         return result;
 
     result.customers.reserve(table.rows.size());
@@ -151,77 +240,17 @@ Mapped mapKunden(const jet::Table& table)
     for (int r = 0; r < table.rows.size(); ++r) {
         const QVector<Value>& row = table.rows[r];
         auto field = [&](int column) -> const Value& { return row[position[column]]; };
-        const Value& idValue = field(kunden::ID);
-        if (jet::isNull(idValue)) {
-            result.problems << QStringLiteral("Zeile %1: Die ID fehlt.").arg(r + 1);
+        const std::optional<qint32> id = rowId(field(kunden::ID), r, result.problems);
+        if (!id)
             continue;
-        }
-        const std::optional<qint32> id = wholeNumber(idValue);
-        if (!id) {
-            result.problems << QStringLiteral("Zeile %1: Die ID ist keine ganze Zahl von 1 bis "
-                                              "2147483647 (%2).")
-                                   .arg(r + 1)
-                                   .arg(jet::describe(idValue));
-            continue;
-        }
-        if (*id < 1) {
-            result.problems << QStringLiteral("ID %1: Die ID ist kleiner als 1.").arg(*id);
-            continue;
-        }
         if (++seen[*id] > 1)
             continue; // reported once below
-
-        const int before = result.problems.size();
-        auto refuse = [&](const QString& what, const Value& v) {
-            result.problems
-                << QStringLiteral("ID %1: %2 (%3).").arg(*id).arg(what, jet::describe(v));
-        };
-        Kundensatz k;
-        k.ID = *id;
-        if (const auto active = yesNo(field(kunden::Active)))
-            k.Active = *active;
-        else
-            refuse(QStringLiteral("Active ist kein Ja/Nein-Wert"), field(kunden::Active));
-        for (int column = 0; column < kunden::FieldCount; ++column) {
-            if (kunden::column(column).kind != kunden::Kind::Text)
-                continue;
-            QString& value = kunden::fieldOf<QString>(k, column);
-            value = text(field(column));
-            const int length = characters(value);
-            if (length > kunden::maxLength(column))
-                result.problems << QStringLiteral("ID %1: %2 hat %3 Zeichen, erlaubt sind %4.")
-                                       .arg(*id)
-                                       .arg(kunden::columnName(column))
-                                       .arg(length)
-                                       .arg(kunden::maxLength(column));
-        }
-        if (const auto preis = number(field(kunden::Preis)))
-            k.Preis = *preis;
-        else
-            refuse(QStringLiteral("Preis ist keine Zahl"), field(kunden::Preis));
-        if (const auto am = date(field(kunden::Am)))
-            k.Am = *am;
-        else
-            refuse(QStringLiteral("Am ist kein Datum"), field(kunden::Am));
-        const Value& vonValue = field(kunden::Von);
-        if (jet::isNull(vonValue))
-            k.Von = 0;
-        else if (const auto von = wholeNumber(vonValue))
-            k.Von = *von;
-        else
-            refuse(QStringLiteral("Von ist keine ganze Zahl"), vonValue);
+        const qsizetype before = result.problems.size();
+        const Kundensatz k = mapRow(*id, field, result.problems);
         if (result.problems.size() == before)
             result.customers.append(k);
     }
-    QVector<qint32> duplicates;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        if (it.value() > 1)
-            duplicates.append(it.key());
-    }
-    std::sort(duplicates.begin(), duplicates.end());
-    for (const qint32 id : duplicates)
-        result.problems
-            << QStringLiteral("ID %1: Die ID kommt %2-mal vor.").arg(id).arg(seen.value(id));
+    reportDuplicates(seen, result.problems);
 
     std::sort(result.customers.begin(), result.customers.end(),
               [](const Kundensatz& a, const Kundensatz& b) { return a.ID < b.ID; });
