@@ -41,12 +41,9 @@ OpenStatus unreadable(const QSqlError& e)
     return isLockError(e.nativeErrorCode().toInt()) ? OpenStatus::Locked : OpenStatus::Damaged;
 }
 
-OpenResult failed(QSqlDatabase& db, const QString& connectionName, OpenStatus status,
-                  const QString& path, const QString& reason)
+OpenResult failed(QSqlDatabase& db, OpenStatus status, const QString& path, const QString& reason)
 {
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName);
+    removeConnection(db);
     return {status, path, reason};
 }
 
@@ -342,10 +339,7 @@ QString busyOption(int busyMs)
 
 bool connectTo(const QString& path, const QString& connectionName, int busyMs, QSqlDatabase& db)
 {
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(busyOption(busyMs));
-    return db.open();
+    return addConnection(connectionName, path, busyOption(busyMs), db);
 }
 
 // Ok when the file has the table Kunden with its columns; otherwise why not.
@@ -489,10 +483,10 @@ OpenResult openStoreFile(const QString& path, const QString& connectionName, QSq
     if (looked.status != OpenStatus::Ok)
         return looked;
     if (!connectTo(path, connectionName, busyTimeoutMs(), db))
-        return failed(db, connectionName, OpenStatus::Damaged, path, engineText(db.lastError()));
+        return failed(db, OpenStatus::Damaged, path, engineText(db.lastError()));
     const OpenResult checked = checkOpened(db, path);
     if (checked.status != OpenStatus::Ok)
-        return failed(db, connectionName, checked.status, path, checked.reason);
+        return failed(db, checked.status, path, checked.reason);
     return checked;
 }
 
@@ -665,7 +659,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
     const QString connection = QString::fromLatin1(SharedConnection);
     QSqlDatabase db;
     if (!connectTo(path, connection, busyTimeoutMs(), db))
-        return failed(db, connection, OpenStatus::Damaged, path, engineText(db.lastError()));
+        return failed(db, OpenStatus::Damaged, path, engineText(db.lastError()));
 
     // The engine's check of every page runs beside the reading of the table.
     // It decides as if it had run first: a damaged file is refused for its
@@ -674,9 +668,8 @@ store::OpenResult OpenDatenbank(const QString& folder)
     const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok) {
         const OpenResult& checked = check.result();
-        return checked.status != OpenStatus::Ok
-                   ? failed(db, connection, checked.status, path, checked.reason)
-                   : failed(db, connection, columns.status, path, columns.reason);
+        return checked.status != OpenStatus::Ok ? failed(db, checked.status, path, checked.reason)
+                                                : failed(db, columns.status, path, columns.reason);
     }
     auto backend = std::make_unique<SqliteBackend>(db);
     QVector<Kundensatz> rows;

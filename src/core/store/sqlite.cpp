@@ -112,9 +112,26 @@ ScopedDatabase::ScopedDatabase(const QString& prefix)
 
 ScopedDatabase::~ScopedDatabase()
 {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
+    removeConnection(m_db);
+}
+
+bool addConnection(const QString& name, const QString& path, const QString& options,
+                   QSqlDatabase& db)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(options);
+    return db.open();
+}
+
+void removeConnection(QSqlDatabase& db)
+{
+    if (!db.isValid())
+        return;
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
 }
 
 bool ScopedDatabase::open(const QString& path, const QString& options)

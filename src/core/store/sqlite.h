@@ -102,4 +102,13 @@ private:
     QSqlDatabase m_db;
 };
 
+// A Qt connection of this name to a file, for one that outlives the function
+// that makes it (the open store's, which its back end removes): added with
+// these connect options and opened. False when the engine cannot open it
+// (db.lastError() says why); it stays added until removeConnection.
+bool addConnection(const QString& name, const QString& path, const QString& options,
+                   QSqlDatabase& db);
+// Closes db and removes its connection; db is invalid afterwards.
+void removeConnection(QSqlDatabase& db);
+
 } // namespace store

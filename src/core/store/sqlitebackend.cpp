@@ -3,6 +3,7 @@
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
+#include "core/store/sqlite.h"
 #include "core/store/sqlrow.h"
 
 #include <QSqlError>
@@ -43,12 +44,7 @@ SqliteBackend::SqliteBackend(const QSqlDatabase& db) : m_db(db) {}
 
 SqliteBackend::~SqliteBackend()
 {
-    if (!m_db.isValid())
-        return;
-    const QString connection = m_db.connectionName();
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connection);
+    removeConnection(m_db);
 }
 
 QString SqliteBackend::name() const
