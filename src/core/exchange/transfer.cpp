@@ -436,26 +436,35 @@ bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QS
 QByteArray customersCsv(const QVector<Kundensatz>& rows)
 {
     csv::Writer csvOut = exportWriter();
-    const auto text = [&csvOut](const QString& t) {
-        if (t.isNull())
-            csvOut.empty();
-        else
-            csvOut.field(t);
-    };
     for (const Kundensatz& k : rows) {
-        csvOut.field(QByteArray::number(k.ID));
-        csvOut.field(QByteArray::number(k.Active ? 1 : 0));
-        text(k.Anrede);
-        text(k.Vorname);
-        text(k.Nachname);
-        text(k.KundenNummer);
-        csvOut.field(numbertext::fromDouble(k.Preis));
-        text(k.Bemerkung);
-        if (k.Am.isValid())
-            csvOut.field(numbertext::fromDate(k.Am));
-        else
-            csvOut.empty();
-        csvOut.field(QByteArray::number(k.Von));
+        for (int col = 0; col < kunden::FieldCount; ++col) {
+            const kunden::ColumnSpec& spec = kunden::column(col);
+            switch (spec.kind) {
+            case kunden::Kind::Key:
+            case kunden::Kind::Reference:
+                csvOut.field(QByteArray::number(k.*std::get<qint32 Kundensatz::*>(spec.field)));
+                break;
+            case kunden::Kind::Flag:
+                csvOut.field(
+                    QByteArray::number(k.*std::get<bool Kundensatz::*>(spec.field) ? 1 : 0));
+                break;
+            case kunden::Kind::Number:
+                csvOut.field(numbertext::fromDouble(k.*std::get<double Kundensatz::*>(spec.field)));
+                break;
+            case kunden::Kind::Date:
+                if (const QDate& d = k.*std::get<QDate Kundensatz::*>(spec.field); d.isValid())
+                    csvOut.field(numbertext::fromDate(d));
+                else
+                    csvOut.empty();
+                break;
+            case kunden::Kind::Text:
+                if (const QString& t = k.*std::get<QString Kundensatz::*>(spec.field); t.isNull())
+                    csvOut.empty();
+                else
+                    csvOut.field(t);
+                break;
+            }
+        }
         csvOut.endLine();
     }
     return csvOut.bytes();
