@@ -40,10 +40,11 @@ int main(int argc, char* argv[])
     int failures = 0;
     double slowest = 0;
     for (const auto& run : runs) {
-        QString error;
         QString made;
         timer.restart();
-        const bool ok = autobackup::make(store, run.occasion, &error, &made);
+        const store::Result r = autobackup::make(store, run.occasion, &made);
+        const bool ok = r.ok();
+        const QString error = r.error.description;
         const double ms = benchsupport::millis(timer);
         if (!ok) {
             std::fprintf(stderr, "%s failed: %s\n", run.what, qPrintable(error));

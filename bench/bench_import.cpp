@@ -78,15 +78,17 @@ int main(int argc, char* argv[])
     QFile sink(QStringLiteral("/dev/null"));
     sink.open(QIODevice::WriteOnly);
     timer.restart();
-    if (!transfer::exportCsv(store, sink, &error)) {
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+    if (const store::Result r = transfer::exportCsv(store, sink); !r) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(r.error.description));
         return 1;
     }
     std::printf("export of %d customers: %lld ms\n", exportCount, timer.elapsed());
 
     timer.restart();
-    if (!transfer::backupStore(store, dir.filePath(QStringLiteral("kopie.mdb")), &error)) {
-        std::fprintf(stderr, "backup failed: %s\n", qPrintable(error));
+    if (const store::Result r =
+            transfer::backupStore(store, dir.filePath(QStringLiteral("kopie.mdb")));
+        !r) {
+        std::fprintf(stderr, "backup failed: %s\n", qPrintable(r.error.description));
         return 1;
     }
     std::printf("backup of %d customers: %lld ms\n", exportCount, timer.elapsed());

@@ -262,13 +262,17 @@ void TestBackups::keepingRules()
     QString made;
     if (occasion < 0) {
         const CopyHook damage([](const QString& copy) { QVERIFY(writeFile(copy, "kaputt")); });
-        QVERIFY(!autobackup::make(env().dbPath(), autobackup::Occasion::Daily, &error, &made));
+        const store::Result failed =
+            autobackup::make(env().dbPath(), autobackup::Occasion::Daily, &made);
+        QVERIFY(!failed);
+        error = failed.error.description;
         QVERIFY2(error.contains("Die Kopie ist fehlerhaft: "), qPrintable(error));
         QCOMPARE(backups(), seeded);
         return;
     }
     const auto kind = autobackup::Occasion(occasion);
-    QVERIFY2(autobackup::make(env().dbPath(), kind, &error, &made), qPrintable(error));
+    const store::Result done = autobackup::make(env().dbPath(), kind, &made);
+    QVERIFY2(done, qPrintable(done.error.description));
     QCOMPARE(made, backupPath(autobackup::fileName(Start, kind)));
     QStringList expected = others + youngBulk + QStringList{QFileInfo(made).fileName()};
     expected += daily.mid(daily.size() - (kind == autobackup::Occasion::Daily ? 13 : 14));

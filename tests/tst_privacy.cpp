@@ -182,8 +182,8 @@ void TestPrivacy::everythingMadeIsPrivate()
         QVERIFY(tool({"upgrade", store}));
         break;
     case Maker::DailyBackup: {
-        QString error;
-        QVERIFY2(autobackup::makeDailyIfDue(store, &error), qPrintable(error));
+        const store::Result daily = autobackup::makeDailyIfDue(store);
+        QVERIFY2(daily, qPrintable(daily.error.description));
         break;
     }
     case Maker::Journal:

@@ -184,18 +184,23 @@ void TestRestore::keptNamesCountOnWithinOneSecond()
     const FakeClock clock(Moment);
     QString error;
     QString kept;
+    const auto restored = [&](QString* keptPath) {
+        const store::Result r = transfer::restoreStore(copy(), store(), keptPath);
+        error = r.error.description;
+        return r.ok();
+    };
     // Nothing to keep: the copy is just placed.
     QVERIFY2(store::createStoreFile(copy(), copyCustomers(), &error), qPrintable(error));
-    QVERIFY2(transfer::restoreStore(copy(), store(), &error, &kept), qPrintable(error));
+    QVERIFY2(restored(&kept), qPrintable(error));
     QVERIFY(kept.isEmpty());
     QCOMPARE(customerLines(readRows(store())), customerLines(copyCustomers()));
 
     QVERIFY(QFile::remove(copy()));
     QVERIFY2(store::createStoreFile(copy(), storeCustomers(), &error), qPrintable(error));
-    QVERIFY2(transfer::restoreStore(copy(), store(), &error, &kept), qPrintable(error));
+    QVERIFY2(restored(&kept), qPrintable(error));
     QCOMPARE(kept, env().path("Daten-vor-Wiederherstellung-2026-12-24-211530.mdb"));
     QCOMPARE(customerLines(readRows(kept)), customerLines(copyCustomers()));
-    QVERIFY2(transfer::restoreStore(copy(), store(), &error, &kept), qPrintable(error));
+    QVERIFY2(restored(&kept), qPrintable(error));
     QCOMPARE(kept, env().path("Daten-vor-Wiederherstellung-2026-12-24-211530-2.mdb"));
     QCOMPARE(customerLines(readRows(kept)), customerLines(storeCustomers()));
     QCOMPARE(customerLines(readRows(store())), customerLines(storeCustomers()));
@@ -230,8 +235,9 @@ void TestRestore::failedStepIsUndone()
             return 0;
         return step == Step::Link ? EPERM : EIO;
     });
-    QString error;
-    QVERIFY(!transfer::restoreStore(copy(), store(), &error));
+    const store::Result refused = transfer::restoreStore(copy(), store());
+    QVERIFY(!refused);
+    const QString error = refused.error.description;
     const QString kept = env().path("Daten-vor-Wiederherstellung-2026-12-24-211530.mdb");
     if (putBack) {
         QVERIFY2(error.endsWith(QStringLiteral("Die Datei %1 wurde nicht verändert.").arg(store())),
@@ -269,7 +275,8 @@ void TestRestore::listsTheBackupsNewestFirst()
     };
     for (const auto& m : made) {
         clock.set(m.when);
-        QVERIFY2(autobackup::make(m.store, m.occasion, &error), qPrintable(error));
+        const store::Result r = autobackup::make(m.store, m.occasion);
+        QVERIFY2(r, qPrintable(r.error.description));
     }
     const QString folder = autobackup::folderOf(store());
     QVERIFY(writeFile(QDir(folder).filePath("Daten-2026-12-01-120000-taeglich.mdb"), "kaputt"));

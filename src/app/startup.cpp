@@ -343,10 +343,12 @@ bool start(const QString& folder)
     // A failed daily backup is tried again at the next start. A store that
     // cannot be written cannot change either: it gets no backup, and no
     // second warning.
-    if (QString error; readOnly.isEmpty() && !autobackup::makeDailyIfDue(result.path, &error))
+    if (store::Result daily =
+            readOnly.isEmpty() ? autobackup::makeDailyIfDue(result.path) : store::Result::done();
+        !daily)
         messages::show(QStringLiteral("Die tägliche Sicherungskopie konnte nicht angelegt werden; "
                                       "beim nächsten Start wird es erneut versucht.\n\n%1")
-                           .arg(error),
+                           .arg(daily.error.description),
                        messages::Icon::Warning);
     LoadSettings();
     return true;

@@ -115,10 +115,9 @@ int main(int argc, char* argv[])
         if (int(step) == killAt->step)
             die();
     });
-    QString error;
-    const bool ok =
-        transfer::writeNewStore(QString::fromLocal8Bit(argv[1]), generated(count), &error);
-    std::printf("%s\n", ok ? "done" : qPrintable(error));
+    const store::Result r =
+        transfer::writeNewStore(QString::fromLocal8Bit(argv[1]), generated(count));
+    std::printf("%s\n", r ? "done" : qPrintable(r.error.description));
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    return r ? 0 : 1;
 }

@@ -66,9 +66,9 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
     if (!toServer && !targetFile.exists() && !targetFile.isSymLink()) {
         // A new file takes its name only with every customer in it, checked
         // and on the disk: a copy that ends half-way leaves no file there.
-        QString error;
-        if (!transfer::writeNewStore(target, rows, &error, &stores::addVonIndex)) {
-            io.err << error << '\n' << NothingCopied << '\n';
+        if (const store::Result r = transfer::writeNewStore(target, rows, &stores::addVonIndex);
+            !r) {
+            io.err << r.error.description << '\n' << NothingCopied << '\n';
             return 1;
         }
     } else {

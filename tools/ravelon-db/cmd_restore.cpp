@@ -38,10 +38,9 @@ int cmdRestore(const QStringList& args, CommandIo& io)
             io);
     if (stores::refuseFolder(args[0], io) || stores::refuseFolder(args[1], io))
         return 1;
-    QString error;
     QString kept;
-    if (!transfer::restoreStore(args[0], args[1], &error, &kept)) {
-        io.err << error << '\n';
+    if (const store::Result r = transfer::restoreStore(args[0], args[1], &kept); !r) {
+        io.err << r.error.description << '\n';
         return 1;
     }
     const QString restored =

@@ -134,7 +134,12 @@ int cmdExport(const QStringList& args, CommandIo& io)
     io.out.flush();
     QIODevice* device = io.out.device();
     QString error;
-    bool ok = device && transfer::exportCsv(args[0], *device, &error);
+    bool ok = false;
+    if (device) {
+        const store::Result exported = transfer::exportCsv(args[0], *device);
+        ok = exported.ok();
+        error = exported.error.description;
+    }
     if (auto* file = qobject_cast<QFileDevice*>(device))
         ok = file->flush() && ok;
     if (!ok) {
@@ -168,9 +173,8 @@ int cmdBackup(const QStringList& args, CommandIo& io)
     if (refuseInUse(args[1], io) || stores::refuseNoStore(args[0], io) ||
         stores::refuseFolder(args[1], io))
         return 1;
-    QString error;
-    if (!transfer::backupStore(args[0], args[1], &error)) {
-        io.err << error << '\n';
+    if (const store::Result r = transfer::backupStore(args[0], args[1]); !r) {
+        io.err << r.error.description << '\n';
         return 1;
     }
     return 0;

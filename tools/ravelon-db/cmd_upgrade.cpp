@@ -62,10 +62,11 @@ int upgradeFile(const QString& path, CommandIo& io)
         return 1;
     }
     QString backup;
-    if (!autobackup::make(path, autobackup::Occasion::Upgrade, &reason, &backup)) {
+    if (const store::Result r = autobackup::make(path, autobackup::Occasion::Upgrade, &backup);
+        !r) {
         io.err << QStringLiteral("Vor dem Upgrade konnte keine Sicherungskopie angelegt werden. "
                                  "Es wurde nichts geändert. %1")
-                      .arg(reason)
+                      .arg(r.error.description)
                << '\n';
         return 1;
     }

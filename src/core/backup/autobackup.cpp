@@ -156,36 +156,36 @@ bool makeFolder(const QString& folder, QString* error)
 
 // Makes a backup in the folder through write(path), named after now and the
 // occasion, and then removes what the keeping rules no longer hold.
-bool makeWith(const QString& folder, Occasion occasion, QString* error, QString* made,
-              const std::function<bool(const QString& path)>& write)
+store::Result makeWith(const QString& folder, Occasion occasion, QString* made,
+                       const std::function<store::Result(const QString& path)>& write)
 {
-    if (!makeFolder(folder, error))
-        return false;
+    if (QString error; !makeFolder(folder, &error))
+        return store::Result::failed(0, error);
     const QDateTime now = calendar::now();
     QString path;
     for (int sequence = 1; path.isEmpty() || fileops::existsAny(path); ++sequence)
         path = QDir(folder).filePath(fileName(now, occasion, sequence));
-    if (!write(path))
-        return false;
+    if (store::Result written = write(path); !written)
+        return written;
     prune(folder, now.date());
     if (made)
         *made = path;
-    return true;
+    return store::Result::done();
 }
 
 } // namespace
 
-bool make(const QString& storePath, Occasion occasion, QString* error, QString* made)
+store::Result make(const QString& storePath, Occasion occasion, QString* made)
 {
     if (storePath.isEmpty())
-        return true;
-    return makeWith(folderOf(storePath), occasion, error, made, [&](const QString& path) {
+        return store::Result::done();
+    return makeWith(folderOf(storePath), occasion, made, [&](const QString& path) {
         // The program's store was checked when it was opened; another desk's
         // lock is waited for as long as for the program's own writes.
         transfer::BackupOptions options;
         options.waitMs = store::busyTimeoutMs();
         options.checkStore = false;
-        return transfer::backupStore(storePath, path, error, options);
+        return transfer::backupStore(storePath, path, options);
     });
 }
 
@@ -195,17 +195,14 @@ QString serverFolder()
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Sicherungen"));
 }
 
-bool makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* error,
-                  QString* made)
+store::Result makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* made)
 {
     const QString folder = serverFolder();
-    if (folder.isEmpty()) {
-        *error = QStringLiteral("Das System nennt keinen Datenordner für die Sicherungskopien.");
-        return false;
-    }
-    return makeWith(folder, occasion, error, made, [&](const QString& path) {
-        return transfer::writeNewStore(path, customers, error);
-    });
+    if (folder.isEmpty())
+        return store::Result::failed(
+            0, QStringLiteral("Das System nennt keinen Datenordner für die Sicherungskopien."));
+    return makeWith(folder, occasion, made,
+                    [&](const QString& path) { return transfer::writeNewStore(path, customers); });
 }
 
 bool madeToday(const QString& storePath)
@@ -217,11 +214,11 @@ bool madeToday(const QString& storePath)
     });
 }
 
-bool makeDailyIfDue(const QString& storePath, QString* error)
+store::Result makeDailyIfDue(const QString& storePath)
 {
     if (storePath.isEmpty() || madeToday(storePath))
-        return true;
-    return make(storePath, Occasion::Daily, error);
+        return store::Result::done();
+    return make(storePath, Occasion::Daily);
 }
 
 } // namespace autobackup

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/result.h"
 
 #include <QDateTime>
 #include <QList>
@@ -64,10 +65,10 @@ struct Described
 QList<Described> describe(const QString& folder);
 
 // Backs the store up now and, once the copy is in place, removes the backups
-// the keeping rules no longer hold. False with the German reason in *error
-// when no backup could be made; nothing is removed then. A store without a
-// file path (a server) has no file backups: true at once.
-bool make(const QString& storePath, Occasion occasion, QString* error, QString* made = nullptr);
+// the keeping rules no longer hold. Fails with the German reason when no
+// backup could be made; nothing is removed then. A store without a file path
+// (a server) has no file backups: done at once.
+store::Result make(const QString& storePath, Occasion occasion, QString* made = nullptr);
 
 // The folder of a server's backups: "Sicherungen" in the user's data
 // folder; empty when the system names no data folder.
@@ -75,16 +76,16 @@ QString serverFolder();
 
 // Backs a server's customers up now, as make() backs a file up: a new store
 // file of them in serverFolder(), named and kept by the same rules, which
-// takes its name only whole and checked. False with the German reason when
+// takes its name only whole and checked. Fails with the German reason when
 // none could be made.
-bool makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* error,
-                  QString* made = nullptr);
+store::Result makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion,
+                           QString* made = nullptr);
 
 // Whether a daily backup with today's date lies in the store's folder.
 bool madeToday(const QString& storePath);
 
-// The first start of the day makes the daily backup. False, with the German
+// The first start of the day makes the daily backup. Fails, with the German
 // reason, only when it was due and failed.
-bool makeDailyIfDue(const QString& storePath, QString* error);
+store::Result makeDailyIfDue(const QString& storePath);
 
 } // namespace autobackup

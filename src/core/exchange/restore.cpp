@@ -273,34 +273,37 @@ bool replaceStore(const Refusals& r, const QString& temporary, QString* kept)
 
 } // namespace
 
-bool restoreStore(const QString& copyPath, const QString& storePath, QString* error, QString* kept)
+store::Result restoreStore(const QString& copyPath, const QString& storePath, QString* kept)
 {
     if (kept)
         kept->clear();
-    const Refusals refusals{copyPath, storePath, error};
+    QString error;
+    const auto refused = [&error] { return store::Result::failed(0, error); };
+    const Refusals refusals{copyPath, storePath, &error};
     const bool storeExists = fileops::existsAny(storePath);
     if (!mayRestore(refusals, storeExists))
-        return false;
+        return refused();
     QString temporary;
     if (!placeCopy(refusals, &temporary))
-        return false;
+        return refused();
 
     if (!storeExists) {
         if (!allowed(RestoreStep::Replace) || !fileops::renameNoReplace(temporary, storePath)) {
             const int systemError = errno;
             fileops::removeStore(temporary);
-            return refusals.refuse(
+            refusals.refuse(
                 messages::text::cannotCreate(shown(storePath), fileops::reasonOf(systemError)));
+            return refused();
         }
         fileops::syncFolder(QFileInfo(storePath).absolutePath());
-        return true;
+        return store::Result::done();
     }
     QString keptPath;
     if (!replaceStore(refusals, temporary, &keptPath))
-        return false;
+        return refused();
     if (kept)
         *kept = keptPath;
-    return true;
+    return store::Result::done();
 }
 
 } // namespace transfer

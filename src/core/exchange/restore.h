@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -21,10 +23,10 @@ namespace transfer {
 // store's name always names the one or the other. When a step fails, what was
 // done is undone. A store that does not exist yet is simply the copy then.
 //
-// True when done, with the kept file's path in *kept (empty when there was no
-// store); false with the German reason in *error.
-bool restoreStore(const QString& copyPath, const QString& storePath, QString* error,
-                  QString* kept = nullptr);
+// Done with the kept file's path in *kept (empty when there was no store);
+// otherwise failed with the German reason.
+store::Result restoreStore(const QString& copyPath, const QString& storePath,
+                           QString* kept = nullptr);
 
 // The name under which the store replaced at that moment is kept.
 QString keptName(const QString& storePath, const QDateTime& when, int sequence = 1);

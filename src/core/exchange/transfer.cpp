@@ -177,9 +177,8 @@ QString outputError(const QIODevice& out)
                : messages::text::outputNotWritable();
 }
 
-} // namespace
-
-bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
+// The export, failing with *error.
+bool exportTo(const QString& storePath, QIODevice& out, QString* error)
 {
     if (!checkStore(storePath, error))
         return false;
@@ -211,6 +210,20 @@ bool exportCsv(const QString& storePath, QIODevice& out, QString* error)
         return false;
     }
     return true;
+}
+
+// A failure whose German description is why.
+store::Result refused(const QString& why)
+{
+    return store::Result::failed(0, why);
+}
+
+} // namespace
+
+store::Result exportCsv(const QString& storePath, QIODevice& out)
+{
+    QString error;
+    return exportTo(storePath, out, &error) ? store::Result::done() : refused(error);
 }
 
 namespace {
@@ -367,8 +380,11 @@ void setCopyWrittenHook(std::function<void(const QString&)> hook)
     };
 }
 
-bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
-                 const BackupOptions& options)
+namespace {
+
+// The backup and the new store file, failing with *error.
+bool backUp(const QString& storePath, const QString& copyPath, QString* error,
+            const BackupOptions& options)
 {
     if (options.checkStore && !checkStore(storePath, error))
         return false;
@@ -400,8 +416,8 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
     return takeName(temporary, copyPath, error, refuse);
 }
 
-bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
-                   const std::function<QString(const QString&)>& prepare)
+bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
+                const std::function<QString(const QString&)>& prepare)
 {
     if (fileops::refuseExisting(path, error))
         return false;
@@ -431,6 +447,22 @@ bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QS
         return refuse(why);
     }
     return takeName(temporary, path, error, refuse);
+}
+
+} // namespace
+
+store::Result backupStore(const QString& storePath, const QString& copyPath,
+                          const BackupOptions& options)
+{
+    QString error;
+    return backUp(storePath, copyPath, &error, options) ? store::Result::done() : refused(error);
+}
+
+store::Result writeNewStore(const QString& path, const QVector<Kundensatz>& customers,
+                            const std::function<QString(const QString&)>& prepare)
+{
+    QString error;
+    return writeStore(path, customers, &error, prepare) ? store::Result::done() : refused(error);
 }
 
 QByteArray customersCsv(const QVector<Kundensatz>& rows)

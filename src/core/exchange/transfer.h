@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,8 @@ namespace transfer {
 // with the column names, decimal commas, dates dd.MM.yyyy, RFC 4180 quoting of
 // texts that hold a semicolon, a quote or a line break), in ascending ID.
 // The store is read through a read-only connection in one read transaction.
-bool exportCsv(const QString& storePath, QIODevice& out, QString* error);
+// Fails with the German reason.
+store::Result exportCsv(const QString& storePath, QIODevice& out);
 // The same CSV made from customer records as a server's store gives them: a
 // null text or date is an empty field.
 QByteArray customersCsv(const QVector<Kundensatz>& rows);
@@ -36,8 +38,9 @@ struct BackupOptions
 // go into a temporary file beside copyPath, which takes the name only once
 // SQLite's quick check and the table's columns have passed and it is on the
 // disk. Refuses an existing copyPath; a failed copy leaves no file behind.
-bool backupStore(const QString& storePath, const QString& copyPath, QString* error,
-                 const BackupOptions& options = {});
+// Fails with the German reason.
+store::Result backupStore(const QString& storePath, const QString& copyPath,
+                          const BackupOptions& options = {});
 
 // Writes the customers into a new store file at path as a whole, the way a
 // backup is made: into a temporary file beside path (the owner's alone),
@@ -47,8 +50,9 @@ bool backupStore(const QString& storePath, const QString& copyPath, QString* err
 // returns the German reason when it fails. Refuses an existing path; a copy
 // that fails, or a process that ends half-way, leaves nothing under path, and
 // a temporary file left behind by one never keeps a later copy from the name.
-bool writeNewStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
-                   const std::function<QString(const QString& temporary)>& prepare = {});
+// Fails with the German reason.
+store::Result writeNewStore(const QString& path, const QVector<Kundensatz>& customers,
+                            const std::function<QString(const QString& temporary)>& prepare = {});
 
 // The steps of the backup that the restore shares.
 //

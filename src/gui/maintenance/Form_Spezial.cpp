@@ -27,8 +27,13 @@ bool clearAllLinks()
 // in the user's data folder.
 bool backUp(autobackup::Occasion occasion, QString* error)
 {
+    const auto made = [error](const store::Result& r) {
+        if (!r)
+            *error = r.error.description;
+        return r.ok();
+    };
     if (!store::rs().isServer())
-        return autobackup::make(store::rs().fileName(), occasion, error);
+        return made(autobackup::make(store::rs().fileName(), occasion));
     QVector<Kundensatz> customers;
     store::EngineError failure;
     if (!store::rs().readStored(customers, failure)) {
@@ -36,7 +41,7 @@ bool backUp(autobackup::Occasion occasion, QString* error)
                      .arg(store::rs().fileName(), failure.description);
         return false;
     }
-    return autobackup::makeOfServer(customers, occasion, error);
+    return made(autobackup::makeOfServer(customers, occasion));
 }
 
 } // namespace
