@@ -43,9 +43,8 @@ int upgradeFile(const QString& path, CommandIo& io)
     if (!stores::openFile(path, file, io))
         return 1;
     int version = 0;
-    QString reason;
-    if (!store::readSchemaVersion(file.db(), &version, &reason)) {
-        io.err << reason << '\n';
+    if (const store::Result read = store::readSchemaVersion(file.db(), &version); !read) {
+        io.err << read.error.description << '\n';
         return 1;
     }
     if (version == store::schema::Current) {
@@ -101,7 +100,9 @@ QVector<server::CheckLine> checkFile(const QString& path)
     int version = 0;
     QString reason;
     bool passed = false;
-    if (store::readSchemaVersion(file.db(), &version, &reason))
+    if (const store::Result read = store::readSchemaVersion(file.db(), &version); !read)
+        reason = read.error.description;
+    else
         passed = store::schema::versionPasses(
             version, QStringLiteral("Die Datei %1").arg(stores::shown(path)), &reason);
     lines.append({QStringLiteral("Schemaversion"), passed, reason});

@@ -378,10 +378,9 @@ OpenResult readTable(const QSqlDatabase& db, const QString& path)
     if (columns.status != OpenStatus::Ok)
         return columns;
     int version = 0;
-    QString reason;
-    bool locked = false;
-    if (!readSchemaVersion(db, &version, &reason, &locked))
-        return {locked ? OpenStatus::Locked : OpenStatus::NoKundenTable, path, reason};
+    if (const Result read = readSchemaVersion(db, &version); !read)
+        return {isLockError(read.error.number) ? OpenStatus::Locked : OpenStatus::NoKundenTable,
+                path, read.error.description};
     if (version > schema::Current)
         return {OpenStatus::Newer, path, schema::newerText(QStringLiteral("Sie"), version)};
     return columns;
@@ -518,15 +517,10 @@ QString vonIndexSql()
     return QStringLiteral("CREATE INDEX IF NOT EXISTS KundenVon ON Kunden (Von)");
 }
 
-bool readSchemaVersion(const QSqlDatabase& db, int* version, QString* reason, bool* locked)
+Result readSchemaVersion(const QSqlDatabase& db, int* version)
 {
-    if (locked)
-        *locked = false;
-    const auto failedWith = [&](const QSqlError& e) {
-        if (locked)
-            *locked = isLockError(e.nativeErrorCode().toInt());
-        *reason = engineText(e);
-        return false;
+    const auto failedWith = [](const QSqlError& e) {
+        return Result::failed(e.nativeErrorCode().toInt(), engineText(e));
     };
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -539,14 +533,15 @@ bool readSchemaVersion(const QSqlDatabase& db, int* version, QString* reason, bo
     q.finish();
     if (!present) {
         *version = schema::Unversioned;
-        return true;
+        return Result::done();
     }
     if (!q.exec(schema::readSql()) || !q.next())
         return failedWith(q.lastError());
+    QString reason;
     const bool ok = schema::versionOf(q.isNull(0), q.value(0).toLongLong(), q.value(1).toLongLong(),
-                                      version, reason);
+                                      version, &reason);
     q.finish();
-    return ok;
+    return ok ? Result::done() : Result::failed(0, reason);
 }
 
 bool createStoreFile(const QString& path, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -72,10 +74,11 @@ QStringList schemaStatements();
 // the tool's new files and upgrade give it to a file.
 QString vonIndexSql();
 // The schema version of the store file open on db (schema::Unversioned
-// without the version table). False with the German reason when it cannot
-// be read; *locked then tells whether another program's lock kept it out.
-bool readSchemaVersion(const QSqlDatabase& db, int* version, QString* reason,
-                       bool* locked = nullptr);
+// without the version table). Fails with the German reason when it cannot be
+// read: with the engine's code as the error's number when the engine failed
+// (isLockError tells whether another program's lock kept it out), 0 when the
+// version table holds no version the program can read.
+Result readSchemaVersion(const QSqlDatabase& db, int* version);
 // Creates a new store file with the empty table; refuses an existing file.
 bool createStoreFile(const QString& path, QString* error);
 // The same holding these customers, written in one transaction; on any

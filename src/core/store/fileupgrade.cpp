@@ -240,9 +240,8 @@ UpgradeResult FileUpgrade::run()
     // version and the changes.
     if (auto f = exec(QStringLiteral("BEGIN IMMEDIATE")))
         return refused(f->reason);
-    QString reason;
-    if (!readSchemaVersion(m_db, &result.from, &reason))
-        return refused(reason);
+    if (const Result read = readSchemaVersion(m_db, &result.from); !read)
+        return refused(read.error.description);
     if (result.from > schema::Current)
         return refused(schema::newerText(QStringLiteral("Sie"), result.from));
     if (result.from == schema::Current) {
