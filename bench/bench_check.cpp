@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -77,7 +76,7 @@ int measure(const QString& folder)
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
         const double c =
-            timed(path, [&](QSqlDatabase& db) { return store::checkFile(db, path).isEmpty(); });
+            timed(path, [&](QSqlDatabase& db) { return store::checkFile(db, path).ok(); });
         QVector<Kundensatz> records; // freed outside the timed parts
         const double l = timed(path, [&](QSqlDatabase& db) {
             store::EngineError error;

@@ -129,7 +129,7 @@ int fileCheck(const QString& path)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        whole = db.open() && store::checkFile(db, path).isEmpty();
+        whole = db.open() && store::checkFile(db, path).ok();
     }
     QSqlDatabase::removeDatabase(name);
     return whole ? 0 : 1;

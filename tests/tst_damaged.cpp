@@ -533,7 +533,7 @@ void TestDamaged::rowsTestedInPartsAsTheEngineTestsThem()
             tables << finding.section(QLatin1Char(' '), -1);
         tables.sort();
         QCOMPARE(tables, broken);
-        QCOMPARE(store::checkFile(c.db(), path).isEmpty(), broken.isEmpty());
+        QCOMPARE(store::checkFile(c.db(), path).ok(), broken.isEmpty());
         c.db().commit();
     }
 }

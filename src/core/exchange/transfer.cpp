@@ -347,8 +347,8 @@ QString copyDamage(const QString& copyPath)
     QSqlDatabase& db = file.db();
     if (!file.open(copyPath, QStringLiteral("QSQLITE_OPEN_READONLY")))
         return store::germanEngineText(db.lastError());
-    if (QString damage = store::checkFile(db, copyPath); !damage.isEmpty())
-        return damage;
+    if (const store::Result checked = store::checkFile(db, copyPath); !checked)
+        return checked.error.description;
     QSqlQuery q(db);
     QStringList names;
     if (q.exec(QStringLiteral("PRAGMA table_info(Kunden)"))) {

@@ -252,20 +252,13 @@ QString damageText(const QString& path, const QStringList& findings, bool failed
 
 } // namespace
 
-QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
+Result checkFile(const QSqlDatabase& db, const QString& path)
 {
-    if (locked)
-        *locked = false;
     // The rows against their tables' rules are read by threads of their own,
     // while this connection checks the pages with the rules left out; the
     // two together are what quick_check with the rules finds, in its order.
     // The check could not run (a lock, a read error) when the engine failed
     // with another code than damage.
-    const auto couldNotRun = [locked](int code, const QString& reason) {
-        if (locked)
-            *locked = isLockError(code);
-        return reason;
-    };
     const auto isDamage = [](int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; };
     RuleCheck rules(db, path, busyTimeoutMs());
     if (!rules.running()) {
@@ -273,8 +266,8 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
         const RuleFindings& planned = rules.result();
         const int code = planned.errorCode & 0xff;
         if (planned.errorCode != 0 && !isDamage(code))
-            return couldNotRun(code,
-                               sentence(germanEngineText(planned.errorCode, planned.errorText)));
+            return Result::failed(code,
+                                  sentence(germanEngineText(planned.errorCode, planned.errorText)));
     }
     PageCheck pages = checkPages(db, rules.apart());
     QStringList& findings = pages.findings;
@@ -290,7 +283,7 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
             code = broken.errorCode & 0xff;
             reason = sentence(germanEngineText(broken.errorCode, broken.errorText));
         } else if (broken.findings.isEmpty()) {
-            return QString();
+            return Result::done();
         } else {
             findings = broken.findings;
         }
@@ -298,8 +291,8 @@ QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked)
         findings += broken.findings;
     }
     if (failed && !isDamage(code) && findings.isEmpty())
-        return couldNotRun(code, reason);
-    return damageText(path, findings, failed);
+        return Result::failed(code, reason);
+    return Result::failed(SQLITE_CORRUPT, damageText(path, findings, failed));
 }
 
 namespace {
@@ -433,10 +426,10 @@ private:
             m_result = {OpenStatus::Damaged, path, engineText(db.db().lastError())};
             return;
         }
-        bool locked = false;
-        const QString damage = checkFile(db.db(), path, &locked);
-        if (!damage.isEmpty())
-            m_result = {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
+        if (const Result checked = checkFile(db.db(), path); !checked)
+            m_result = {isLockError(checked.error.number) ? OpenStatus::Locked
+                                                          : OpenStatus::Damaged,
+                        path, checked.error.description};
     }
 
     OpenResult m_result;
@@ -461,10 +454,9 @@ OpenResult checkOpened(QSqlDatabase& db, const QString& path)
     const bool reading = db.transaction();
     // The engine's own check of every page before anything else reads the
     // file: a damaged file must not open with part of its customers.
-    bool locked = false;
-    const QString damage = checkFile(db, path, &locked);
-    if (!damage.isEmpty())
-        return {locked ? OpenStatus::Locked : OpenStatus::Damaged, path, damage};
+    if (const Result checked = checkFile(db, path); !checked)
+        return {isLockError(checked.error.number) ? OpenStatus::Locked : OpenStatus::Damaged, path,
+                checked.error.description};
     const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok)
         return columns;

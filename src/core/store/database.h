@@ -48,10 +48,11 @@ bool isJetFile(const QString& path);
 
 // Runs the engine's own check of every page of the file (PRAGMA quick_check)
 // on an open connection to it, while threads of their own test the rows
-// against their tables' rules (RuleCheck). Empty when the file is whole;
-// otherwise the German reason for the stop message, saying what is damaged.
-// *locked tells whether another program's lock kept the check from running.
-QString checkFile(const QSqlDatabase& db, const QString& path, bool* locked = nullptr);
+// against their tables' rules (RuleCheck). Done when the file is whole;
+// otherwise failed with the German reason for the stop message, saying what
+// is damaged, and the engine's code as the error's number: isLockError tells
+// whether another program's lock kept the check from running.
+Result checkFile(const QSqlDatabase& db, const QString& path);
 
 // What the file's first bytes say before it is opened: Missing, NotDatabase
 // (no file, empty, no SQLite database), JetFormat, Damaged (unreadable, a
