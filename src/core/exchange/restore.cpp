@@ -198,8 +198,8 @@ bool mayRestore(const Refusals& r, bool storeExists)
         return r.asIs(why);
     if (QString why = headerProblem(r.copyPath); !why.isEmpty())
         return r.unusable(why);
-    if (QString damage = copyDamage(r.copyPath); !damage.isEmpty())
-        return r.unusable(damage);
+    if (const store::Result checked = copyDamage(r.copyPath); !checked)
+        return r.unusable(checked.error.description);
     return true;
 }
 
@@ -217,8 +217,10 @@ bool placeCopy(const Refusals& r, QString* temporary)
         fileops::removeStore(*temporary);
         return false;
     };
-    if (!copyPages(r.copyPath, *temporary, store::busyTimeoutMs(), &why))
-        return dropTemporary() || r.refuse(messages::text::cannotRead(shown(r.copyPath), why));
+    if (const store::Result copied = copyPages(r.copyPath, *temporary, store::busyTimeoutMs());
+        !copied)
+        return dropTemporary() ||
+               r.refuse(messages::text::cannotRead(shown(r.copyPath), copied.error.description));
     if (QString problem = startCheckProblem(*temporary); !problem.isEmpty())
         return dropTemporary() || r.unusable(problem);
     if (!fileops::syncFile(*temporary))

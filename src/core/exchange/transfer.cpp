@@ -305,27 +305,21 @@ QString reserveTemporary(const QString& path, QString* why)
     return name;
 }
 
-bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why)
+store::Result copyPages(const QString& storePath, const QString& copyPath, int waitMs)
 {
     sqlite::Connection source(storePath, SQLITE_OPEN_READONLY);
     sqlite::Connection copy(copyPath, SQLITE_OPEN_READWRITE);
-    if (!source.isOpen()) {
-        *why = source.errorText();
-        return false;
-    }
-    if (!copy.isOpen()) {
-        *why = copy.errorText();
-        return false;
-    }
+    if (!source.isOpen())
+        return store::Result::failed(source.error());
+    if (!copy.isOpen())
+        return store::Result::failed(copy.error());
     // The copy is a file of its own until it is renamed: without a journal
     // and without flushes while it is written; it goes to the disk as a whole
     // before it takes its name.
     copy.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
     sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-    if (!b) {
-        *why = copy.errorText();
-        return false;
-    }
+    if (!b)
+        return store::Result::failed(copy.error());
     const QDeadlineTimer deadline(waitMs);
     int rc;
     while (store::isLockError(rc = sqlite3_backup_step(b, -1))) {
@@ -335,13 +329,16 @@ bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QS
     }
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE && sqlite3_errcode(copy.handle()) == SQLITE_OK)
-        return true;
-    *why = store::isLockError(rc) ? QStringLiteral("Die Datei ist zu lange gesperrt.")
-                                  : copy.errorText();
-    return false;
+        return store::Result::done();
+    if (store::isLockError(rc))
+        return store::Result::failed(rc, QStringLiteral("Die Datei ist zu lange gesperrt."));
+    return store::Result::failed(copy.error());
 }
 
-QString copyDamage(const QString& copyPath)
+namespace {
+
+// What copyDamage finds; empty when the file passes.
+QString damageOf(const QString& copyPath)
 {
     store::ScopedDatabase file(QStringLiteral("ravelon-transfer-copycheck"));
     QSqlDatabase& db = file.db();
@@ -361,6 +358,14 @@ QString copyDamage(const QString& copyPath)
         return QStringLiteral("Die Tabelle Kunden hat die Spalten %1 statt %2.")
             .arg(names.join(u", "), kunden::columnNames(u", "));
     return QString();
+}
+
+} // namespace
+
+store::Result copyDamage(const QString& copyPath)
+{
+    QString damage = damageOf(copyPath);
+    return damage.isEmpty() ? store::Result::done() : refused(damage);
 }
 
 void setCopyStepHook(std::function<void(CopyStep, const QString&)> hook)
@@ -400,11 +405,14 @@ bool backUp(const QString& storePath, const QString& copyPath, QString* error,
     if (temporary.isEmpty())
         return refuse(why);
 
-    bool ok = copyPages(storePath, temporary, options.waitMs, &why);
+    const store::Result copied = copyPages(storePath, temporary, options.waitMs);
+    bool ok = copied.ok();
     if (ok)
         reach(CopyStep::Written, temporary);
+    else
+        why = copied.error.description;
     if (ok) {
-        const QString damage = copyDamage(temporary);
+        const QString damage = damageOf(temporary);
         ok = damage.isEmpty();
         if (!ok)
             why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
@@ -435,7 +443,7 @@ bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QStri
     if (why.isEmpty())
         reach(CopyStep::Written, temporary);
     if (why.isEmpty()) {
-        if (const QString damage = copyDamage(temporary); !damage.isEmpty())
+        if (const QString damage = damageOf(temporary); !damage.isEmpty())
             why = QStringLiteral("Die Kopie ist fehlerhaft: %1").arg(damage);
         else if (const qint64 count = customerCount(temporary); count != customers.size())
             why = QStringLiteral("Die Kopie hält %1 statt %2 Kunden.")

@@ -66,16 +66,17 @@ QString reserveTemporary(const QString& path, QString* why);
 // Copies every page of the store into the empty file copyPath in one step: one
 // read transaction on the store, so the copy is one committed state. A writer
 // that holds its lock makes the step busy; it is tried again until waitMs have
-// passed. The copy is written without a journal and without flushes.
-bool copyPages(const QString& storePath, const QString& copyPath, int waitMs, QString* why);
+// passed. The copy is written without a journal and without flushes. Fails
+// with the engine's error in German.
+store::Result copyPages(const QString& storePath, const QString& copyPath, int waitMs);
 
 // SQLite's quick check of every page and the table's columns, through a
 // read-only connection that writes nothing. A backup holds the store's pages
 // as they are, whose values the store's own check vouched for; what can go
 // wrong is a page that did not arrive whole. Read-only, the check leaves out
-// the table's CHECK rules, which would take three times as long. Empty when
-// the file passes; otherwise the German reason.
-QString copyDamage(const QString& copyPath);
+// the table's CHECK rules, which would take three times as long. Done when
+// the file passes; otherwise failed with the German reason.
+store::Result copyDamage(const QString& copyPath);
 
 // The steps of a backup and of a new store file that a process can end at.
 enum class CopyStep
