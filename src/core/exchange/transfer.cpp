@@ -478,27 +478,25 @@ QByteArray customersCsv(const QVector<Kundensatz>& rows)
     csv::Writer csvOut = exportWriter();
     for (const Kundensatz& k : rows) {
         for (int col = 0; col < kunden::FieldCount; ++col) {
-            const kunden::ColumnSpec& spec = kunden::column(col);
-            switch (spec.kind) {
+            switch (kunden::column(col).kind) {
             case kunden::Kind::Key:
             case kunden::Kind::Reference:
-                csvOut.field(QByteArray::number(k.*std::get<qint32 Kundensatz::*>(spec.field)));
+                csvOut.field(QByteArray::number(kunden::fieldOf<qint32>(k, col)));
                 break;
             case kunden::Kind::Flag:
-                csvOut.field(
-                    QByteArray::number(k.*std::get<bool Kundensatz::*>(spec.field) ? 1 : 0));
+                csvOut.field(QByteArray::number(kunden::fieldOf<bool>(k, col) ? 1 : 0));
                 break;
             case kunden::Kind::Number:
-                csvOut.field(numbertext::fromDouble(k.*std::get<double Kundensatz::*>(spec.field)));
+                csvOut.field(numbertext::fromDouble(kunden::fieldOf<double>(k, col)));
                 break;
             case kunden::Kind::Date:
-                if (const QDate& d = k.*std::get<QDate Kundensatz::*>(spec.field); d.isValid())
+                if (const QDate& d = kunden::fieldOf<QDate>(k, col); d.isValid())
                     csvOut.field(numbertext::fromDate(d));
                 else
                     csvOut.empty();
                 break;
             case kunden::Kind::Text:
-                if (const QString& t = k.*std::get<QString Kundensatz::*>(spec.field); t.isNull())
+                if (const QString& t = kunden::fieldOf<QString>(k, col); t.isNull())
                     csvOut.empty();
                 else
                     csvOut.field(t);
