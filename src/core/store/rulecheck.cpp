@@ -115,6 +115,11 @@ struct RuleCheck::Work
             // One read transaction for all the parts this worker reads.
             open = c.exec("BEGIN");
         }
+        // The parts of a table share its query: it is prepared once and run
+        // again for each range, since a table of few rows with far-apart
+        // rowids still gets many parts.
+        QByteArray preparedSql;
+        sqlite::Statement stmt;
         for (size_t i = next++; i < parts.size(); i = next++) {
             Part& part = parts[i];
             if (!open) {
@@ -122,7 +127,12 @@ struct RuleCheck::Work
                 part.errorText = QString::fromUtf8(sqlite3_errmsg(c.handle()));
                 continue;
             }
-            sqlite::Statement stmt(c.handle(), part.sql);
+            if (stmt.isValid() && preparedSql == part.sql) {
+                stmt.reset();
+            } else {
+                stmt = sqlite::Statement(c.handle(), part.sql);
+                preparedSql = part.sql;
+            }
             if (stmt.isValid() && part.ranged) {
                 stmt.bind(1, part.from);
                 stmt.bind(2, part.to);
