@@ -270,7 +270,9 @@ int main(int argc, char* argv[])
                          {tool, QStringLiteral("structure"), file, middle}, toolOut) ||
                 !measure("structure of the last ID",
                          {tool, QStringLiteral("structure"), file, last}, toolOut) ||
-                !measure("overview", {tool, QStringLiteral("overview"), file}, toolOut) ||
+                !measure("overview",
+                         {tool, QStringLiteral("overview"), file, QStringLiteral("--crlf")},
+                         toolOut) ||
                 !measure("lean overview (every column)",
                          {app.applicationFilePath(), QStringLiteral("--lean"), file}, leanOut))
                 return 1;
