@@ -13,7 +13,7 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/output/Form_Drucken.h"
@@ -119,7 +119,7 @@ void openingAt(const benchsupport::RunFolder& dir, int count)
                 "  again (median of 3)               %8.1f ms\n",
                 count, first, opens[1]);
     Windows::instance().closeAll();
-    store::rs().close();
+    store::repository().close();
 }
 
 void overviewOf100000(const benchsupport::RunFolder& dir)
@@ -128,10 +128,11 @@ void overviewOf100000(const benchsupport::RunFolder& dir)
         return;
     QElapsedTimer t;
     t.start();
-    const accounting::RecruitIndex index(store::rs().records());
+    const accounting::RecruitIndex index(store::repository().records());
     const double indexMs = millis(t);
     t.restart();
-    const accounting::Overview o = accounting::computeOverview(store::rs().records(), index, Rates);
+    const accounting::Overview o =
+        accounting::computeOverview(store::repository().records(), index, Rates);
     const double computeMs = millis(t);
 
     MDIForm_Main main;
@@ -151,7 +152,7 @@ void overviewOf100000(const benchsupport::RunFolder& dir)
                 computeMs, indexMs,
                 double(Windows::instance().loaded<Form_Drucken>()->text().toUtf8().size()) / 1e6);
     Windows::instance().closeAll();
-    store::rs().close();
+    store::repository().close();
 }
 
 void structureOf100000Recruits(const benchsupport::RunFolder& dir)
@@ -172,7 +173,7 @@ void structureOf100000Recruits(const benchsupport::RunFolder& dir)
                 "  drawn and painted                 %8.1f ms\n",
                 millis(t));
     Windows::instance().closeAll();
-    store::rs().close();
+    store::repository().close();
 }
 
 void literalAgainstIndex(const benchsupport::RunFolder& dir)
@@ -184,18 +185,18 @@ void literalAgainstIndex(const benchsupport::RunFolder& dir)
     const accounting::Overview slow = testkit::fullpass::overview(Rates);
     const double slowMs = millis(t);
     t.restart();
-    const accounting::RecruitIndex index(store::rs().records());
+    const accounting::RecruitIndex index(store::repository().records());
     const accounting::Overview fast =
-        accounting::computeOverview(store::rs().records(), index, Rates);
+        accounting::computeOverview(store::repository().records(), index, Rates);
     const double fastMs = millis(t);
-    const bool same = accounting::overviewReport(store::rs().records(), slow) ==
-                      accounting::overviewReport(store::rs().records(), fast);
+    const bool same = accounting::overviewReport(store::repository().records(), slow) ==
+                      accounting::overviewReport(store::repository().records(), fast);
     std::printf("Overview totals of 5,000 customers:\n"
                 "  full passes over the table        %8.1f ms\n"
                 "  recruit index (with its build)    %8.3f ms\n"
                 "  speed-up                          %8.0f x  (same report: %s)\n",
                 slowMs, fastMs, slowMs / fastMs, same ? "yes" : "NO");
-    store::rs().close();
+    store::repository().close();
 }
 
 void toolOnAMillion(const benchsupport::RunFolder& dir, const QString& tool)
@@ -294,7 +295,7 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
     QElapsedTimer t;
     t.start();
     const qsizetype reportSize =
-        accounting::overviewReport(store::rs().records(), accounting::sharedRecruitIndex(),
+        accounting::overviewReport(store::repository().records(), accounting::sharedRecruitIndex(),
                                    accounting::currentRates())
             .size();
     const double reportMs = millis(t);
@@ -361,7 +362,7 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
                 "  peak memory of \"Übersicht\" again %8.1f MB\n",
                 copyPeak, pdfPeak, pdfMs, againPeak);
     Windows::instance().closeAll();
-    store::rs().close();
+    store::repository().close();
 }
 
 // The argument that has this program measure overviewInThePreview only.

@@ -9,7 +9,7 @@
 #include "benchsupport_gui.h"
 #include "core/messages/messages.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
@@ -184,7 +184,7 @@ bool runAt(const benchsupport::RunFolder& dir, int count, Confirm& confirm)
     selectRow(list, count);
     report("\"Kunde löschen\" (write + both refills)",
            painted([&] { child<QPushButton>(kv, "Cmd_Loschen")->click(); }), 150);
-    if (store::rs().RecordCount() != count)
+    if (store::repository().count() != count)
         std::printf("  the delete did not take place!\n");
     report("first search after a delete", search(), 100);
 
@@ -200,7 +200,7 @@ bool runAt(const benchsupport::RunFolder& dir, int count, Confirm& confirm)
 
     std::printf("  %d messages answered, the last: %s\n", confirm.count, qPrintable(confirm.last));
     windows.closeAll();
-    store::rs().close();
+    store::repository().close();
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "benchsupport_gui.h"
 #include "core/messages/messages.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
@@ -86,10 +86,10 @@ int main(int argc, char* argv[])
             ++failures;
         if (!timedClick(form, "Cmd_Kill", "Datenbank löschen", answers))
             ++failures;
-        if (store::rs().RecordCount() != 0)
+        if (store::repository().count() != 0)
             ++failures;
     }
     std::printf("%-32s %6ld KiB\n", "peak memory (VmHWM)", benchsupport::peakKiB());
-    store::rs().close();
+    store::repository().close();
     return failures == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 // `ravelon-db overview` and of `ravelon-db structure` of one customer on
 // both, whose outputs must be the same bytes, the structure's with its peak
 // memory. Each time is the best of a few runs. At 100,000 customers also the
-// resident memory of a desk's copy (the shared recordset on the server) that
+// resident memory of a desk's copy (the application's repository on the server) that
 // took every customer changed once by 20 desks at the same time, each
 // customer in a guarded save of its own, against a desk started afresh on
 // the changed store; every save reported as done must be on the server.
@@ -20,7 +20,7 @@
 
 #include "core/server/server.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/sqlitebackend.h"
 
 #include <QCoreApplication>
@@ -257,7 +257,7 @@ int writeShare(const QString& uri, int share)
 // found on the server. False after a message.
 bool changeEveryCustomer(const QString& uri, long& reported, long& stored)
 {
-    store::Recordset& desk = store::rs();
+    store::CustomerRepository& desk = store::repository();
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int share = 0; share < Writers; ++share) {
         writers.push_back(std::make_unique<QProcess>());
@@ -302,7 +302,7 @@ bool changeEveryCustomer(const QString& uri, long& reported, long& stored)
                                                       : -1;
     PQclear(found);
     PQfinish(check);
-    if (stored != reported || reported != desk.RecordCount()) {
+    if (stored != reported || reported != desk.count()) {
         std::fprintf(stderr, "%ld saves reported as done, %ld on the server\n", reported, stored);
         return false;
     }
@@ -315,7 +315,7 @@ int deskMemory(const QString& uri, bool changed)
     const long before = benchsupport::residentKiB();
     store::OpenResult result;
     std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
-    if (!backend || !store::rs().attach(std::move(backend))) {
+    if (!backend || !store::repository().open(std::move(backend))) {
         std::fprintf(stderr, "the desk cannot open the server: %s\n", qPrintable(result.reason));
         return 1;
     }

@@ -3,7 +3,7 @@
 // are written anew into the run's own folder, which goes at the end.
 #include "benchsupport.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +25,7 @@ int measure(const QString& folder)
         return 1;
     }
     std::printf("OpenDatenbank %8d customers: %6lld ms, peak memory %6.1f MB\n",
-                store::rs().RecordCount(), static_cast<long long>(ms),
+                store::repository().count(), static_cast<long long>(ms),
                 benchsupport::peakKiB() / 1024.0);
     return 0;
 }

@@ -2,13 +2,18 @@
 
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 namespace testkit::fullpass {
 
 using namespace accounting;
 
 namespace {
+
+QVariant field(int index, const char* name)
+{
+    return GetFeld(store::repository(), index, QString::fromLatin1(name), 0).value;
+}
 
 struct Walk
 {
@@ -18,32 +23,26 @@ struct Walk
 
     void scan(int lineNumber, int parent, const QString& parentId)
     {
-        store::rs().MoveFirst();
         for (qint32 i = 0; i < count; ++i) {
-            if (GetFeld(QStringLiteral("Von"), 0).toString() == parentId)
-                visit(lineNumber, parent);
-            store::rs().MoveNext();
+            if (field(i, "Von").toString() == parentId)
+                visit(i, lineNumber, parent);
         }
     }
 
-    void visit(int lineNumber, int parent)
+    void visit(int index, int lineNumber, int parent)
     {
         Kundensatz k;
-        k.Active = GetFeld(QStringLiteral("Active"), 0).toBool();
-        k.KundenNummer = GetFeld(QStringLiteral("KundenNummer"), 0).toString();
-        k.Vorname = GetFeld(QStringLiteral("Vorname"), 0).toString();
-        k.Nachname = GetFeld(QStringLiteral("Nachname"), 0).toString();
-        k.Preis = GetFeld(QStringLiteral("Preis"), 0).toDouble();
+        k.Active = field(index, "Active").toBool();
+        k.KundenNummer = field(index, "KundenNummer").toString();
+        k.Vorname = field(index, "Vorname").toString();
+        k.Nachname = field(index, "Nachname").toString();
+        k.Preis = field(index, "Preis").toDouble();
         const double refund = refundOf(k, lineNumber, rates);
         result.total += refund;
-        result.entries.append(StructureEntry{store::rs().AbsolutePosition(), lineNumber, parent,
-                                             refund, entryText(k, lineNumber, refund)});
-        if (lineNumber < 4) {
-            const qint64 bookmark = store::rs().Bookmark();
-            const QString id = GetFeld(QStringLiteral("ID"), 0).toString();
-            scan(lineNumber + 1, int(result.entries.size()) - 1, id);
-            store::rs().setBookmark(bookmark);
-        }
+        result.entries.append(
+            StructureEntry{index, lineNumber, parent, refund, entryText(k, lineNumber, refund)});
+        if (lineNumber < 4)
+            scan(lineNumber + 1, int(result.entries.size()) - 1, field(index, "ID").toString());
     }
 };
 
@@ -52,19 +51,18 @@ struct Walk
 Structure structureOfRow(int selectedRow, const Rates& rates)
 {
     Structure s;
-    Walk walk{GetAnzahl(), rates, s};
+    Walk walk{GetAnzahl(store::repository()), rates, s};
     if (walk.count == 0)
         return s;
     QString id;
     for (qint32 i = 0; i < walk.count; ++i) {
         if (i == selectedRow) {
             s.found = true;
-            s.name = GetFeld(QStringLiteral("Vorname"), 0).toString() + QLatin1Char(' ') +
-                     GetFeld(QStringLiteral("Nachname"), 0).toString();
-            id = GetFeld(QStringLiteral("ID"), 0).toString();
-            s.active = GetFeld(QStringLiteral("Active"), 0).toBool();
+            s.name =
+                field(i, "Vorname").toString() + QLatin1Char(' ') + field(i, "Nachname").toString();
+            id = field(i, "ID").toString();
+            s.active = field(i, "Active").toBool();
         }
-        store::rs().MoveNext();
     }
     if (s.active)
         walk.scan(1, -1, id);
@@ -74,7 +72,7 @@ Structure structureOfRow(int selectedRow, const Rates& rates)
 Overview overview(const Rates& rates)
 {
     Overview o;
-    const qint32 n = GetAnzahl();
+    const qint32 n = GetAnzahl(store::repository());
     for (qint32 i = 0; i < n; ++i) {
         const QString text = structureOfRow(i, rates).totalText();
         if (text.isEmpty() || text == QLatin1String("0"))

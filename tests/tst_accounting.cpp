@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/fixture.h"
 #include "support/widgets.h"
 
@@ -9,7 +10,7 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/output/Form_Drucken.h"
@@ -35,7 +36,7 @@
 
 #include <random>
 
-using store::rs;
+using store::repository;
 
 namespace {
 
@@ -183,12 +184,10 @@ void TestAccounting::structure()
     Form_Abrechnung* form = openAccounting(env());
     QVERIFY(form);
     auto* list = widgets::child<QListView>(form, "List1");
-    widgets::clickRow(list, rs().indexOfId(selectedId));
-    QCOMPARE(widgets::selectedRow(list), rs().indexOfId(selectedId));
+    widgets::clickRow(list, repository().indexOfId(selectedId));
+    QCOMPARE(widgets::selectedRow(list), repository().indexOfId(selectedId));
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")), tree);
     QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), total);
-    // The drawing leaves the cursor after the last record.
-    QVERIFY(rs().Eof());
 }
 
 void TestAccounting::indexMatchesFullPasses()
@@ -208,7 +207,7 @@ void TestAccounting::indexMatchesFullPasses()
     QVERIFY(env().createStore(rows));
     const accounting::Rates rates{{7.0, 4.5, 3.3, 2.0}};
     const QDate day(2024, 2, 29);
-    const QVector<Kundensatz>& records = rs().records();
+    const QVector<Kundensatz>& records = repository().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
     const accounting::RefundBases bases(records);
     for (int row = 0; row < records.size(); ++row) {
@@ -275,10 +274,7 @@ void TestAccounting::indexIsBuiltOncePerChange()
     QCOMPARE(builds.count(), 0);
 
     // C now recruited by A: the next drawing sees it.
-    QVERIFY(rs().setAbsolutePosition(2));
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField(QStringLiteral("Von"), 1));
-    QVERIFY(rs().Update());
+    QVERIFY(customerwrites::update(2, {{"Von", 1}}));
     Windows::instance().refreshCustomerLists();
     QCOMPARE(builds.count(), 1);
     QCOMPARE(treeLines(widgets::child<QTreeWidget>(form, "TreeView1")),
@@ -421,7 +417,7 @@ void TestAccounting::search()
     QTest::mouseClick(widgets::child<QPushButton>(form, "Cmd_Suche"), Qt::LeftButton);
     QCOMPARE(widgets::selectedRow(list), row);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItem(0)->text(0),
-             rs().records()[row].Vorname + ' ' + rs().records()[row].Nachname);
+             repository().records()[row].Vorname + ' ' + repository().records()[row].Nachname);
 }
 
 void TestAccounting::focusOrder()
@@ -500,15 +496,12 @@ void TestAccounting::refillAfterChange()
     auto* list = widgets::child<QListView>(form, "List1");
     widgets::clickRow(list, 2);
     // A new customer, as the customer window stores one, then its refill.
-    QVERIFY(rs().AddNew());
-    for (const auto& [name, value] : {std::pair<const char*, QVariant>{"ID", 4},
-                                      {"Vorname", "D"},
-                                      {"Nachname", "W"},
-                                      {"KundenNummer", "K4"},
-                                      {"Preis", 200.0},
-                                      {"Von", 1}})
-        QVERIFY(rs().setField(QString::fromLatin1(name), value));
-    QVERIFY(rs().Update());
+    QVERIFY(customerwrites::insert({{"ID", 4},
+                                    {"Vorname", "D"},
+                                    {"Nachname", "W"},
+                                    {"KundenNummer", "K4"},
+                                    {"Preis", 200.0},
+                                    {"Von", 1}}));
     Windows::instance().refreshCustomerLists();
     QCOMPARE(list->model()->rowCount(), 4);
     QCOMPARE(widgets::selectedRow(list), 0);
@@ -569,7 +562,7 @@ void TestAccounting::emptyTable()
     form = openAccounting(env());
     auto* preis = widgets::child<QLabel>(form, "Label_Preis");
     QCOMPARE(preis->text(), QString("7"));
-    QVERIFY(rs().deleteAll());
+    QVERIFY(customerwrites::told(repository().deleteAll()));
     Windows::instance().refreshCustomerLists();
     QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);

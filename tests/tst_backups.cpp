@@ -13,7 +13,7 @@
 #include "core/server/server.h"
 #include "core/store/busytimeout.h"
 #include "core/store/location.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
@@ -27,7 +27,7 @@
 #include <optional>
 
 using messages::Answer;
-using store::rs;
+using store::repository;
 using widgets::click;
 
 namespace {
@@ -152,7 +152,7 @@ void TestBackups::dailyBackupAtTheFirstStartOfTheDay()
     QCOMPARE(backups(), (QStringList{bulkToday, first}));
     // The copy holds the store as it was opened, and the store stays open.
     QCOMPARE(customerLines(readRows(backupPath(first))), customerLines(rows));
-    QVERIFY(rs().isOpen());
+    QVERIFY(repository().isOpen());
 
     // Later the same day: none; the next day (just after midnight): one more.
     m_clock->set(QDateTime(Start.date(), QTime(23, 59, 59)));
@@ -358,7 +358,7 @@ void TestBackups::bulkOperationRefusedWithoutBackup()
 
     // Nothing changed, nothing refilled, nothing left in the folder.
     QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(before));
-    QCOMPARE(customerLines(rs().records()), customerLines(before));
+    QCOMPARE(customerLines(repository().records()), customerLines(before));
     QVERIFY(!Windows::instance().loaded<Form_KV>());
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
     if (failure != Failure::FolderIsFile)
@@ -374,7 +374,7 @@ void TestBackups::failedDailyBackupWarnsOnceAndIsRetried()
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().size(), 1);
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
-    QVERIFY(rs().isOpen());
+    QVERIFY(repository().isOpen());
 
     // The next start the same day tries again, and succeeds once it can.
     m_clock->set(Start.addSecs(60));
@@ -427,7 +427,7 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
         store::EngineError failure;
         QCOMPARE(backend->insertAll(QVector<Kundensatz>(rows.cbegin(), rows.cend()), failure),
                  store::Outcome::Done);
-        QVERIFY(rs().attach(std::move(backend)));
+        QVERIFY(repository().open(std::move(backend)));
     }
     // Another desk adds a customer the copy has not taken yet.
     QVERIFY2(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname, Nachname, Von) "

@@ -2,7 +2,7 @@
 #include "support/sqlconnection.h"
 #include "support/widgets.h"
 
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
@@ -874,8 +874,8 @@ void TestCustomers::refusedWrite()
     QCOMPARE(list(kv)->model()->rowCount(), 4);
     QCOMPARE(idsOf(readRows(env().dbPath())), idsOf(before));
     QCOMPARE(readRows(env().dbPath()).at(2).Vorname, QString("Carla"));
-    QCOMPARE(store::rs().RecordCount(), 4);
-    QCOMPARE(store::rs().records().at(2).Vorname, QString("Carla"));
+    QCOMPARE(store::repository().count(), 4);
+    QCOMPARE(store::repository().records().at(2).Vorname, QString("Carla"));
 }
 
 void TestCustomers::recruiterButtons_data()
@@ -957,9 +957,7 @@ void TestCustomers::operationsFindTheSelectedRecordAnew()
     QVERIFY(env().createStore(recruitFixture()));
     Form_KV* kv = openKv(env());
     clickRow(kv, 2);
-    // Another window moves the shared cursor: the display stays, and the
-    // save still goes to the selected customer.
-    store::rs().MoveFirst();
+    // The display stays, and the save goes to the selected customer.
     QCOMPARE(box(kv, 3)->text(), QString("Carla"));
     retype(box(kv, 7), "gefunden");
     rec().expect(Gespeichert);

@@ -1,5 +1,6 @@
 // Damaged stores and failed file operations: every way in refuses with a
 // German reason and leaves the file as it was, byte for byte.
+#include "support/customerwrites.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/oldtable.h"
@@ -11,7 +12,7 @@
 #include "core/import/conversion.h"
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/rulecheck.h"
 #include "testkit/generatedstore.h"
 
@@ -24,7 +25,7 @@
 
 #include <unistd.h>
 
-using store::rs;
+using store::repository;
 
 namespace {
 
@@ -235,7 +236,7 @@ void TestDamaged::startUpRefuses()
     QVERIFY2(shown.text.contains(expectedDetail(kind)), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith(QLatin1String(". Programm wird beendet !")));
     QCOMPARE(shown.icon, messages::Icon::Critical);
-    QVERIFY(!rs().isOpen());
+    QVERIFY(!repository().isOpen());
     QVERIFY(fileContents(env().dbPath()) == before);
     QCOMPARE(filesIn(env().folder()), filesBefore);
 
@@ -243,7 +244,7 @@ void TestDamaged::startUpRefuses()
     const store::OpenResult r = OpenDatenbank(env().folder());
     QCOMPARE(r.status, store::OpenStatus::Damaged);
     QVERIFY(openFailureText(r) == shown.text);
-    QVERIFY(!rs().isOpen());
+    QVERIFY(!repository().isOpen());
     QVERIFY(fileContents(env().dbPath()) == before);
 
     // The check that runs beside the reading of the rows refuses as the
@@ -377,7 +378,7 @@ void TestDamaged::exportWritesOddValuesAsStored()
 void TestDamaged::fileFailuresGiveGermanReasons()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    rs().close();
+    repository().close();
     const QString store = env().dbPath();
 
     const QString lost = QDir(env().folder()).filePath(QStringLiteral("fehlt/kopie.mdb"));
@@ -544,16 +545,13 @@ void TestDamaged::storeDeletedWhileOpenIsNotCalledReadOnly()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
     QVERIFY(QFile::remove(env().dbPath()));
-    GetAnzahl();
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField("Vorname", "Berta"));
     rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: 1032\n\n");
-    QVERIFY(!rs().Update());
+    QVERIFY(!customerwrites::update(0, {{"Vorname", "Berta"}}));
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().caption,
              QStringLiteral("Die Datenbankdatei wurde gelöscht, umbenannt oder verschoben."));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QStringLiteral("Anna"));
+    QCOMPARE(repository().record(0).Vorname, QStringLiteral("Anna"));
     QVERIFY(!QFile::exists(env().dbPath()));
 }
 

@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/sqlconnection.h"
@@ -7,7 +8,7 @@
 #include "core/accounting/reportload.h"
 #include "core/store/database.h"
 #include "core/store/kundensatz.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/sampledata.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@
 #include <cmath>
 #include <unistd.h>
 
-using store::rs;
+using store::repository;
 
 namespace {
 
@@ -136,7 +137,7 @@ void TestDbTool::createMakesAnEmptyStore()
     const ToolRun r = runTool({"create", env().dbPath()});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(env().open());
-    QCOMPARE(store::rs().RecordCount(), 0);
+    QCOMPARE(store::repository().count(), 0);
 }
 
 void TestDbTool::demoHoldsWhatTheDemonstrationNeeds()
@@ -200,18 +201,11 @@ void TestDbTool::newFilesHaveTheIndexOnVon()
 
     QVERIFY(env().open());
     for (int id : {1000, 1001, 1002}) {
-        QVERIFY(rs().AddNew());
-        QVERIFY(rs().setField("ID", id));
-        QVERIFY(rs().setField("Von", id == 1000 ? 0 : id - 1));
-        QVERIFY(rs().Update());
+        QVERIFY(customerwrites::insert({{"ID", id}, {"Von", id == 1000 ? 0 : id - 1}}));
     }
-    QVERIFY(rs().setAbsolutePosition(rs().indexOfId(1001)));
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField("Vorname", "Geändert"));
-    QVERIFY(rs().Update());
-    QVERIFY(rs().setAbsolutePosition(rs().indexOfId(1002)));
-    QVERIFY(rs().Delete());
-    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(rs().records()));
+    QVERIFY(customerwrites::update(repository().indexOfId(1001), {{"Vorname", "Geändert"}}));
+    QVERIFY(customerwrites::remove(repository().indexOfId(1002)));
+    QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(repository().records()));
 
     QSqlDatabase db;
     QCOMPARE(store::openStoreFile(env().dbPath(), "walk", db).status, store::OpenStatus::Ok);
@@ -508,7 +502,7 @@ void TestDbTool::upgradeBringsOlderFilesUp()
                                   "tun.\n");
     QCOMPARE(fileContents(file), upgraded);
     QVERIFY(env().open());
-    QCOMPARE(rs().RecordCount(), 3);
+    QCOMPARE(repository().count(), 3);
 }
 
 void TestDbTool::upgradeRefusesAndChangesNothing_data()
@@ -567,7 +561,7 @@ void TestDbTool::newerFileIsNotOpened()
                  " kann nicht geöffnet werden: Sie hat die Schemaversion 3; "
                  "dieses Programm kennt nur die Schemaversionen bis 2. Bitte verwenden Sie eine "
                  "neuere Version von Ravelon. Programm wird beendet !");
-    QCOMPARE(rs().RecordCount(), 0);
+    QCOMPARE(repository().count(), 0);
     const ToolRun exported = runTool({"export", file});
     QCOMPARE(exported.exitCode, 1);
     QVERIFY2(exported.err.contains("Schemaversion 3"), qPrintable(exported.err));
@@ -577,7 +571,7 @@ void TestDbTool::newerFileIsNotOpened()
     QVERIFY(runSql(file, {"DROP TABLE Schemaversion"}));
     const QByteArray older = fileContents(file);
     QCOMPARE(OpenDatenbank(env().folder()).status, store::OpenStatus::Ok);
-    rs().close();
+    repository().close();
     QCOMPARE(fileContents(file), older);
 }
 

@@ -9,6 +9,7 @@
 // be reached may be tried again at the start; one that goes away during
 // work is told once; a connection made anew reads only what changed.
 
+#include "support/customerwrites.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
@@ -22,7 +23,7 @@
 #include "core/server/pgwait.h"
 #include "core/server/server.h"
 #include "core/settings/appsettings.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/conversion/busywindow.h"
 #include "gui/customers/Form_KV.h"
@@ -163,7 +164,7 @@ void TestDesks::cleanup()
     m_follower.reset();
     m_desk = nullptr;
     startup::finish();
-    store::rs().close();
+    store::repository().close();
     Fixture::cleanup();
 }
 
@@ -257,8 +258,8 @@ QString TestDesks::openOn(const QList<Kundensatz>& customers)
         return result.reason;
     m_desk = static_cast<server::PgBackend*>(backend.get());
     m_desk->setReconnectInterval(10);
-    if (!store::rs().attach(std::move(backend)))
-        return store::rs().error().description;
+    if (const store::Result opened = store::repository().open(std::move(backend)); !opened)
+        return opened.error.description;
     m_follower = std::make_unique<OutsideChangeFollower>();
     return QString();
 }
@@ -269,7 +270,7 @@ void TestDesks::stopServerAfterConnectionLost()
     QVERIFY(desk > 0);
     QVERIFY2(m_server.exec(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(desk)),
              qPrintable(m_server.error()));
-    QVERIFY(QTest::qWaitFor([] { return !store::rs().isConnected(); }));
+    QVERIFY(QTest::qWaitFor([] { return !store::repository().isConnected(); }));
     QFile pidFile(m_server.socketFolder() + QStringLiteral("/data/postmaster.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
@@ -289,13 +290,13 @@ void TestDesks::windowsShowWhatTheFileShows()
     const QStringList fileRows = rowsOf(list(kv)->model());
     kv->close();
     deleteClosed();
-    store::rs().close();
+    store::repository().close();
 
     const QString failure = startOn(customers);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // Daten.mdb lies in the folder, but the server named in Datenbank.ini wins.
-    QVERIFY(store::rs().isServer());
-    QCOMPARE(store::rs().fileName(), server::displayName(m_server.uri(m_db)));
+    QVERIFY(store::repository().isServer());
+    QCOMPARE(store::repository().fileName(), server::displayName(m_server.uri(m_db)));
     kv = openKv(env());
     QCOMPARE(rowsOf(list(kv)->model()), fileRows);
     Form_Abrechnung* ab = openAccounting(env());
@@ -306,7 +307,7 @@ void TestDesks::windowsShowWhatTheFileShows()
     box(kv, 3)->setText("Neu");
     box(kv, 4)->setText("Kunde");
     click(kv, "Cmd_Add");
-    QCOMPARE(store::rs().records().constLast().ID, 4);
+    QCOMPARE(store::repository().records().constLast().ID, 4);
     QString out;
     QVERIFY(m_server.psql(m_db, "SELECT ID, Vorname FROM Kunden WHERE ID = 4", &out));
     QCOMPARE(out.trimmed(), QString("4|Neu"));
@@ -343,7 +344,7 @@ void TestDesks::otherDesksChangesAppear()
     QVERIFY(m_server.psql(m_db, sql));
     const auto held = [] {
         QStringList v;
-        for (const Kundensatz& k : store::rs().records())
+        for (const Kundensatz& k : store::repository().records())
             v << k.Vorname + ':' + QString::number(k.Von);
         return v;
     };
@@ -374,7 +375,7 @@ void TestDesks::staleSaveKeepsOtherChange()
     QVERIFY(m_server.psql(m_db, "SELECT Vorname, Nachname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), QString("Benno|Anders"));
     // The copy holds the row as the server does, though it was not told yet.
-    QCOMPARE(names(&store::rs().records().at(1)), QString("Benno|Anders|"));
+    QCOMPARE(names(&store::repository().records().at(1)), QString("Benno|Anders|"));
 }
 
 void TestDesks::editKeepsWhatWasShown_data()
@@ -465,7 +466,7 @@ void TestDesks::editKeepsWhatWasShown()
     }
     const QString now = storedNames(server);
     if (server)
-        QTRY_COMPARE_WITH_TIMEOUT(names(&store::rs().records().at(1)), now, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(&store::repository().records().at(1)), now, 2000);
     QCOMPARE(shownNames(kv), QString("Bernd|Berg|"));
 
     const bool deleting = QByteArray(QTest::currentDataTag()).contains("deleted");
@@ -476,8 +477,8 @@ void TestDesks::editKeepsWhatWasShown()
     step(kv);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(storedNames(server), stored);
-    const int at = store::rs().indexOfId(2);
-    QCOMPARE(names(at >= 0 ? &store::rs().records().at(at) : nullptr), stored);
+    const int at = store::repository().indexOfId(2);
+    QCOMPARE(names(at >= 0 ? &store::repository().records().at(at) : nullptr), stored);
     if (shown.isEmpty())
         return;
     QCOMPARE(rec().shown().constLast().icon, messages::Icon::Warning);
@@ -497,12 +498,9 @@ void TestDesks::saveOverOtherDesksChangeRefused()
     Form_KV* kv = openKv(env());
     clickRow(kv, 1);
     store::OpenResult opened;
-    store::Recordset desk1;
-    QVERIFY(desk1.attach(server::openServer(m_server.uri(m_db), opened)));
-    QVERIFY(desk1.setAbsolutePosition(desk1.indexOfId(2)));
-    QVERIFY(desk1.Edit());
-    QVERIFY(desk1.setField("Nachname", "VonEins"));
-    QVERIFY(desk1.Update());
+    store::CustomerRepository desk1;
+    QVERIFY(desk1.open(server::openServer(m_server.uri(m_db), opened)));
+    QVERIFY(customerwrites::update(desk1.indexOfId(2), {{"Nachname", "VonEins"}}, desk1));
 
     QTRY_VERIFY_WITH_TIMEOUT(list(kv)->model()->index(1, 0).data().toString().contains("VonEins"),
                              2000);
@@ -541,7 +539,7 @@ void TestDesks::serverAwayThenBack()
     const messages::Message refusal = rec().shown().constLast();
     QVERIFY2(refusal.caption.contains("Verbindung"), qPrintable(refusal.caption));
     // Nothing changed in the copy; the boxes keep what was typed.
-    QCOMPARE(store::rs().records().at(1).Vorname, QString("Bernd"));
+    QCOMPARE(store::repository().records().at(1).Vorname, QString("Bernd"));
     QCOMPARE(box(kv, 3)->text(), QString("Benno"));
 
     // Back again: the next save goes through without a restart.
@@ -579,7 +577,7 @@ void TestDesks::unusableServerStops()
     QCOMPARE(shown.icon, messages::Icon::Critical);
     QVERIFY(shown.text.endsWith("Programm wird beendet !"));
     QVERIFY2(!shown.text.contains(absent), qPrintable(shown.text));
-    QVERIFY(!store::rs().isOpen());
+    QVERIFY(!store::repository().isOpen());
     QVERIFY(!QFile::exists(env().dbPath()));
 }
 
@@ -633,7 +631,7 @@ void TestDesks::stoppedServerEndsSave()
     const messages::Message refusal = rec().shown().constLast();
     QVERIFY2((refusal.caption + refusal.text).contains(reason),
              qPrintable(refusal.caption + " / " + refusal.text));
-    QCOMPARE(store::rs().records().at(1).Vorname, QString("Bernd"));
+    QCOMPARE(store::repository().records().at(1).Vorname, QString("Bernd"));
     QCOMPARE(box(kv, 3)->text(), QString("Benno"));
 
     // The server goes on: nothing was saved, and the next save goes
@@ -701,7 +699,7 @@ void TestDesks::lockedRowShowsBusyWindow()
     QString out;
     QVERIFY(m_server.psql(m_db, "SELECT Vorname FROM Kunden WHERE ID = 2", &out));
     QCOMPARE(out.trimmed(), stored);
-    QCOMPARE(store::rs().records().at(1).Vorname, stored);
+    QCOMPARE(store::repository().records().at(1).Vorname, stored);
 }
 
 void TestDesks::unreachableServerOffersRetry_data()
@@ -739,9 +737,9 @@ void TestDesks::unreachableServerOffersRetry()
                  qPrintable(shown.text));
         QVERIFY2(shown.text.contains("\"Wiederholen\""), qPrintable(shown.text));
     }
-    QCOMPARE(store::rs().isOpen(), opens);
+    QCOMPARE(store::repository().isOpen(), opens);
     if (opens)
-        QCOMPARE(store::rs().records().constFirst().Vorname, QString("Anna"));
+        QCOMPARE(store::repository().records().constFirst().Vorname, QString("Anna"));
 }
 
 void TestDesks::serverAwayToldOnce()
@@ -750,9 +748,9 @@ void TestDesks::serverAwayToldOnce()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     m_follower->setLostNoticeMs(100);
     const QString lost =
-        QStringLiteral("Der Server %1 ist nicht erreichbar.").arg(store::rs().fileName());
+        QStringLiteral("Der Server %1 ist nicht erreichbar.").arg(store::repository().fileName());
     const QString back =
-        QStringLiteral("Der Server %1 ist wieder erreichbar").arg(store::rs().fileName());
+        QStringLiteral("Der Server %1 ist wieder erreichbar").arg(store::repository().fileName());
 
     rec().expectStartingWith(lost, messages::Answer::Ok);
     QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
@@ -768,7 +766,7 @@ void TestDesks::serverAwayToldOnce()
     QTRY_COMPARE_WITH_TIMEOUT(rec().shown().size(), 2, 5000);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().constLast().icon, messages::Icon::Information);
-    QVERIFY(store::rs().isConnected());
+    QVERIFY(store::repository().isConnected());
 }
 
 void TestDesks::reconnectReadsOnlyWhatChanged_data()
@@ -805,11 +803,19 @@ void TestDesks::reconnectReadsOnlyWhatChanged()
         openOn({customer(1, "Anna", "A"), customer(2, "Bernd", "B"), customer(3, "Carla", "C")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QStringList heard;
-    const int hook =
-        store::rs().addChangeHook([&heard](store::Recordset::Change change, int index) {
-            static const char* const names[] = {"Replacing", "Removing", "Added", "Whole"};
-            heard << QStringLiteral("%1 %2").arg(names[int(change)]).arg(index);
-        });
+    auto listener = std::make_unique<QObject>();
+    const auto hear = [&heard](const char* change) {
+        return [&heard, change](int index) {
+            heard << QStringLiteral("%1 %2").arg(QLatin1String(change)).arg(index);
+        };
+    };
+    using store::CustomerRepository;
+    const CustomerRepository* customers = &store::repository();
+    connect(customers, &CustomerRepository::aboutToReplace, listener.get(), hear("Replacing"));
+    connect(customers, &CustomerRepository::aboutToRemove, listener.get(), hear("Removing"));
+    connect(customers, &CustomerRepository::added, listener.get(), hear("Added"));
+    connect(customers, &CustomerRepository::aboutToReset, listener.get(),
+            [&heard] { heard << QStringLiteral("Whole -1"); });
 
     // Another program ends the desk's session and changes the table before
     // the desk is back: the change is not told to it.
@@ -820,16 +826,16 @@ void TestDesks::reconnectReadsOnlyWhatChanged()
              qPrintable(m_server.error()));
     QTRY_VERIFY_WITH_TIMEOUT(m_desk->reconnectAttempts() > 0 && m_desk->isConnected(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(heard, told, 5000);
-    store::rs().removeChangeHook(hook);
+    listener.reset();
     QStringList held;
-    for (const Kundensatz& k : store::rs().records())
+    for (const Kundensatz& k : store::repository().records())
         held << k.Vorname;
     QCOMPARE(held, records);
     QString out;
     QVERIFY(
         m_server.exec(m_db, "SELECT string_agg(Version::text, ',' ORDER BY ID) FROM Kunden", &out));
     QStringList versions;
-    for (const Kundensatz& k : store::rs().records())
+    for (const Kundensatz& k : store::repository().records())
         versions << QString::number(k.rowVersion);
     QCOMPARE(versions.join(','), out);
 }

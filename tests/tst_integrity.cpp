@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "core/messages/catalogue.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/windows/windows.h"
@@ -86,7 +86,7 @@ QString rawValue(const QString& literal, const QString& affinity)
 
 int rowOf(qint32 id)
 {
-    return store::rs().indexOfId(id);
+    return store::repository().indexOfId(id);
 }
 
 void retype(QLineEdit* edit, const QString& text)
@@ -175,10 +175,10 @@ void TestIntegrity::openReportsOddValuesOnce()
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QCOMPARE(rawRows(env().dbPath()), before);
     // The lists and refunds read them converted, as ever.
-    if (store::rs().RecordCount() > 2) {
-        QCOMPARE(store::rs().records()[rowOf(2)].Preis, 12.0);
-        QCOMPARE(store::rs().records()[rowOf(3)].Active, false);
-        QCOMPARE(store::rs().records()[rowOf(4)].Von, 1);
+    if (store::repository().count() > 2) {
+        QCOMPARE(store::repository().records()[rowOf(2)].Preis, 12.0);
+        QCOMPARE(store::repository().records()[rowOf(3)].Active, false);
+        QCOMPARE(store::repository().records()[rowOf(4)].Von, 1);
     }
 }
 
@@ -349,7 +349,7 @@ void TestIntegrity::staleWriteRefused()
     QCOMPARE(rawRows(env().dbPath()), fileBefore);
 
     QStringList copy;
-    for (const Kundensatz& k : store::rs().records())
+    for (const Kundensatz& k : store::repository().records())
         copy << k.Vorname;
     QCOMPARE(copy, names);
     const QStringList rows = listTexts(list(kv));

@@ -1,10 +1,11 @@
+#include "support/customerwrites.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/toolrun.h"
 
 #include "app/startup.h"
 #include "core/store/inusemark.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,7 @@ void TestInUse::cleanup()
 void TestInUse::markHeldForTheRunAndRemovedAtItsEnd()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    store::rs().close();
+    store::repository().close();
     const QStringList before = filesOf(env().folder());
 
     OtherProgram other;
@@ -141,7 +142,7 @@ void TestInUse::markHeldForTheRunAndRemovedAtItsEnd()
 void TestInUse::secondProgramToldAndGoesOn()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    store::rs().close();
+    store::repository().close();
     OtherProgram first;
     QVERIFY(first.start(env().folder()));
 
@@ -164,9 +165,7 @@ void TestInUse::secondProgramToldAndGoesOn()
     QVERIFY(QFile::exists(startup::useMarkPath()));
     QVERIFY(store::inUseBy(env().dbPath(), nullptr)->contains(" und "));
 
-    QVERIFY(store::rs().Edit());
-    QVERIFY(store::rs().setField("Vorname", "Berta"));
-    QVERIFY(store::rs().Update());
+    QVERIFY(customerwrites::update(0, {{"Vorname", "Berta"}}));
     QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("Berta"));
 
     // A program started after this one names it to the first.
@@ -183,7 +182,7 @@ void TestInUse::secondProgramToldAndGoesOn()
 void TestInUse::markOfKilledProgramTakenOverSilently()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    store::rs().close();
+    store::repository().close();
     const QStringList before = filesOf(env().folder());
     OtherProgram crashed;
     QVERIFY(crashed.start(env().folder()));
@@ -263,7 +262,7 @@ void TestInUse::storeGoneWhileOpenIsNotCreatedAnew()
 void TestInUse::readOnlyFolderGetsNoMark()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    store::rs().close();
+    store::repository().close();
     const QStringList before = filesOf(env().folder());
     const QFile::Permissions permissions = QFile::permissions(env().folder());
     // Root writes into any folder: the mark's creation fails as it would.
@@ -278,7 +277,7 @@ void TestInUse::readOnlyFolderGetsNoMark()
     const QStringList after = filesOf(env().folder());
     QFile::setPermissions(env().folder(), permissions);
     QVERIFY(started);
-    QCOMPARE(store::rs().RecordCount(), 1);
+    QCOMPARE(store::repository().count(), 1);
     QVERIFY(startup::useMarkPath().isEmpty());
     QCOMPARE(after, before);
 }

@@ -7,7 +7,7 @@
 #include "support/widgets.h"
 
 #include "core/store/customerrow.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/customers/Form_KundeAuswahl.h"
@@ -78,6 +78,8 @@ int firstByToUpper(const QStringList& rows, const QString& text)
 class CountingModel : public CustomerListModel
 {
 public:
+    CountingModel() : CustomerListModel(store::repository()) {}
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole)
@@ -118,7 +120,7 @@ void TestListModel::rowTextsInEveryList()
     }
     QCOMPARE(kv->listModel()->idAt(7), 8);
     QCOMPARE(kv->listModel()->rowText(8), QString());
-    QCOMPARE(customerRow(store::rs().records().at(2)), fixtureRows[2]);
+    QCOMPARE(customerRow(store::repository().records().at(2)), fixtureRows[2]);
 }
 
 void TestListModel::search_data()

@@ -3,7 +3,7 @@
 #include "app/startup.h"
 #include "core/store/database.h"
 #include "core/store/location.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +106,7 @@ void TestLocation::foundWhereItLies()
     }
     QCOMPARE(folder, opened == "bin" ? programFolder() : data);
     QVERIFY(startup::start(folder));
-    QCOMPARE(store::rs().records().first().Vorname, opened);
+    QCOMPARE(store::repository().records().first().Vorname, opened);
 }
 
 // "Ja" at the first start makes the data folder, and each folder above it
@@ -121,7 +121,7 @@ void TestLocation::firstStartMakesTheDataFolder()
     rec().expectStartingWith("Es gibt noch keine Kundendatei Daten.mdb.", messages::Answer::Yes);
     QVERIFY(startup::start(folder));
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QCOMPARE(store::rs().fileName(), data + "/Daten.mdb");
+    QCOMPARE(store::repository().fileName(), data + "/Daten.mdb");
     // 0700: the owner's bits, which are the user's, and nothing else.
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner | QFileDevice::ReadUser |

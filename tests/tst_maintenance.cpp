@@ -10,7 +10,7 @@
 #include "core/store/busytimeout.h"
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Spezial.h"
@@ -37,7 +37,7 @@
 #include <memory>
 
 using messages::Answer;
-using store::rs;
+using store::repository;
 using widgets::box;
 using widgets::child;
 using widgets::click;
@@ -210,7 +210,7 @@ void TestMaintenance::deleteAllCustomers()
     QCOMPARE(done.buttons, messages::Buttons::Ok);
     QCOMPARE(done.caption, QString("Ravelon"));
 
-    QCOMPARE(GetAnzahl(), 0);
+    QCOMPARE(GetAnzahl(repository()), 0);
     QVERIFY(readRows(env().dbPath()).isEmpty());
     verifyListsShow(0);
     // Both open windows show the empty table: no row, no tree, no refund.
@@ -265,7 +265,7 @@ void TestMaintenance::clearAllLinks()
     // Every Von is 0; Am and every other field stay as they were.
     const QStringList expected = customerLines(withoutLinks(before));
     QCOMPARE(customerLines(readRows(env().dbPath())), expected);
-    QCOMPARE(customerLines(rs().records()), expected);
+    QCOMPARE(customerLines(repository().records()), expected);
     verifyListsShow(3);
 
     // Both refills selected the first customer and show him as he is now:
@@ -308,7 +308,7 @@ void TestMaintenance::noOrEmptyTableChangesNothing()
     rec().expect(question, yes ? Answer::Yes : Answer::No);
     click(form, qPrintable(button));
     QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(before));
-    QCOMPARE(rs().RecordCount(), int(before.size()));
+    QCOMPARE(repository().count(), int(before.size()));
     // Nothing ran, so nothing was refilled either.
     QVERIFY(!Windows::instance().loaded<Form_KV>());
     QVERIFY(!Windows::instance().loaded<Form_Abrechnung>());
@@ -354,7 +354,7 @@ void TestMaintenance::refusedOperationChangesNothing()
     QCOMPARE(error.icon, messages::Icon::Warning);
     QVERIFY(!error.caption.isEmpty());
     QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(before));
-    QCOMPARE(customerLines(rs().records()), customerLines(before));
+    QCOMPARE(customerLines(repository().records()), customerLines(before));
     verifyListsShow(3);
 }
 

@@ -12,7 +12,7 @@
 #include "app/outsidechanges.h"
 #include "core/messages/catalogue.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/sqlitebackend.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
@@ -135,7 +135,7 @@ void TestOutside::openTold()
     auto backend = std::make_unique<ToldFile>(db);
     db = QSqlDatabase();
     m_told = backend.get();
-    QVERIFY(store::rs().attach(std::move(backend)));
+    QVERIFY(store::repository().open(std::move(backend)));
     m_follower = std::make_unique<OutsideChangeFollower>();
 }
 
@@ -191,7 +191,7 @@ void TestOutside::listsFollowWithSelectionAndBoxesKept()
     change(sql, ids, whole);
     const auto recordNames = [] {
         QStringList shown;
-        for (const Kundensatz& k : store::rs().records())
+        for (const Kundensatz& k : store::repository().records())
             shown << k.Vorname;
         return shown;
     };
@@ -216,7 +216,7 @@ void TestOutside::removedWhileShownIsRefusedOnSave()
     clickRow(kv, 3); // Dieter
     box(kv, 3)->setText("Dietmar");
     change({"DELETE FROM Kunden WHERE ID = 4"}, {4});
-    QTRY_COMPARE_WITH_TIMEOUT(store::rs().RecordCount(), 3, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(store::repository().count(), 3, 1000);
     // He stays in the boxes until the desk moves on.
     QCOMPARE(selectedRow(kv), -1);
     QCOMPARE(box(kv, 3)->text(), QString("Dietmar"));
@@ -238,7 +238,7 @@ void TestOutside::treeDrawnAnewOnlyForTheShownDownline()
 
     // A change outside his downline leaves the drawing as it is.
     change({"UPDATE Kunden SET Vorname = 'Doris' WHERE ID = 4"}, {4});
-    QTRY_COMPARE_WITH_TIMEOUT(store::rs().records().at(3).Vorname, QString("Doris"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(store::repository().records().at(3).Vorname, QString("Doris"), 1000);
     QCOMPARE(tree(ab)->topLevelItem(0), top);
 
     // A new recruit below him is drawn, with the refund.
@@ -253,7 +253,7 @@ void TestOutside::serverAwayToldBetweenHandlers()
 {
     m_follower->setLostNoticeMs(0);
     m_follower->setRetryMs(1);
-    const QString server = QStringLiteral("Der Server %1 ist ").arg(store::rs().fileName());
+    const QString server = QStringLiteral("Der Server %1 ist ").arg(store::repository().fileName());
     {
         // A handler's dialog is open while the server goes away and stays
         // away: the follower keeps looking, but says nothing yet.

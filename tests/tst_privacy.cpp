@@ -9,7 +9,7 @@
 #include "core/backup/autobackup.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/output/Form_Drucken.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "core/rates/rates.h"
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/output/Form_Drucken.h"
@@ -34,7 +34,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-using store::rs;
+using store::repository;
 
 namespace {
 
@@ -292,7 +292,7 @@ void TestReports::toolPrintsWhatThePreviewReceives()
     QVERIFY(!terminal.out.contains('\r'));
 
     for (int id : {1, 2, 3}) {
-        selectRow(form, rs().indexOfId(id));
+        selectRow(form, repository().indexOfId(id));
         widgets::click(form, "Cmd_StrukturDrucken");
         const ToolRun structure =
             runTool({"structure", env().dbPath(), QString::number(id), "--crlf"}, configHome);
@@ -300,7 +300,8 @@ void TestReports::toolPrintsWhatThePreviewReceives()
         QCOMPARE(structure.out, preview->text().toUtf8());
         // The customer number names the same customer.
         const ToolRun byNumber =
-            runTool({"structure", env().dbPath(), rs().records()[rs().indexOfId(id)].KundenNummer},
+            runTool({"structure", env().dbPath(),
+                     repository().records()[repository().indexOfId(id)].KundenNummer},
                     configHome);
         QCOMPARE(byNumber.exitCode, 0);
         QCOMPARE(byNumber.out, asTerminal(preview->text()));
@@ -320,7 +321,7 @@ void TestReports::toolRemovesControlsThePreviewKeeps()
         return text.remove(QChar(0x1B)).remove(QChar(0x07));
     };
 
-    selectRow(form, rs().indexOfId(1));
+    selectRow(form, repository().indexOfId(1));
     widgets::click(form, "Cmd_StrukturDrucken");
     QVERIFY(preview->text().contains("Eva\x1b[31m"));
     const ToolRun structure = runTool({"structure", env().dbPath(), "1"}, configHome);
@@ -347,7 +348,7 @@ void TestReports::toolRatesComeFromStoreOrOption()
 {
     QVERIFY(sampledata::createDemoStore(env().dbPath(), nullptr));
     QVERIFY(env().open());
-    const QVector<Kundensatz>& records = rs().records();
+    const QVector<Kundensatz>& records = repository().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
     auto expected = [&](const accounting::Rates& rates) {
         return asTerminal(accounting::overviewReport(
@@ -437,7 +438,7 @@ void TestReports::toolMatchesTheReportBuilders()
         QSqlDatabase::removeDatabase("von-index");
     }
     QVERIFY(env().open());
-    const QVector<Kundensatz>& records = rs().records();
+    const QVector<Kundensatz>& records = repository().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
     const accounting::Rates rates{{7.0, 4.0, 3.0, 2.5}};
     const QString home = env().path("settings");
@@ -453,7 +454,7 @@ void TestReports::toolMatchesTheReportBuilders()
     QCOMPARE(run.out, accounting::overviewCsv(records, overview).toUtf8());
 
     for (int id : ids) {
-        const int record = rs().indexOfId(id);
+        const int record = repository().indexOfId(id);
         QVERIFY(record >= 0);
         const accounting::Structure s = accounting::buildStructure(records, index, record, rates);
         QCOMPARE(s.active, id % 17 != 0); // the generated store's rule
@@ -641,7 +642,7 @@ void TestReports::toolErrors()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    rs().close();
+    repository().close();
     QVERIFY(writeFile(env().path("TEXT"), "keine Datenbank\n"));
     for (QString& a : args) {
         if (a == "DB")
@@ -666,7 +667,7 @@ void TestReports::toolReportsAnOutputThatFails()
     if (!QFile::exists("/dev/full"))
         QSKIP("no /dev/full to write to");
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y", 1, 100.0)}));
-    rs().close();
+    repository().close();
     const QStringList calls[] = {{"overview", env().dbPath()},
                                  {"overview", env().dbPath(), "--csv"},
                                  {"structure", env().dbPath(), "1"}};

@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/sqlconnection.h"
@@ -12,7 +13,7 @@
 #include "core/store/bulkstep.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -995,23 +996,25 @@ void TestServer::changedRowsKeepNoTextBlockAlive()
     {
         auto desk = open(uri(db));
         QVERIFY(desk);
-        desk->setOutsideChangeCallback([&calls] { ++calls; });
-        QVERIFY(store::rs().attach(std::move(desk)));
+        QVERIFY(store::repository().open(std::move(desk)));
     }
-    const QString vornameBefore = store::rs().records()[1].Vorname;
+    QObject listener;
+    connect(&store::repository(), &store::CustomerRepository::outsideChangesWaiting, &listener,
+            [&calls] { ++calls; });
+    const QString vornameBefore = store::repository().records()[1].Vorname;
 
     QVERIFY2(m_server.psql(db, QStringLiteral("UPDATE Kunden SET Bemerkung = 'neu', "
                                               "Nachname = 'Anders' WHERE ID IN (1, 2)")),
              qPrintable(m_server.error()));
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
-    QVERIFY(store::rs().takeOutsideChanges());
-    const Kundensatz& changed = store::rs().records()[1];
+    QVERIFY(store::repository().takeOutsideChanges());
+    const Kundensatz& changed = store::repository().records()[1];
     QCOMPARE(changed.Nachname, QStringLiteral("Anders"));
     QCOMPARE(changed.Bemerkung, QStringLiteral("neu"));
     for (const QString* text : {&changed.Nachname, &changed.Bemerkung})
         QVERIFY2(text->capacity() < 100, qPrintable(QString::number(text->capacity())));
     QCOMPARE(changed.Vorname.constData(), vornameBefore.constData());
-    QCOMPARE(store::rs().records()[2].Nachname, QStringLiteral("Christ"));
+    QCOMPARE(store::repository().records()[2].Nachname, QStringLiteral("Christ"));
 }
 
 void TestServer::lostConnectionFailsThenReconnects()
@@ -1658,33 +1661,30 @@ void TestServer::writeErrorTellsReason()
         EngineError error;
         QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
     }
-    store::Recordset rs;
-    QVERIFY(rs.attach(open(uri(db))));
+    store::CustomerRepository customers;
+    QVERIFY(customers.open(open(uri(db))));
     QVERIFY(m_server.exec(db, QStringLiteral("ALTER TABLE Kunden ADD CONSTRAINT keine_berta "
                                              "CHECK (Vorname <> 'Berta')")));
-    QVERIFY(rs.MoveFirst());
-    QVERIFY(rs.Edit());
-    QVERIFY(rs.setField(QStringLiteral("Vorname"), QStringLiteral("Berta")));
     const QString reason = QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden.");
     rec().expect(messages::text::writeError(QStringLiteral("23514")) + QStringLiteral("\n\n") +
                  reason);
-    QVERIFY(!rs.Update());
+    QVERIFY(!customerwrites::update(0, {{"Vorname", QStringLiteral("Berta")}}, customers));
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().constLast().caption, reason);
 
     // A lost connection: its German reason with the library's text after it.
     QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
-    QVERIFY(rs.Edit());
-    QVERIFY(rs.setField(QStringLiteral("Vorname"), QStringLiteral("Bea")));
     rec().expectStartingWith(messages::text::writeError(QString()));
-    QVERIFY(!rs.Update());
+    const store::Result written =
+        customerwrites::update(0, {{"Vorname", QStringLiteral("Bea")}}, customers);
+    QVERIFY(!written);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     const messages::Message lost = rec().shown().constLast();
     const QString prefix = QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: ")
                                .arg(server::displayName(uri(db)));
     QVERIFY2(lost.caption.startsWith(prefix) && lost.caption.endsWith(QLatin1String(").")),
              qPrintable(lost.caption));
-    QCOMPARE(lost.text, messages::text::writeError(rs.error().numberText(), lost.caption));
+    QCOMPARE(lost.text, messages::text::writeError(written.error.numberText(), lost.caption));
 }
 
 QTEST_MAIN(TestServer)

@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/scopedsettings.h"
@@ -10,7 +11,7 @@
 #include "core/settings/appsettings.h"
 #include "core/store/database.h"
 #include "core/store/location.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -244,19 +245,19 @@ void TestStartup::firstStartAsks()
         QVERIFY(!started);
         QCOMPARE(rec().shown().last().icon, messages::Icon::Critical);
         QVERIFY(!QFile::exists(path));
-        QVERIFY(!store::rs().isOpen());
+        QVERIFY(!store::repository().isOpen());
         return;
     }
     QVERIFY(started);
-    QCOMPARE(store::rs().fileName(), path);
-    QCOMPARE(store::rs().RecordCount(), 0);
+    QCOMPARE(store::repository().fileName(), path);
+    QCOMPARE(store::repository().count(), 0);
     QCOMPARE(modeOf(path), 0600u);
     QCOMPARE(modeOf(folder), 0700u);
     if (!where.isEmpty())
         QCOMPARE(modeOf(QFileInfo(folder).path()), 0700u);
 
     startup::finish();
-    store::rs().close();
+    store::repository().close();
     rec().reset();
     QVERIFY(startup::start(folder));
     QVERIFY2(rec().shown().isEmpty(), qPrintable(rec().shown().value(0).text));
@@ -309,7 +310,7 @@ void TestStartup::readableStoreWarnedOnce()
     };
     const auto startAgain = [&] {
         startup::finish();
-        store::rs().close();
+        store::repository().close();
         return startup::start(folder);
     };
     setModes(folderMode, fileMode);
@@ -414,7 +415,7 @@ void TestStartup::unusableFileStops()
     QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith("Programm wird beendet !"));
     QCOMPARE(shown.icon, messages::Icon::Critical);
-    QVERIFY(!store::rs().isOpen());
+    QVERIFY(!store::repository().isOpen());
     QCOMPARE(fileHash(path), before);
     QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
 
@@ -425,7 +426,7 @@ void TestStartup::unusableFileStops()
         const store::OpenResult r = OpenDatenbank(env().folder());
         QCOMPARE(r.status, inOrder.status);
         QCOMPARE(r.reason, inOrder.reason);
-        QVERIFY(!store::rs().isOpen());
+        QVERIFY(!store::repository().isOpen());
     }
     QCOMPARE(fileHash(path), before);
     QCOMPARE(QDir(env().folder()).entryList(QDir::Files), filesBefore);
@@ -436,7 +437,7 @@ void TestStartup::unusableFileStops()
 void TestStartup::lockedFileStops()
 {
     QVERIFY(env().createStore({customer(1, "Anna", "Bäcker")}));
-    store::rs().close();
+    store::repository().close();
     const QString path = env().dbPath();
     const BusyTimeout shortWait(100);
     auto locker = std::make_unique<SqlConnection>(path);
@@ -449,7 +450,7 @@ void TestStartup::lockedFileStops()
     const store::OpenResult r = OpenDatenbank(env().folder());
     QCOMPARE(r.status, store::OpenStatus::Locked);
     QCOMPARE(r.reason, inOrder.reason);
-    QVERIFY(!store::rs().isOpen());
+    QVERIFY(!store::repository().isOpen());
     rec().expect(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden: %2 "
                                 "Programm wird beendet !")
                      .arg(QDir::toNativeSeparators(path), inOrder.reason));
@@ -460,7 +461,7 @@ void TestStartup::lockedFileStops()
 
     locker.reset();
     QCOMPARE(OpenDatenbank(env().folder()).status, store::OpenStatus::Ok);
-    QCOMPARE(store::rs().records().first().Nachname, QStringLiteral("Bäcker"));
+    QCOMPARE(store::repository().records().first().Nachname, QStringLiteral("Bäcker"));
 }
 
 void TestStartup::fileNameMatchedWithoutCase_data()
@@ -483,8 +484,8 @@ void TestStartup::fileNameMatchedWithoutCase()
         QVERIFY2(store::createStoreFile(env().path(name), rows, &error), qPrintable(error));
     }
     QVERIFY(startup::start(env().folder()));
-    QCOMPARE(store::rs().RecordCount(), 1);
-    QCOMPARE(QFileInfo(store::rs().fileName()).fileName(), chosen);
+    QCOMPARE(store::repository().count(), 1);
+    QCOMPARE(QFileInfo(store::repository().fileName()).fileName(), chosen);
 }
 
 void TestStartup::tableWithoutChecksAccepted()
@@ -496,8 +497,8 @@ void TestStartup::tableWithoutChecksAccepted()
                     "INSERT INTO kunden VALUES (3, 1, 'Frau', 'Özlem', 'Yılmaz', 'K3', 12.5, NULL, "
                     "'2024-02-29', 0)"}));
     QVERIFY(startup::start(env().folder()));
-    QCOMPARE(store::rs().RecordCount(), 1);
-    const Kundensatz& k = store::rs().records().first();
+    QCOMPARE(store::repository().count(), 1);
+    const Kundensatz& k = store::repository().records().first();
     QCOMPARE(k.Nachname, QString("Yılmaz"));
     QCOMPARE(k.Am, QDate(2024, 2, 29));
     QVERIFY(k.Bemerkung.isNull());
@@ -506,12 +507,10 @@ void TestStartup::tableWithoutChecksAccepted()
 void TestStartup::walFileSwitchedToRollbackJournal()
 {
     QVERIFY(env().createStore({customer(1, "A", "B")}));
-    store::rs().close();
+    store::repository().close();
     QVERIFY(runSql(env().dbPath(), {"PRAGMA journal_mode=WAL"}));
     QVERIFY(startup::start(env().folder()));
-    QVERIFY(store::rs().Edit());
-    QVERIFY(store::rs().setField("Vorname", "C"));
-    QVERIFY(store::rs().Update());
+    QVERIFY(customerwrites::update(0, {{"Vorname", "C"}}));
     QVERIFY(!QFile::exists(env().dbPath() + "-wal"));
     QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("C"));
 }
@@ -566,8 +565,8 @@ void TestStartup::readOnlyStoreWarnsThenRuns()
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
     QCOMPARE(rec().shown().first().buttons, messages::Buttons::Ok);
-    QCOMPARE(store::rs().RecordCount(), 1);
-    QCOMPARE(store::rs().records().first().Nachname, QString("Bäcker"));
+    QCOMPARE(store::repository().count(), 1);
+    QCOMPARE(store::repository().records().first().Nachname, QString("Bäcker"));
 
     // Where the system refuses the write too (not for root), the store
     // refuses it and stays as it was.
@@ -575,12 +574,11 @@ void TestStartup::readOnlyStoreWarnsThenRuns()
         const int refusal = fileReadOnly ? 8 : 1544; // read-only file; no journal in the folder
         rec().expectStartingWith(messages::text::writeError(QString::number(refusal)) +
                                  QStringLiteral("\n\n"));
-        QVERIFY(store::rs().Edit());
-        QVERIFY(store::rs().setField("Vorname", "Berta"));
-        QVERIFY(!store::rs().Update());
+        const store::Result written = customerwrites::update(0, {{"Vorname", "Berta"}});
+        QVERIFY(!written);
         QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-        QCOMPARE(store::rs().error().number, refusal);
-        QCOMPARE(store::rs().records().first().Vorname, QString("Anna"));
+        QCOMPARE(written.error.number, refusal);
+        QCOMPARE(store::repository().records().first().Vorname, QString("Anna"));
     }
     QCOMPARE(fileHash(path), before);
 }

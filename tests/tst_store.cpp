@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/fixture.h"
 #include "support/sqlconnection.h"
 
@@ -5,17 +6,28 @@
 #include "core/store/database.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/keycheck.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/textpool.h"
+#include "gui/widgets/storemessage.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <functional>
 
-using store::rs;
+using store::repository;
 
-// What a row does to the shared recordset.
+namespace {
+
+// A field of the record at this index, read as the windows read it.
+QVariant field(int index, const char* name, qint32 ordinal = 0)
+{
+    return storemessage::field(repository(), index, QString::fromUtf8(name), ordinal);
+}
+
+} // namespace
+
+// What a row does to the repository.
 using Write = std::function<bool()>;
 Q_DECLARE_METATYPE(Write)
 
@@ -38,18 +50,15 @@ private slots:
     void keysOfARow();
 
     void emptyTableCountsZeroSilently();
-    void getAnzahlLeavesCursorOnFirstRecord();
+    void getAnzahlCountsTheRecords();
     void fieldsByPositionAndName();
     void nullTextsReadEmpty();
     void readAfterLastRecordShowsReadError();
     void unknownFieldShowsReadError();
     void newRecordGoesToTheEndAndToTheFile();
-    void editWritesThroughAndKeepsPosition();
-    void editedRecordWrittenWhereverTheCursorWent_data();
-    void editedRecordWrittenWhereverTheCursorWent();
+    void editWritesThrough();
     void deleteWritesThroughAndNextRecordFollows();
-    void newRecordBeforeDeletedOneKeepsTheWalk();
-    void bookmarkSurvivesDeleteOfOthers();
+    void recordFoundByIdAfterDeleteOfOthers();
     void refusedWriteLeavesCopyAndFile();
     void refusedWritesLeaveEverything_data();
     void refusedWritesLeaveEverything();
@@ -237,17 +246,15 @@ void TestStore::keysOfARow()
 void TestStore::emptyTableCountsZeroSilently()
 {
     QVERIFY(env().createStore());
-    QCOMPARE(GetAnzahl(), 0);
+    QCOMPARE(GetAnzahl(repository()), 0);
 }
 
-void TestStore::getAnzahlLeavesCursorOnFirstRecord()
+void TestStore::getAnzahlCountsTheRecords()
 {
     QVERIFY(
         env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(5, "C", "Z")}));
-    rs().MoveLast();
-    QCOMPARE(GetAnzahl(), 3);
-    QCOMPARE(rs().AbsolutePosition(), 0);
-    QCOMPARE(GetFeld("ID", 0).toInt(), 1);
+    QCOMPARE(GetAnzahl(repository()), 3);
+    QCOMPARE(field(0, "ID").toInt(), 1);
 }
 
 void TestStore::fieldsByPositionAndName()
@@ -255,13 +262,12 @@ void TestStore::fieldsByPositionAndName()
     Kundensatz k = customer(4, "Jürgen", "Müller", 0, 12.5);
     k.Bemerkung = "Notiz";
     QVERIFY(env().createStore({k}));
-    GetAnzahl();
-    QCOMPARE(GetFeld("", 3).toString(), QString("Jürgen"));
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Jürgen"));
-    QCOMPARE(GetFeld("kundennummer", 0).toString(), QString("K4"));
-    QCOMPARE(GetFeld("", 6).toDouble(), 12.5);
-    QCOMPARE(GetFeld("", 8).toDate(), QDate(2024, 1, 1));
-    QCOMPARE(GetFeld("Active", 0).toBool(), true);
+    QCOMPARE(field(0, "", 3).toString(), QString("Jürgen"));
+    QCOMPARE(field(0, "Vorname").toString(), QString("Jürgen"));
+    QCOMPARE(field(0, "kundennummer").toString(), QString("K4"));
+    QCOMPARE(field(0, "", 6).toDouble(), 12.5);
+    QCOMPARE(field(0, "", 8).toDate(), QDate(2024, 1, 1));
+    QCOMPARE(field(0, "Active").toBool(), true);
 }
 
 void TestStore::nullTextsReadEmpty()
@@ -270,22 +276,18 @@ void TestStore::nullTextsReadEmpty()
     k.Bemerkung = QString();
     k.Am = QDate();
     QVERIFY(env().createStore({k}));
-    GetAnzahl();
-    QCOMPARE(GetFeld("Bemerkung", 0).toString(), QString(""));
-    QCOMPARE(GetFeld("Am", 0).toString(), QString(""));
+    QCOMPARE(field(0, "Bemerkung").toString(), QString(""));
+    QCOMPARE(field(0, "Am").toString(), QString(""));
 }
 
 void TestStore::readAfterLastRecordShowsReadError()
 {
     QVERIFY(env().createStore({customer(1, "A", "B")}));
-    GetAnzahl();
-    rs().MoveNext();
-    QVERIFY(rs().Eof());
     // Each read shows the message again.
     rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
     rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3021");
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QString(""));
-    QCOMPARE(GetFeld("Vorname", 0).toInt(), 0);
+    QCOMPARE(field(1, "Vorname").toString(), QString(""));
+    QCOMPARE(field(1, "Vorname").toInt(), 0);
     QCOMPARE(rec().shown().size(), 2);
     QCOMPARE(rec().shown().first().caption, QString("Kein aktueller Datensatz."));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
@@ -294,25 +296,19 @@ void TestStore::readAfterLastRecordShowsReadError()
 void TestStore::unknownFieldShowsReadError()
 {
     QVERIFY(env().createStore({customer(1, "A", "B")}));
-    GetAnzahl();
     rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
     rec().expect("Fehler beim Datenbank lesen ! Fehlernummer: 3265");
-    QCOMPARE(GetFeld("Telefon", 0).toString(), QString(""));
-    QCOMPARE(GetFeld("", 12).toString(), QString(""));
+    QCOMPARE(field(0, "Telefon").toString(), QString(""));
+    QCOMPARE(field(0, "", 12).toString(), QString(""));
 }
 
 void TestStore::newRecordGoesToTheEndAndToTheFile()
 {
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
-    QVERIFY(rs().AddNew());
-    QVERIFY(rs().setField("ID", 3));
-    QVERIFY(rs().setField("Vorname", "Neu"));
-    QVERIFY(rs().setField("Kundennummer", "K3"));
-    QVERIFY(rs().setField("Am", QDate(2026, 12, 24)));
-    QVERIFY(rs().Update());
-    QCOMPARE(GetAnzahl(), 3);
-    rs().MoveLast();
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("Neu"));
+    QVERIFY(customerwrites::insert(
+        {{"ID", 3}, {"Vorname", "Neu"}, {"Kundennummer", "K3"}, {"Am", QDate(2026, 12, 24)}}));
+    QCOMPARE(GetAnzahl(repository()), 3);
+    QCOMPARE(field(2, "Vorname").toString(), QString("Neu"));
     const QList<Kundensatz> file = readRows(env().dbPath());
     QCOMPARE(file.size(), 3);
     QCOMPARE(file.last().KundenNummer, QString("K3"));
@@ -320,113 +316,46 @@ void TestStore::newRecordGoesToTheEndAndToTheFile()
     QCOMPARE(file.last().Active, true);
 }
 
-void TestStore::editWritesThroughAndKeepsPosition()
+void TestStore::editWritesThrough()
 {
     QVERIFY(env().createStore({customer(1, "A", "X"), customer(2, "B", "Y")}));
-    QVERIFY(rs().setAbsolutePosition(1));
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField("Preis", 9.75));
-    QVERIFY(rs().setField("Active", false));
-    QVERIFY(rs().Update());
-    QCOMPARE(rs().AbsolutePosition(), 1);
-    QCOMPARE(GetFeld("Preis", 0).toDouble(), 9.75);
+    QVERIFY(customerwrites::update(1, {{"Preis", 9.75}, {"Active", false}}));
+    QCOMPARE(field(1, "Preis").toDouble(), 9.75);
     const QList<Kundensatz> file = readRows(env().dbPath());
     QCOMPARE(file[1].Preis, 9.75);
     QCOMPARE(file[1].Active, false);
     QCOMPARE(file[0].Preis, 0.0);
 }
 
-void TestStore::editedRecordWrittenWhereverTheCursorWent_data()
-{
-    QTest::addColumn<Write>("move"); // false when the move did not get there
-    QTest::newRow("to the next record") << Write([] { return rs().MoveNext(); });
-    QTest::newRow("to the first record") << Write([] {
-        rs().MoveFirst();
-        return true;
-    });
-    QTest::newRow("after the last record") << Write([] {
-        rs().MoveLast();
-        rs().MoveNext();
-        return rs().Eof();
-    });
-}
-
-// The edit buffer stays with the record it came from: a move between Edit
-// and Update neither writes it over another record nor fails.
-void TestStore::editedRecordWrittenWhereverTheCursorWent()
-{
-    QFETCH(Write, move);
-    QVERIFY(
-        env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
-    QVERIFY(rs().setAbsolutePosition(1));
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField("Vorname", "Neu"));
-    QVERIFY(move());
-    QVERIFY(rs().Update());
-    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
-    QStringList copy, file;
-    for (const Kundensatz& k : rs().records())
-        copy << k.Vorname;
-    for (const Kundensatz& k : readRows(env().dbPath()))
-        file << k.Vorname;
-    QCOMPARE(copy, QStringList({"A", "Neu", "C"}));
-    QCOMPARE(file, copy);
-}
-
 void TestStore::deleteWritesThroughAndNextRecordFollows()
 {
     QVERIFY(
         env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
-    QVERIFY(rs().setAbsolutePosition(1));
-    QVERIFY(rs().Delete());
-    QVERIFY(rs().current() == nullptr);
-    QVERIFY(rs().MoveNext());
-    QCOMPARE(GetFeld("ID", 0).toInt(), 3);
-    QCOMPARE(GetAnzahl(), 2);
+    QVERIFY(customerwrites::remove(1));
+    QCOMPARE(field(1, "ID").toInt(), 3);
+    QCOMPARE(GetAnzahl(repository()), 2);
     QCOMPARE(readRows(env().dbPath()).size(), 2);
 }
 
-// A walk that deleted a record goes on with the record that followed it,
-// also when a record with a smaller ID was added in between.
-void TestStore::newRecordBeforeDeletedOneKeepsTheWalk()
-{
-    QVERIFY(
-        env().createStore({customer(2, "B", "Y"), customer(3, "C", "Z"), customer(5, "E", "V")}));
-    QVERIFY(rs().setAbsolutePosition(1));
-    QVERIFY(rs().Delete());
-    QVERIFY(rs().AddNew());
-    QVERIFY(rs().setField("ID", 1));
-    QVERIFY(rs().setField("Vorname", "A"));
-    QVERIFY(rs().Update());
-    QVERIFY(rs().MoveNext());
-    QCOMPARE(GetFeld("ID", 0).toInt(), 5);
-    QCOMPARE(rs().AbsolutePosition(), 2);
-}
-
-void TestStore::bookmarkSurvivesDeleteOfOthers()
+void TestStore::recordFoundByIdAfterDeleteOfOthers()
 {
     QVERIFY(
         env().createStore({customer(1, "A", "X"), customer(2, "B", "Y"), customer(3, "C", "Z")}));
-    rs().setAbsolutePosition(2);
-    const qint64 mark = rs().Bookmark();
-    rs().MoveFirst();
-    QVERIFY(rs().Delete());
-    QVERIFY(rs().setBookmark(mark));
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("C"));
-    QCOMPARE(rs().AbsolutePosition(), 1);
+    QVERIFY(customerwrites::remove(0));
+    const int index = repository().indexOfId(3);
+    QCOMPARE(index, 1);
+    QCOMPARE(field(index, "Vorname").toString(), QString("C"));
 }
 
 void TestStore::refusedWriteLeavesCopyAndFile()
 {
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    GetAnzahl();
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField("Anrede", QString(11, QLatin1Char('x')))); // longer than the column
     rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
-    QVERIFY(!rs().Update());
+    // longer than the column
+    QVERIFY(!customerwrites::update(0, {{"Anrede", QString(11, QLatin1Char('x'))}}));
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
     QCOMPARE(rec().shown().first().icon, messages::Icon::Warning);
-    QCOMPARE(GetFeld("Anrede", 0).toString(), QString("Herr"));
+    QCOMPARE(field(0, "Anrede").toString(), QString("Herr"));
     QCOMPARE(readRows(env().dbPath()).first().Anrede, QString("Herr"));
 }
 
@@ -434,18 +363,16 @@ void TestStore::refusedWritesLeaveEverything_data()
 {
     QTest::addColumn<Write>("write"); // true when the write went through
     QTest::newRow("new record") << Write([] {
-        rs().AddNew();
-        rs().setField("Vorname", "Neu");
-        return rs().Update();
+        return bool(customerwrites::insert({{"Vorname", "Neu"}}));
     });
     QTest::newRow("change") << Write([] {
-        rs().Edit();
-        rs().setField("Vorname", "Neu");
-        return rs().Update();
+        return bool(customerwrites::update(0, {{"Vorname", "Neu"}}));
     });
-    QTest::newRow("delete") << Write([] { return rs().Delete(); });
-    QTest::newRow("delete all") << Write([] { return rs().deleteAll(); });
-    QTest::newRow("remove all links") << Write([] { return rs().clearAllLinks(); });
+    QTest::newRow("delete") << Write([] { return bool(customerwrites::remove(0)); });
+    QTest::newRow("delete all") << Write(
+        [] { return bool(customerwrites::told(repository().deleteAll())); });
+    QTest::newRow("remove all links")
+        << Write([] { return bool(customerwrites::told(repository().clearAllLinks())); });
 }
 
 // The file refuses every change (as a locked or read-only file would, also
@@ -464,7 +391,6 @@ void TestStore::refusedWritesLeaveEverything()
     const QList<Kundensatz> fileBefore = readRows(env().dbPath());
 
     rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: 1811\n\n");
-    GetAnzahl();
     const bool ok = write();
     QVERIFY(!ok);
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
@@ -473,10 +399,9 @@ void TestStore::refusedWritesLeaveEverything()
     QCOMPARE(rec().shown().first().text,
              "Fehler beim Datenbank schreiben ! Fehlernummer: 1811\n\n" +
                  rec().shown().first().caption);
-    QCOMPARE(rs().RecordCount(), 2);
-    QCOMPARE(rs().records()[0].Vorname, QString("A"));
-    QCOMPARE(rs().records()[1].Von, 1);
-    QCOMPARE(rs().editMode(), store::Recordset::EditMode::None);
+    QCOMPARE(repository().count(), 2);
+    QCOMPARE(repository().records()[0].Vorname, QString("A"));
+    QCOMPARE(repository().records()[1].Von, 1);
     const QList<Kundensatz> fileAfter = readRows(env().dbPath());
     QCOMPARE(fileAfter.size(), fileBefore.size());
     QCOMPARE(fileAfter[1].Von, 1);
@@ -495,20 +420,18 @@ void TestStore::readOnlyFileOpensAndRefusesWrites()
     if (geteuid() == 0)
         QSKIP("root writes to read-only files");
     QVERIFY(env().createStore({customer(1, "A", "X")}));
-    rs().close();
+    repository().close();
     if (folderReadOnly)
         QFile::setPermissions(env().folder(), QFile::ReadOwner | QFile::ExeOwner);
     else
         QFile::setPermissions(env().dbPath(), QFile::ReadOwner);
     QVERIFY(env().open());
-    QCOMPARE(GetAnzahl(), 1);
-    rs().Edit();
-    rs().setField("Vorname", "B");
+    QCOMPARE(GetAnzahl(repository()), 1);
     rec().expectStartingWith("Fehler beim Datenbank schreiben ! Fehlernummer: ");
-    const bool written = rs().Update();
+    const bool written = bool(customerwrites::update(0, {{"Vorname", "B"}}));
     QFile::setPermissions(env().folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
-    QCOMPARE(GetFeld("Vorname", 0).toString(), QString("A"));
+    QCOMPARE(field(0, "Vorname").toString(), QString("A"));
     QCOMPARE(readRows(env().dbPath()).first().Vorname, QString("A"));
 }
 
@@ -516,13 +439,13 @@ void TestStore::bulkOperations()
 {
     QVERIFY(env().createStore(
         {customer(1, "A", "X"), customer(2, "B", "Y", 1), customer(3, "C", "Z", 2)}));
-    QVERIFY(rs().clearAllLinks());
+    QVERIFY(repository().clearAllLinks());
     for (const Kundensatz& k : readRows(env().dbPath()))
         QCOMPARE(k.Von, 0);
-    QCOMPARE(rs().records()[2].Von, 0);
-    QCOMPARE(rs().records()[2].Am, QDate(2024, 1, 1));
-    QVERIFY(rs().deleteAll());
-    QCOMPARE(GetAnzahl(), 0);
+    QCOMPARE(repository().records()[2].Von, 0);
+    QCOMPARE(repository().records()[2].Am, QDate(2024, 1, 1));
+    QVERIFY(repository().deleteAll());
+    QCOMPARE(GetAnzahl(repository()), 0);
     QVERIFY(readRows(env().dbPath()).isEmpty());
 }
 
@@ -538,7 +461,7 @@ void TestStore::removingLinksClearsNullRecruitersToo()
         QVERIFY(c.exec("INSERT INTO Kunden (ID, Active, Von) VALUES (1, 1, NULL), (2, 1, 1)"));
     }
     QVERIFY(env().open());
-    QVERIFY(rs().clearAllLinks());
+    QVERIFY(repository().clearAllLinks());
     SqlConnection check(env().dbPath());
     QCOMPARE(check.value("SELECT count(*) FROM Kunden WHERE Von IS NOT 0").toInt(), 0);
 }

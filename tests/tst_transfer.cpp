@@ -1,3 +1,4 @@
+#include "support/customerwrites.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/oldtable.h"
@@ -10,7 +11,7 @@
 #include "core/import/conversion.h"
 #include "core/import/oldfileread.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/conversion/importreport.h"
 #include "gui/conversion/jetstart.h"
 
@@ -32,7 +33,7 @@
 
 using jet::Value;
 using messages::Answer;
-using store::rs;
+using store::repository;
 
 // What the stand-in reader of the old file hands over; nothing: the real
 // reader reads the file.
@@ -182,10 +183,7 @@ void TestTransfer::backupIsConsistentWhileAnotherConnectionWrites()
     QCOMPARE(int(readRows(path).size()), rows);
 
     // The program's own connection still writes.
-    QVERIFY(rs().MoveFirst());
-    QVERIFY(rs().Edit());
-    QVERIFY(rs().setField(QStringLiteral("Bemerkung"), QStringLiteral("nach der Sicherung")));
-    QVERIFY(rs().Update());
+    QVERIFY(customerwrites::update(0, {{"Bemerkung", QStringLiteral("nach der Sicherung")}}));
 }
 
 void TestTransfer::backupLeavesOutAnUncommittedTransaction()
@@ -389,15 +387,15 @@ void TestTransfer::startUpConversion()
                  QByteArray("etwas anderes"));
     if (converted) {
         const int rows = int(oldKunden->rows.size());
-        QCOMPARE(rs().RecordCount(), rows);
-        QCOMPARE(QFileInfo(rs().fileName()).fileName(), fileName);
+        QCOMPARE(repository().count(), rows);
+        QCOMPARE(QFileInfo(repository().fileName()).fileName(), fileName);
         QCOMPARE(reports.size(), 1);
         QVERIFY(reports[0].startsWith(
             QStringLiteral("Kunden: %1, davon aktiv: %1, inaktiv: 0\n").arg(rows)));
         QVERIFY(reports[0].endsWith(
             QStringLiteral("Die alte Datei ist als %1 aufbewahrt.\n").arg(oldFileNow)));
     } else {
-        QVERIFY(!rs().isOpen());
+        QVERIFY(!repository().isOpen());
         QVERIFY(reports.isEmpty());
     }
     if (!refusal.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/windowregistry.h"
 #include "core/store/location.h"
+#include "core/store/repository.h"
 #include "core/version/version.h"
 #include "gui/shell/MDIForm_Main.h"
 
@@ -75,6 +76,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("de.ravelon.Ravelon"));
     QApplication::setApplicationVersion(version::number());
     guiinit::initialise(app);
+    // The customers of the run, for every window; it ends after them.
+    store::CustomerRepository customers;
+    store::installRepository(&customers);
     WindowRegistry windows;
     if (!startup::start(store::storeFolder(folder, installed)))
         return 1;

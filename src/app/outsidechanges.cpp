@@ -2,7 +2,7 @@
 
 #include "core/messages/messages.h"
 #include "core/server/pgwait.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/windows/windows.h"
 
 #include <QApplication>
@@ -44,13 +44,17 @@ OutsideChangeFollower::OutsideChangeFollower(QObject* parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &OutsideChangeFollower::follow);
     m_lostTimer.setSingleShot(true);
     connect(&m_lostTimer, &QTimer::timeout, this, &OutsideChangeFollower::tellLost);
-    store::rs().setOutsideChangeCallback([this] { changesWaiting(); });
+    using store::CustomerRepository;
+    const CustomerRepository* customers = &store::repository();
+    connect(customers, &CustomerRepository::outsideChangesWaiting, this,
+            &OutsideChangeFollower::changesWaiting);
+    connect(customers, &CustomerRepository::connectionLost, this,
+            &OutsideChangeFollower::watchConnection);
+    connect(customers, &CustomerRepository::connectionBack, this,
+            &OutsideChangeFollower::watchConnection);
 }
 
-OutsideChangeFollower::~OutsideChangeFollower()
-{
-    store::rs().setOutsideChangeCallback({});
-}
+OutsideChangeFollower::~OutsideChangeFollower() = default;
 
 void OutsideChangeFollower::changesWaiting()
 {
@@ -67,17 +71,17 @@ void OutsideChangeFollower::follow()
         m_timer.start(m_retryMs);
         return;
     }
-    if (store::rs().takeOutsideChanges())
+    if (store::repository().takeOutsideChanges())
         Windows::instance().followStoreChanges();
     watchConnection();
     // Away again meanwhile: the next message tells of that.
-    if (std::exchange(m_tellBack, false) && store::rs().isConnected())
-        messages::show(backText(store::rs().fileName()), messages::Icon::Information);
+    if (std::exchange(m_tellBack, false) && store::repository().isConnected())
+        messages::show(backText(store::repository().fileName()), messages::Icon::Information);
 }
 
 void OutsideChangeFollower::watchConnection()
 {
-    if (!store::rs().isConnected()) {
+    if (!store::repository().isConnected()) {
         if (!m_toldLost && !m_lostTimer.isActive())
             m_lostTimer.start(m_lostNoticeMs);
         return;
@@ -93,7 +97,7 @@ void OutsideChangeFollower::watchConnection()
 
 void OutsideChangeFollower::tellLost()
 {
-    if (store::rs().isConnected())
+    if (store::repository().isConnected())
         return;
     if (handlerRunning()) {
         m_lostTimer.start(m_retryMs);
@@ -103,5 +107,5 @@ void OutsideChangeFollower::tellLost()
     // tries again meanwhile.
     m_toldLost = true;
     m_tellBack = false;
-    messages::show(lostText(store::rs().fileName()), messages::Icon::Warning);
+    messages::show(lostText(store::repository().fileName()), messages::Icon::Warning);
 }

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 // Takes the changes that other programs make to a server's store into the
-// shared copy and the open lists, between handlers only: never while a
-// handler runs or its message box or dialog is open (the recordset would
+// repository's copy and the open lists, between handlers only: never while a
+// handler runs or its message box or dialog is open (the records would
 // change under it), but at the next turn of the main event loop after that.
 // Tells the user, once, when the server has stayed away for a while, and
 // again when it is back.

@@ -10,7 +10,7 @@
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
 #include "core/store/location.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/ratesload.h"
 #include "gui/conversion/jetstart.h"
 
@@ -281,15 +281,15 @@ std::unique_ptr<store::Backend> openServer(const QString& uri)
 
 bool startOnServer(const QString& uri)
 {
-    store::rs().close();
+    store::repository().close();
     std::unique_ptr<store::Backend> backend = openServer(uri);
     if (!backend)
         return false;
     const QString name = backend->name();
-    if (!store::rs().attach(std::move(backend))) {
+    if (const store::Result opened = store::repository().open(std::move(backend)); !opened) {
         messages::show(QStringLiteral("Die Kunden der Datenbank %1 konnten nicht gelesen werden: "
                                       "%2 Programm wird beendet !")
-                           .arg(name, store::rs().error().description),
+                           .arg(name, opened.error.description),
                        messages::Icon::Critical);
         return false;
     }
@@ -337,7 +337,7 @@ bool start(const QString& folder)
     useMark().take(result.path);
     if (const std::optional<QString> holders = store::inUseBy(result.path, &useMark()))
         messages::show(store::inUseNotice(result.path, *holders), messages::Icon::Information);
-    if (const QString misfits = store::misfitReport(result.path, store::rs().misfits());
+    if (const QString misfits = store::misfitReport(result.path, store::repository().misfits());
         !misfits.isEmpty())
         messages::show(misfits, messages::Icon::Warning);
     // A failed daily backup is tried again at the next start. A store that

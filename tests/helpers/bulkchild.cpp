@@ -8,7 +8,7 @@
 // A run that gets past its step prints "done" (or "failed") and exits.
 #include "core/store/bulkstep.h"
 #include "core/store/database.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -111,7 +111,8 @@ int main(int argc, char* argv[])
         sqlite3_progress_handler(handle, 1, &killInStatement, nullptr);
     });
     const bool deleting = std::strcmp(argv[2], "delete") == 0;
-    const bool ok = deleting ? store::rs().deleteAll() : store::rs().clearAllLinks();
+    const bool ok =
+        bool(deleting ? store::repository().deleteAll() : store::repository().clearAllLinks());
     std::printf("%s\n", ok ? "done" : "failed");
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -6,7 +6,7 @@
 #include "core/settings/statefolder.h"
 #include "core/store/database.h"
 #include "core/store/loader.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/sampledata.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/customers/Form_KV.h"
@@ -46,7 +46,7 @@ TestEnv::~TestEnv()
 {
     m_main.reset();
     m_windows.closeAll();
-    store::rs().close();
+    store::repository().close();
     appsettings::setLocation(QString());
     statefolder::setLocation(QString());
     ::umask(m_umask);

@@ -1,6 +1,6 @@
 #include "core/accounting/recruitindex.h"
 
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 
 #include <algorithm>
 
@@ -98,7 +98,7 @@ SharedIndex& shared()
 const RecruitIndex& sharedRecruitIndex()
 {
     SharedIndex& s = shared();
-    const store::Recordset& r = store::rs();
+    const store::CustomerRepository& r = store::repository();
     if (!s.built || s.generation != r.generation()) {
         s.index = r.isOpen() ? RecruitIndex(r.records()) : RecruitIndex();
         s.generation = r.generation();

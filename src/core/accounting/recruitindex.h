@@ -10,8 +10,8 @@
 namespace accounting {
 
 // For every record, the records whose Von names its ID, in table order. Built
-// in one pass over records that come in ascending ID, as the shared
-// recordset holds them.
+// in one pass over records that come in ascending ID, as the repository
+// holds them.
 class RecruitIndex
 {
 public:
@@ -29,7 +29,7 @@ private:
     std::vector<int> m_recruits; // record indices
 };
 
-// The index of the shared recordset, built anew only when its generation
+// The index of the application's repository, built anew only when its generation
 // changed since the last call.
 const RecruitIndex& sharedRecruitIndex();
 // Called after every build of the shared index; the program sets none, the

@@ -2,8 +2,8 @@
 
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
+#include "core/store/backend.h"
 #include "core/store/kundensatz.h"
-#include "core/store/recordset.h"
 
 #include <QByteArray>
 #include <QHash>

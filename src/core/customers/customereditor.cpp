@@ -2,18 +2,13 @@
 
 #include "core/customers/recruiterrules.h"
 #include "core/messages/catalogue.h"
-#include "core/messages/messages.h"
 #include "core/numbers/bounds.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
-
-using messages::Buttons;
-using messages::Icon;
+#include "core/store/loader.h"
+#include "core/store/repository.h"
 
 namespace {
-
-using store::AllColumns;
 
 // A column's name as the window's label shows it.
 QString fieldLabel(int column)
@@ -34,13 +29,37 @@ QString fieldLabel(int column)
     }
 }
 
+EditorResult refusal(EditorOutcome outcome, store::Result store = {})
+{
+    return {outcome, std::move(store), {}, {}, {}};
+}
+
+// A write the store refused or failed for a reason of its own.
+EditorResult storeRefused(store::Result result)
+{
+    return refusal(EditorOutcome::StoreRefused, std::move(result));
+}
+
+// A field that does not convert to its column's kind.
+EditorResult conversionFailed()
+{
+    return storeRefused(store::Result::failed(store::ConversionError,
+                                              QStringLiteral("Datentypkonvertierungsfehler.")));
+}
+
+// The customer of a write is not among the records.
+EditorResult notAmongRecords()
+{
+    return storeRefused(
+        store::Result::failed(store::ErrNoCurrentRecord, messages::text::noCurrentRecord()));
+}
+
 } // namespace
 
-qint64 CustomerEditor::nextId()
+std::optional<qint32> CustomerEditor::nextId() const
 {
-    if (GetAnzahl() > 0 && store::rs().MoveLast())
-        return qint64(GetFeld(QStringLiteral("ID"), 0).toInt()) + 1;
-    return 1;
+    const QVector<Kundensatz>& records = m_customers.records();
+    return store::nextFreeId(records.isEmpty() ? 0 : records.constLast().ID);
 }
 
 std::optional<double> CustomerEditor::priceValue(const QString& text)
@@ -50,29 +69,21 @@ std::optional<double> CustomerEditor::priceValue(const QString& text)
     return numbertext::toDouble(text);
 }
 
-bool CustomerEditor::checkInput(const CustomerInput& input)
+EditorResult CustomerEditor::checkInput(const CustomerInput& input)
 {
-    if (input.vorname.isEmpty() || input.nachname.isEmpty()) {
-        messages::show(QStringLiteral("Zuerst Daten eingeben !"), Icon::None);
-        return false;
-    }
+    if (input.vorname.isEmpty() || input.nachname.isEmpty())
+        return refusal(EditorOutcome::NoInput);
     const std::optional<double> preis = priceValue(input.preis);
-    if (!preis) {
-        messages::show(QStringLiteral("Ungültiger Preis !"), Icon::Warning);
-        return false;
-    }
+    if (!preis)
+        return refusal(EditorOutcome::InvalidPrice);
     // Pasted text is not filtered: 1e308 reads as a number, and its refunds
     // would not.
-    if (!bounds::isPrice(*preis)) {
-        messages::show(
-            messages::text::priceOutOfRange(numbertext::grouped(qint64(bounds::MaxPrice))),
-            Icon::Warning);
-        return false;
-    }
-    return true;
+    if (!bounds::isPrice(*preis))
+        return refusal(EditorOutcome::PriceOutOfRange);
+    return {};
 }
 
-bool CustomerEditor::checkSave(const CustomerInput& input) const
+EditorResult CustomerEditor::checkSave(const CustomerInput& input) const
 {
     CustomerInput checked = input;
     if (input.preis == m_shown.preis)
@@ -87,12 +98,12 @@ void CustomerEditor::setShown(const CustomerInput& shown, const store::KeptRecor
     m_kept = kept;
 }
 
-QString CustomerEditor::fieldText(int column)
+QString CustomerEditor::fieldText(int index, int column) const
 {
     // A value the field cannot give back as stored is shown as stored.
-    if (QVariant stored; store::rs().storedValue(column, stored))
+    if (QVariant stored; m_customers.storedValue(index, column, stored))
         return stored.toString();
-    const QVariant value = GetFeld(QString(), column);
+    const QVariant value = GetFeld(m_customers, index, QString(), column).value;
     if (value.typeId() == QMetaType::Double)
         return numbertext::fromDouble(value.toDouble());
     if (value.typeId() == QMetaType::QDate)
@@ -100,33 +111,36 @@ QString CustomerEditor::fieldText(int column)
     return value.toString();
 }
 
-QString CustomerEditor::customerName(qint32 id)
+QString CustomerEditor::customerName(qint32 id) const
 {
     if (id == 0)
         return QString();
-    const int index = store::rs().indexOfId(id);
+    const int index = m_customers.indexOfId(id);
     if (index < 0)
         return QString::number(id);
-    const Kundensatz& k = store::rs().records().at(index);
+    const Kundensatz& k = m_customers.record(index);
     return k.Vorname + QLatin1Char(' ') + k.Nachname;
 }
 
-void CustomerEditor::refuseChanged(const CustomerInput* typed) const
+EditorResult CustomerEditor::refuseChanged(const store::Result& refused, qint32 id,
+                                           const CustomerInput* typed) const
 {
-    // The cursor is on the customer as the store now holds him.
-    const Kundensatz* now = store::rs().current();
-    if (!now)
-        return;
-    const auto nowText = [now](int column) {
+    // The copy holds the customer as the store now holds him.
+    const int index = m_customers.indexOfId(id);
+    if (index < 0)
+        return storeRefused(refused);
+    EditorResult result = refusal(EditorOutcome::FieldsChanged, refused);
+    const Kundensatz& now = m_customers.record(index);
+    const auto nowText = [&](int column) {
         switch (column) {
         case kunden::ID:
-            return QString::number(now->ID);
+            return QString::number(now.ID);
         case kunden::Active:
-            return messages::text::yesNo(!now->Active);
+            return messages::text::yesNo(!now.Active);
         case kunden::Von:
-            return customerName(now->Von);
+            return customerName(now.Von);
         default:
-            return fieldText(column);
+            return fieldText(index, column);
         }
     };
     const auto typedText = [this, typed](int column) {
@@ -151,21 +165,18 @@ void CustomerEditor::refuseChanged(const CustomerInput* typed) const
             return QString();
         }
     };
-    const quint16 columns = store::rs().refusedColumns();
-    QStringList fields, nowTexts, typedTexts;
     for (int column = 0; column < kunden::FieldCount; ++column) {
-        if (!((columns >> column) & 1u))
+        if (!kunden::contains(refused.refused, column))
             continue;
-        fields << fieldLabel(column);
-        nowTexts << nowText(column);
+        result.fields << fieldLabel(column);
+        result.nowTexts << nowText(column);
         if (typed)
-            typedTexts << typedText(column);
+            result.typedTexts << typedText(column);
     }
-    messages::show(messages::text::fieldsChangedMeanwhile(fields, nowTexts, typedTexts),
-                   Icon::Warning);
+    return result;
 }
 
-quint16 CustomerEditor::changedColumns(const CustomerInput& input) const
+kunden::Columns CustomerEditor::changedColumns(const CustomerInput& input) const
 {
     const std::pair<int, bool> fields[] = {
         {kunden::Active, input.deaktiviert != m_shown.deaktiviert},
@@ -176,74 +187,45 @@ quint16 CustomerEditor::changedColumns(const CustomerInput& input) const
         {kunden::Preis, input.preis != m_shown.preis},
         {kunden::Bemerkung, input.bemerkung != m_shown.bemerkung},
         {kunden::Von, m_geworbenId != m_shownGeworbenId}};
-    quint16 columns = 0;
+    kunden::Columns columns;
     for (const auto& [column, changed] : fields) {
         if (changed)
-            columns |= quint16(1u << column);
+            columns |= kunden::flagOf(column);
     }
     return columns;
 }
 
-bool CustomerEditor::hasRecruits(qint32 id)
+bool CustomerEditor::hasRecruits(qint32 id) const
 {
-    return recruiters::checkDelete(recruiters::RecordLookup(store::rs().records()), id) ==
+    return recruiters::checkDelete(recruiters::RecordLookup(m_customers.records()), id) ==
            store::Outcome::HasRecruits;
 }
 
-bool CustomerEditor::mayReassign(qint32 id)
+EditorResult CustomerEditor::mayReassign(qint32 id) const
 {
-    if (!hasRecruits(id))
-        return true;
-    refuseReassign();
-    return false;
+    return hasRecruits(id) ? refusal(EditorOutcome::CannotReassign) : EditorResult();
 }
 
-void CustomerEditor::refuseReassign()
+EditorResult CustomerEditor::mayDelete(qint32 id) const
 {
-    messages::show(messages::text::cannotReassign(), Icon::Information);
+    return hasRecruits(id) ? refusal(EditorOutcome::CannotDelete) : EditorResult();
 }
 
-bool CustomerEditor::mayDelete(qint32 id)
-{
-    if (!hasRecruits(id))
-        return true;
-    refuseDelete();
-    return false;
-}
-
-void CustomerEditor::refuseDelete()
-{
-    messages::show(
-        QStringLiteral("Kunde kann nicht geöscht werden ! Er hat bereits Kunden geworben ..."),
-        Icon::Information);
-}
-
-bool CustomerEditor::ruleRefused(bool deleting)
+EditorResult CustomerEditor::refusedWrite(const store::Result& result, bool deleting)
 {
     // A server checks the rules once more inside the write, against what
     // other programs wrote since this copy was read.
-    switch (store::rs().lastOutcome()) {
+    switch (result.outcome) {
     case store::Outcome::HasRecruits:
-        if (deleting)
-            refuseDelete();
-        else
-            refuseReassign();
-        return true;
+        return refusal(deleting ? EditorOutcome::CannotDelete : EditorOutcome::CannotReassign,
+                       result);
     case store::Outcome::LeadsBack:
-        refuseReassign();
-        return true;
+        return refusal(EditorOutcome::CannotReassign, result);
     case store::Outcome::SelfRecruit:
-        refuseSelfRecruit();
-        return true;
+        return refusal(EditorOutcome::SelfRecruit, result);
     default:
-        return false;
+        return storeRefused(result);
     }
-}
-
-bool CustomerEditor::confirmDelete()
-{
-    return messages::show(QStringLiteral("Soll nun wirklich Kunde gelöscht werden ?"),
-                          Icon::Question, Buttons::YesNo) == messages::Answer::Yes;
 }
 
 void CustomerEditor::restoreRecruiter()
@@ -256,11 +238,6 @@ bool CustomerEditor::recruitsHimself(qint32 shownId) const
     return QString::number(shownId) == m_geworbenId;
 }
 
-void CustomerEditor::refuseSelfRecruit()
-{
-    messages::show(messages::text::selfRecruit(), Icon::Warning);
-}
-
 int CustomerEditor::recruiterIndex() const
 {
     // The same record a walk comparing the ID texts would find: only the
@@ -269,7 +246,7 @@ int CustomerEditor::recruiterIndex() const
     const qint32 id = m_geworbenId.toInt(&ok);
     if (!ok || QString::number(id) != m_geworbenId)
         return -1;
-    return store::rs().indexOfId(id);
+    return m_customers.indexOfId(id);
 }
 
 QString CustomerEditor::recruiterName() const
@@ -277,17 +254,8 @@ QString CustomerEditor::recruiterName() const
     const int index = recruiterIndex();
     if (index < 0)
         return QString();
-    const Kundensatz& k = store::rs().records().at(index);
+    const Kundensatz& k = m_customers.record(index);
     return k.Vorname + QLatin1Char(' ') + k.Nachname;
-}
-
-bool CustomerEditor::bufferRefused()
-{
-    store::rs().CancelUpdate();
-    const store::EngineError e = store::rs().error();
-    messages::show(messages::text::writeError(e.numberText(), e.description), Icon::Warning,
-                   Buttons::Ok, e.description);
-    return false;
 }
 
 qint32 CustomerEditor::pendingVon() const
@@ -295,105 +263,95 @@ qint32 CustomerEditor::pendingVon() const
     return m_geworbenId.isEmpty() ? 0 : m_geworbenId.toInt();
 }
 
-bool CustomerEditor::leadsTo(qint32 von, qint32 id)
+bool CustomerEditor::leadsTo(qint32 von, qint32 id) const
 {
-    return recruiters::checkCreate(recruiters::RecordLookup(store::rs().records()), id, von) ==
+    return recruiters::checkCreate(recruiters::RecordLookup(m_customers.records()), id, von) ==
            store::Outcome::LeadsBack;
 }
 
-bool CustomerEditor::SatzSchreiben(const CustomerInput& input, quint16 columns)
+bool CustomerEditor::SatzSchreiben(const CustomerInput& input, kunden::Columns columns,
+                                   Kundensatz& k) const
 {
-    store::Recordset& r = store::rs();
-    const auto wanted = [columns](int column) { return ((columns >> column) & 1u) != 0; };
     std::optional<double> preis = 0.0;
-    if (wanted(kunden::Preis))
+    if (kunden::contains(columns, kunden::Preis))
         preis = priceValue(input.preis);
-    const qint32 von = pendingVon();
-    bool ok = preis.has_value();
-    const auto set = [&](int column, const QString& name, const QVariant& value) {
-        if (ok && wanted(column))
-            ok = r.setField(name, value);
-    };
-    set(kunden::Active, QStringLiteral("Active"), !input.deaktiviert);
-    set(kunden::Anrede, QStringLiteral("Anrede"), input.anrede);
-    set(kunden::Vorname, QStringLiteral("Vorname"), input.vorname);
-    set(kunden::Nachname, QStringLiteral("Nachname"), input.nachname);
-    set(kunden::KundenNummer, QStringLiteral("Kundennummer"), input.kundenNummer);
-    set(kunden::Preis, QStringLiteral("Preis"), *preis);
-    set(kunden::Bemerkung, QStringLiteral("Bemerkung"), input.bemerkung);
-    set(kunden::Von, QStringLiteral("Von"), von);
-    return ok;
+    if (!preis)
+        return false;
+    Kundensatz typed;
+    typed.Active = !input.deaktiviert;
+    typed.Anrede = input.anrede;
+    typed.Vorname = input.vorname;
+    typed.Nachname = input.nachname;
+    typed.KundenNummer = input.kundenNummer;
+    typed.Preis = *preis;
+    typed.Bemerkung = input.bemerkung;
+    typed.Von = pendingVon();
+    // ID and Am are the store's: the editor writes neither.
+    kunden::copyColumns(typed, k,
+                        columns & ~(kunden::flagOf(kunden::ID) | kunden::flagOf(kunden::Am)));
+    return true;
 }
 
-bool CustomerEditor::create(const CustomerInput& input, const QDate& today)
+EditorResult CustomerEditor::create(const CustomerInput& input, const QDate& today)
 {
-    store::Recordset& r = store::rs();
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(m_customers) == 0)
         m_geworbenId = QStringLiteral("0"); // the first customer has no recruiter
-    const qint64 id = nextId();
-    if (id > MaxId) {
-        messages::show(messages::text::noIdLeft(MaxId), Icon::Warning);
-        return false;
-    }
+    const std::optional<qint32> id = nextId();
+    if (!id)
+        return refusal(EditorOutcome::NoIdLeft);
     // A new customer has no recruits, unless records name his ID already
     // (left from a customer of that ID): his recruiter must not be one of them.
-    if (leadsTo(pendingVon(), qint32(id))) {
-        refuseReassign();
-        return false;
-    }
-    if (!r.AddNew())
-        return bufferRefused();
-    if (!r.setField(QStringLiteral("ID"), id) || !SatzSchreiben(input, AllColumns) ||
-        !r.setField(QStringLiteral("Am"), today))
-        return bufferRefused();
-    if (r.Update())
-        return true;
-    ruleRefused(false);
-    return false;
+    if (leadsTo(pendingVon(), *id))
+        return refusal(EditorOutcome::CannotReassign);
+    Kundensatz k;
+    k.ID = *id;
+    k.Am = today;
+    if (!SatzSchreiben(input, kunden::AllColumns, k))
+        return conversionFailed();
+    const store::Result written = m_customers.insert(k);
+    return written ? EditorResult() : refusedWrite(written, false);
 }
 
-bool CustomerEditor::save(qint32 id, const CustomerInput& input)
+EditorResult CustomerEditor::save(qint32 id, const CustomerInput& input)
 {
-    store::Recordset& r = store::rs();
     if (m_geworbenId != m_shownGeworbenId) {
         // A customer with recruits keeps his recruiter, and nobody recruits
         // himself: the change is refused and the stored recruiter pending again.
         const bool recruits = hasRecruits(id);
         if (recruits || pendingVon() == id) {
-            if (recruits)
-                refuseReassign();
-            else
-                refuseSelfRecruit();
             restoreRecruiter();
-            return false;
+            return refusal(recruits ? EditorOutcome::CannotReassign : EditorOutcome::SelfRecruit);
         }
     }
-    if (!r.setAbsolutePosition(r.indexOfId(id)) ||
-        !(m_kept.record.ID == id ? r.Edit(m_kept) : r.Edit()))
-        return bufferRefused();
-    if (!SatzSchreiben(input, changedColumns(input)))
-        return bufferRefused();
-    if (!r.Update()) {
-        if (r.refusedColumns() != 0)
-            refuseChanged(&input);
-        else if (ruleRefused(false))
-            restoreRecruiter();
-        return false;
-    }
-    messages::show(QStringLiteral("Änderungen wurden gespeichert !"), Icon::Information);
-    return true;
+    const int index = m_customers.indexOfId(id);
+    if (index < 0)
+        return notAmongRecords();
+    const store::KeptRecord kept = m_kept.record.ID == id ? m_kept : m_customers.kept(index);
+    const kunden::Columns columns = changedColumns(input);
+    Kundensatz typed = kept.record;
+    if (!SatzSchreiben(input, columns, typed))
+        return conversionFailed();
+    const store::Result written = m_customers.update(kept, typed, columns);
+    if (written)
+        return {};
+    if (written.refused)
+        return refuseChanged(written, id, &input);
+    const EditorResult refused = refusedWrite(written, false);
+    if (refused.outcome != EditorOutcome::StoreRefused)
+        restoreRecruiter();
+    return refused;
 }
 
-bool CustomerEditor::remove(qint32 id)
+EditorResult CustomerEditor::remove(qint32 id)
 {
-    store::Recordset& r = store::rs();
-    if (!r.setAbsolutePosition(r.indexOfId(id)))
-        return bufferRefused();
-    if (m_kept.record.ID == id ? r.Delete(m_kept) : r.Delete())
-        return true;
-    if (r.refusedColumns() != 0)
-        refuseChanged(nullptr);
-    else
-        ruleRefused(true);
-    return false;
+    const int index = m_customers.indexOfId(id);
+    if (index < 0)
+        return notAmongRecords();
+    const store::Result removed =
+        m_customers.remove(m_kept.record.ID == id ? m_kept : m_customers.kept(index));
+    if (removed)
+        return {};
+    if (removed.refused)
+        return refuseChanged(removed, id, nullptr);
+    return refusedWrite(removed, true);
 }

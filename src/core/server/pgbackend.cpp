@@ -8,6 +8,7 @@
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
 #include "core/store/loader.h"
+#include "core/store/nextid.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -803,15 +804,16 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
     const Body body = [&](EngineError& e) {
         pg::Result result;
         // The largest ID plus one, under the lock: no other desk takes it meanwhile.
-        if (!run(result, "SELECT COALESCE(MAX(ID), 0)::int8 + 1 FROM Kunden", pg::Params(),
+        if (!run(result, "SELECT COALESCE(MAX(ID), 0)::int8 FROM Kunden", pg::Params(),
                  PGRES_TUPLES_OK, e))
             return Outcome::Failed;
-        const qint64 next = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
-        if (next > std::numeric_limits<qint32>::max()) {
-            e = {-1, messages::text::noIdLeft(next - 1), QStringLiteral("22003")};
+        const qint64 largest = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+        const std::optional<qint32> next = store::nextFreeId(largest);
+        if (!next) {
+            e = {-1, messages::text::noIdLeft(largest), QStringLiteral("22003")};
             return Outcome::Failed;
         }
-        id = qint32(next);
+        id = *next;
         // No row has the new ID yet, but rows may name it as their
         // recruiter (left from a customer of that ID).
         const Outcome leads = checkRule(e, [&](const recruiters::Lookup& table) {

@@ -7,7 +7,7 @@
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
 #include "core/store/loader.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "core/store/rulecheck.h"
 #include "core/store/schemaversion.h"
 #include "core/store/sqlite.h"
@@ -638,7 +638,7 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
 store::OpenResult OpenDatenbank(const QString& folder)
 {
     using namespace store;
-    rs().close();
+    repository().close();
     const QString path = findDatenbank(folder);
     const OpenResult looked = lookAtFile(path);
     if (looked.status != OpenStatus::Ok)
@@ -678,7 +678,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
             error.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
         return {status, path, sentence(error.description)};
     }
-    rs().attach(std::move(backend), std::move(rows), std::move(detail));
+    repository().attach(std::move(backend), std::move(rows), std::move(detail));
     return {OpenStatus::Ok, path, QString()};
 }
 

@@ -88,7 +88,7 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
 
 } // namespace store
 
-// Opens Daten.mdb of the folder as the shared recordset.
+// Opens Daten.mdb of the folder into the application's repository.
 store::OpenResult OpenDatenbank(const QString& folder);
 // The stop message of a failed OpenDatenbank.
 QString openFailureText(const store::OpenResult& result);

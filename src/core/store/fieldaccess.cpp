@@ -1,31 +1,37 @@
 #include "core/store/fieldaccess.h"
 
-#include "core/messages/messages.h"
-#include "core/store/recordset.h"
+#include "core/messages/catalogue.h"
+#include "core/store/repository.h"
 
-QVariant GetFeld(const QString& name, qint32 ordinal)
+namespace {
+
+FieldRead failedRead(int number, const QString& description)
 {
-    store::Recordset& r = store::rs();
-    QVariant value;
-    const bool ok = ordinal != 0 ? r.field(int(ordinal), value) : r.field(name, value);
-    if (!ok) {
-        const store::EngineError e = r.error();
-        messages::show(QStringLiteral("Fehler beim Datenbank lesen ! Fehlernummer: ") +
-                           QString::number(e.number),
-                       messages::Icon::Warning, messages::Buttons::Ok, e.description);
-        return QVariant(QString());
-    }
-    if (value.isNull())
-        return QVariant(QString(""));
-    return value;
+    return {QVariant(QString()), store::Result::failed(number, description)};
 }
 
-qint32 GetAnzahl()
+} // namespace
+
+FieldRead GetFeld(const store::CustomerRepository& customers, int index, const QString& name,
+                  qint32 ordinal)
 {
-    store::Recordset& r = store::rs();
-    if (!r.MoveLast() || !r.MoveFirst())
-        return 0;
-    return r.RecordCount();
+    namespace text = messages::text;
+    if (!customers.isOpen())
+        return failedRead(store::ErrNotOpen, text::notOpen());
+    const int column = ordinal != 0 ? int(ordinal) : kunden::columnOf(name);
+    if (column < 0 || column >= kunden::FieldCount)
+        return failedRead(store::ErrNoSuchField, text::noSuchField());
+    if (index < 0 || index >= customers.count())
+        return failedRead(store::ErrNoCurrentRecord, text::noCurrentRecord());
+    const QVariant value = kunden::value(customers.record(index), column);
+    if (value.isNull())
+        return {QVariant(QString("")), store::Result::done()};
+    return {value, store::Result::done()};
+}
+
+qint32 GetAnzahl(const store::CustomerRepository& customers)
+{
+    return customers.count();
 }
 
 QString GetSpaces(const QString& text, qint16 width)

@@ -1,17 +1,32 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QString>
 #include <QVariant>
 
-// The routines every window uses around the shared recordset.
+namespace store {
+class CustomerRepository;
+}
 
-// Reads a field of the current record: by position when ordinal is not 0,
-// otherwise by name. Null reads as the empty text. A failed read shows the
-// read-error message and returns an empty value ("" as text, 0 as number).
-QVariant GetFeld(const QString& name, qint32 ordinal);
+// The routines the windows use around the records of the repository.
 
-// Counts the records and leaves the cursor on the first one; 0 on any failure.
-qint32 GetAnzahl();
+// A field read: the value, or the engine's error of a read that failed.
+struct FieldRead
+{
+    QVariant value;
+    store::Result result;
+};
+
+// Reads a field of the record at this index: by position when ordinal is
+// not 0, otherwise by name. Null reads as the empty text. A failed read
+// (no such record, no such field) gives the error and an empty value (""
+// as text, 0 as number).
+FieldRead GetFeld(const store::CustomerRepository& customers, int index, const QString& name,
+                  qint32 ordinal);
+
+// The number of records; 0 when no store is open.
+qint32 GetAnzahl(const store::CustomerRepository& customers);
 
 // The blanks that fill text out to width; at least one blank.
 QString GetSpaces(const QString& text, qint16 width);

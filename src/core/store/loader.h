@@ -2,7 +2,6 @@
 
 #include "core/store/backend.h"
 #include "core/store/kundensatz.h"
-#include "core/store/recordset.h"
 #include "core/store/storedvalues.h"
 #include "core/store/textpool.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/kundensatz.h"
+
 #include <QString>
 
 #include <utility>
@@ -24,6 +26,12 @@ struct EngineError
     // is one, else the number.
     QString numberText() const { return code.isEmpty() ? QString::number(number) : code; }
 };
+
+// The engine's numbers for the faults the store's copy detects itself.
+inline constexpr int ErrNoCurrentRecord = 3021;
+inline constexpr int ErrNoSuchField = 3265;
+inline constexpr int ErrNotOpen = 3420;
+inline constexpr int ErrChangedMeanwhile = 3197;
 
 // How a write came out.
 enum class Outcome
@@ -51,12 +59,22 @@ struct Result
 {
     Outcome outcome = Outcome::Done;
     EngineError error;
+    // A guarded write refused as ChangedMeanwhile with the row still there:
+    // the columns written (or, for a delete, any) that another program
+    // changed since the record was kept. Empty when the row is gone or
+    // differs in none of them; the copy has been read anew then.
+    kunden::Columns refused;
 
     static Result done() { return {}; }
-    static Result failed(EngineError e) { return {Outcome::Failed, std::move(e)}; }
+    static Result failed(EngineError e) { return {Outcome::Failed, std::move(e), {}}; }
     static Result failed(int number, QString description)
     {
         return failed(EngineError(number, std::move(description)));
+    }
+
+    static Result changedMeanwhile(kunden::Columns refused = {})
+    {
+        return {Outcome::ChangedMeanwhile, {}, refused};
     }
 
     bool ok() const { return outcome == Outcome::Done; }

@@ -7,7 +7,7 @@
 #include "core/clock/clock.h"
 #include "core/rates/rates.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/accounting/ratesload.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/widgets/customerlistmodel.h"
@@ -66,7 +66,7 @@ void Form_Abrechnung::buildControls()
     Cmd_StrukturDrucken = button(c, "Cmd_StrukturDrucken", "Stru&ktur", {2880, 0, 1455, 495});
     Label9 = label(c, "Label9", "Kundennr.      Vorname              Nachname",
                    {240, 840, 3720, 195}, caption);
-    m_model = new CustomerListModel(this);
+    m_model = new CustomerListModel(store::repository(), this);
     List1 = customerlist::create(c, "List1", "Kunden", {120, 1080, 4635, 6300}, m_model);
     Label_KundenStruktur =
         label(c, "Label_KundenStruktur", "Kunden-Struktur:", {4920, 840, 1455, 195}, caption);
@@ -173,8 +173,7 @@ void Form_Abrechnung::SetFarbeStruktur(int scheme)
 void Form_Abrechnung::ListeEinlesen()
 {
     customerlist::refill(List1, m_model);
-    GetAnzahl();
-    if (GetAnzahl() != 0 && m_model->rowCount() > 0) {
+    if (GetAnzahl(store::repository()) != 0 && m_model->rowCount() > 0) {
         selectRow(0);
     } else {
         // Nothing is left to show: no tree and no refund of a customer who is gone.
@@ -234,13 +233,14 @@ void Form_Abrechnung::followStoreChanges()
 int Form_Abrechnung::selectedRecord() const
 {
     const int row = selectedRow();
-    return row >= 0 ? store::rs().indexOfId(m_model->idAt(row)) : -1;
+    return row >= 0 ? store::repository().indexOfId(m_model->idAt(row)) : -1;
 }
 
 accounting::Structure Form_Abrechnung::structureOf(int record) const
 {
-    return accounting::buildStructure(store::rs().records(), accounting::sharedRecruitIndex(),
-                                      record, accounting::currentRates());
+    return accounting::buildStructure(store::repository().records(),
+                                      accounting::sharedRecruitIndex(), record,
+                                      accounting::currentRates());
 }
 
 void Form_Abrechnung::List1_Click()
@@ -252,29 +252,27 @@ void Form_Abrechnung::StrukturZeichnen(int druck)
 {
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
     const QDate today = calendar::today();
-    if (GetAnzahl() == 0) {
+    const store::CustomerRepository& customers = store::repository();
+    if (GetAnzahl(customers) == 0) {
         if (druck == 1) {
             preview->setText(accounting::structureReportOpening(today));
             preview->setReportName(QStringLiteral("Struktur"), today);
         }
         return;
     }
-    store::Recordset& r = store::rs();
     const int record = selectedRecord();
     const accounting::Structure s = structureOf(record);
     fillTree(s);
     m_drawn = drawnText(s);
     if (druck == 1) {
         preview->setText(accounting::structureReport(s, today));
-        const QString number = record >= 0 ? r.records()[record].KundenNummer.trimmed() : QString();
+        const QString number =
+            record >= 0 ? customers.record(record).KundenNummer.trimmed() : QString();
         preview->setReportName(number.isEmpty() ? QStringLiteral("Struktur")
                                                 : QStringLiteral("Struktur ") + number,
                                today);
     }
     setPreis(s.totalText());
-    // The drawing leaves the cursor after the last record, as a full walk would.
-    r.MoveLast();
-    r.MoveNext();
 }
 
 void Form_Abrechnung::fillTree(const accounting::Structure& s)
@@ -380,7 +378,7 @@ void Form_Abrechnung::Cmd_StrukturDrucken_Click()
 {
     Form_Drucken* preview = Windows::instance().get<Form_Drucken>();
     preview->setFontName(SansSerif);
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(store::repository()) == 0)
         return;
     StrukturZeichnen(1);
     Windows::instance().show(preview, true);
@@ -392,11 +390,12 @@ void Form_Abrechnung::Cmd_Ubersicht_Click()
     preview->setFontName(Courier);
     // The text before goes first, so that it and the report are never held at once.
     preview->setText(QString());
-    preview->setText(accounting::overviewReport(
-        store::rs().records(), accounting::sharedRecruitIndex(), accounting::currentRates()));
+    preview->setText(accounting::overviewReport(store::repository().records(),
+                                                accounting::sharedRecruitIndex(),
+                                                accounting::currentRates()));
     preview->setReportName(QStringLiteral("Rückvergütung"), calendar::today());
     // The window ends on the last customer, as if every row had been drawn in turn.
-    if (GetAnzahl() > 0 && m_model->rowCount() > 0)
+    if (GetAnzahl(store::repository()) > 0 && m_model->rowCount() > 0)
         selectRow(m_model->rowCount() - 1);
     Windows::instance().show(preview, true);
 }

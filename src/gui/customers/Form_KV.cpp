@@ -3,11 +3,13 @@
 #include "core/clock/clock.h"
 #include "core/numbers/numbertext.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/customers/Form_KundeAuswahl.h"
+#include "gui/customers/customermessages.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/customerlistview.h"
 #include "gui/widgets/keyascii.h"
+#include "gui/widgets/storemessage.h"
 #include "gui/widgets/twips.h"
 #include "gui/widgets/wrapbutton.h"
 #include "gui/windows/windows.h"
@@ -31,8 +33,8 @@ const QString Abbruch = QStringLiteral("Abbruch");
 } // namespace
 
 Form_KV::Form_KV()
-    : ChildForm(QStringLiteral("Kundenverwaltung"), 11880, 7950),
-      m_model(new CustomerListModel(this))
+    : ChildForm(QStringLiteral("Kundenverwaltung"), 11880, 7950), m_customers(store::repository()),
+      m_model(new CustomerListModel(m_customers, this)), m_editor(m_customers)
 {
     setObjectName(QStringLiteral("Form_KV"));
     createControls();
@@ -173,7 +175,7 @@ bool Form_KV::browseMode() const
 int Form_KV::selectedRecord() const
 {
     const int row = customerlist::selectedRow(List1);
-    return row < 0 ? -1 : store::rs().indexOfId(m_model->idAt(row));
+    return row < 0 ? -1 : m_customers.indexOfId(m_model->idAt(row));
 }
 
 CustomerInput Form_KV::input() const
@@ -196,7 +198,7 @@ void Form_KV::selectRow(int row)
 void Form_KV::ListeEinlesen()
 {
     customerlist::refill(List1, m_model);
-    if (GetAnzahl() > 0)
+    if (GetAnzahl(m_customers) > 0)
         selectRow(0);
 }
 
@@ -207,10 +209,10 @@ void Form_KV::followStoreChanges()
 
 bool Form_KV::refusedAsGone(int record)
 {
-    if (record >= 0 || !store::rs().isServer() || m_shownId == 0 ||
-        store::rs().indexOfId(m_shownId) >= 0)
+    if (record >= 0 || !m_customers.isServer() || m_shownId == 0 ||
+        m_customers.indexOfId(m_shownId) >= 0)
         return false;
-    store::rs().refuseRemovedMeanwhile();
+    storemessage::tell(m_customers.refuseRemovedMeanwhile());
     Windows::instance().refreshCustomerLists();
     return true;
 }
@@ -218,19 +220,21 @@ bool Form_KV::refusedAsGone(int record)
 void Form_KV::List1_Click()
 {
     const int record = selectedRecord();
-    if (record < 0 || !store::rs().setAbsolutePosition(record))
+    if (record < 0)
         return;
-    m_shownId = store::rs().records().at(record).ID;
-    showText(0, GetFeld(QStringLiteral("ID"), 0).toString());
-    Check_Aktiv->setChecked(!GetFeld(QStringLiteral("Active"), 0).toBool());
+    m_shownId = m_customers.record(record).ID;
+    showText(0, storemessage::field(m_customers, record, QStringLiteral("ID")).toString());
+    Check_Aktiv->setChecked(
+        !storemessage::field(m_customers, record, QStringLiteral("Active")).toBool());
     // The boxes from Anrede to Am show the columns of the same positions.
     for (int column = kunden::Anrede; column <= kunden::Am; ++column)
-        showText(column, CustomerEditor::fieldText(column));
-    m_editor.setGeworbenId(GetFeld(QStringLiteral("Von"), 0).toString());
+        showText(column, m_editor.fieldText(record, column));
+    m_editor.setGeworbenId(
+        storemessage::field(m_customers, record, QStringLiteral("Von")).toString());
     showText(9, m_editor.recruiterName());
     // What the window keeps of him: the store's later changes reach the
     // list, not the boxes, and a save is guarded against what was shown.
-    m_editor.setShown(input(), store::rs().kept(record));
+    m_editor.setShown(input(), m_customers.kept(record));
 }
 
 void Form_KV::showAnew(qint32 id)
@@ -241,14 +245,13 @@ void Form_KV::showAnew(qint32 id)
         selectRow(row);
 }
 
-void Form_KV::showRefusedSave(qint32 id, const CustomerInput& typed, quint16 typedColumns,
+void Form_KV::showRefusedSave(qint32 id, const CustomerInput& typed, kunden::Columns keep,
                               const QString& typedRecruiter)
 {
     // The customer as the store now holds him; what was typed stays where
     // the store still held what was shown.
-    const quint16 keep = typedColumns & ~store::rs().refusedColumns();
     showAnew(id);
-    const auto kept = [keep](int column) { return ((keep >> column) & 1u) != 0; };
+    const auto kept = [keep](int column) { return kunden::contains(keep, column); };
     if (kept(kunden::Active))
         Check_Aktiv->setChecked(typed.deaktiviert);
     const std::pair<int, QString> boxes[] = {
@@ -306,12 +309,12 @@ void Form_KV::Cmd_Neu_Click()
 
 void Form_KV::Cmd_Add_Click()
 {
-    if (!CustomerEditor::checkInput(input()))
+    if (!customermessages::tell(CustomerEditor::checkInput(input())))
         return;
     if (Text1[6]->text().isEmpty())
         Text1[6]->setText(QStringLiteral("0"));
     // A refused write keeps the window in new-entry mode with what was typed.
-    if (!m_editor.create(input(), calendar::today()))
+    if (!customermessages::tell(m_editor.create(input(), calendar::today())))
         return;
     SetModus(1);
     Windows::instance().refreshCustomerLists();
@@ -319,10 +322,10 @@ void Form_KV::Cmd_Add_Click()
 
 void Form_KV::Cmd_Andern_Click()
 {
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(m_customers) == 0)
         return;
     const CustomerInput typed = input();
-    if (!m_editor.checkSave(typed))
+    if (!customermessages::tell(m_editor.checkSave(typed)))
         return;
     const int record = selectedRecord();
     if (refusedAsGone(record))
@@ -337,42 +340,47 @@ void Form_KV::Cmd_Andern_Click()
         // another program changed meanwhile in a field typed is shown as the
         // store now holds him, with the other fields typed; after a delete
         // meanwhile the lists are read anew.
-        const qint32 id = store::rs().records().at(record).ID;
-        const quint16 typedColumns = m_editor.changedColumns(typed);
+        const qint32 id = m_customers.record(record).ID;
+        const kunden::Columns typedColumns = m_editor.changedColumns(typed);
         const QString typedRecruiter = m_editor.geworbenId();
-        if (!m_editor.save(id, typed)) {
-            if (store::rs().refusedColumns() != 0)
-                showRefusedSave(id, typed, typedColumns, typedRecruiter);
-            else if (store::rs().changedMeanwhile())
+        const EditorResult saved = m_editor.save(id, typed);
+        if (!customermessages::tell(saved)) {
+            if (saved.store.refused)
+                showRefusedSave(id, typed, typedColumns & ~saved.store.refused, typedRecruiter);
+            else if (saved.store.outcome == store::Outcome::ChangedMeanwhile)
                 Windows::instance().refreshCustomerLists();
             else
                 Text1[9]->setText(m_editor.recruiterName());
             return;
         }
+        customermessages::tellSaved();
     }
     Windows::instance().refreshCustomerLists();
 }
 
 void Form_KV::Cmd_Loschen_Click()
 {
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(m_customers) == 0)
         return;
     const int record = selectedRecord();
     if (refusedAsGone(record))
         return;
     if (record < 0)
         return;
-    const qint32 id = store::rs().records().at(record).ID;
-    if (!CustomerEditor::mayDelete(id))
+    const qint32 id = m_customers.record(record).ID;
+    if (!customermessages::tell(m_editor.mayDelete(id)))
         return;
-    if (CustomerEditor::confirmDelete() && !m_editor.remove(id)) {
-        // Changed meanwhile: he stays, shown as the store now holds him.
-        if (store::rs().refusedColumns() != 0) {
-            showAnew(id);
-            return;
+    if (customermessages::confirmDelete()) {
+        const EditorResult removed = m_editor.remove(id);
+        if (!customermessages::tell(removed)) {
+            // Changed meanwhile: he stays, shown as the store now holds him.
+            if (removed.store.refused) {
+                showAnew(id);
+                return;
+            }
+            if (removed.store.outcome != store::Outcome::ChangedMeanwhile)
+                return;
         }
-        if (!store::rs().changedMeanwhile())
-            return;
     }
     Windows::instance().refreshCustomerLists();
 }
@@ -380,10 +388,11 @@ void Form_KV::Cmd_Loschen_Click()
 void Form_KV::cmd_GeworbenVon_Click()
 {
     if (browseMode()) {
-        if (GetAnzahl() == 0)
+        if (GetAnzahl(m_customers) == 0)
             return;
         const int record = selectedRecord();
-        if (record < 0 || !CustomerEditor::mayReassign(store::rs().records().at(record).ID))
+        if (record < 0 ||
+            !customermessages::tell(m_editor.mayReassign(m_customers.record(record).ID)))
             return;
     }
     Windows::instance().show(Windows::instance().get<Form_KundeAuswahl>(), true);
@@ -391,10 +400,10 @@ void Form_KV::cmd_GeworbenVon_Click()
 
 void Form_KV::Cmd_Clear_Click()
 {
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(m_customers) == 0)
         return;
     const int record = selectedRecord();
-    if (record < 0 || !CustomerEditor::mayReassign(store::rs().records().at(record).ID))
+    if (record < 0 || !customermessages::tell(m_editor.mayReassign(m_customers.record(record).ID)))
         return;
     m_editor.setGeworbenId(QStringLiteral("0"));
     Text1[9]->clear();
@@ -403,23 +412,23 @@ void Form_KV::Cmd_Clear_Click()
 void Form_KV::SetGeworbenID(const QString& id)
 {
     m_editor.setGeworbenId(id);
-    if (!browseMode() || GetAnzahl() == 0)
+    if (!browseMode() || GetAnzahl(m_customers) == 0)
         return;
     const int record = selectedRecord();
     if (record < 0)
         return;
-    const qint32 shownId = store::rs().records().at(record).ID;
+    const qint32 shownId = m_customers.record(record).ID;
     // The picker is not modal: the customer selected now may have recruits
     // although the one "Liste" was pressed for had none. He keeps his recruiter.
-    if (CustomerEditor::hasRecruits(shownId)) {
+    if (const EditorResult reassign = m_editor.mayReassign(shownId); !reassign) {
         m_editor.restoreRecruiter();
         Text1[9]->setText(m_editor.recruiterName());
-        CustomerEditor::refuseReassign();
+        customermessages::tell(reassign);
         return;
     }
     if (!m_editor.recruitsHimself(shownId))
         return;
     m_editor.setGeworbenId(QStringLiteral("0"));
     Text1[9]->clear();
-    CustomerEditor::refuseSelfRecruit();
+    customermessages::tell({EditorOutcome::SelfRecruit, {}, {}, {}, {}});
 }

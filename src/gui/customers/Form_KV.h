@@ -4,6 +4,9 @@
 #include "gui/widgets/childform.h"
 
 class CustomerListModel;
+namespace store {
+class CustomerRepository;
+}
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -60,14 +63,16 @@ private:
     void showAnew(qint32 id);
     // After a save refused for fields another program changed meanwhile:
     // the customer as the store holds him, with what was typed into the
-    // other fields (typedColumns, and the pending recruiter typedRecruiter).
-    void showRefusedSave(qint32 id, const CustomerInput& typed, quint16 typedColumns,
+    // other fields that the store did not refuse (keep, and the pending
+    // recruiter typedRecruiter).
+    void showRefusedSave(qint32 id, const CustomerInput& typed, kunden::Columns keep,
                          const QString& typedRecruiter);
     // Puts a text into a box whole, whatever its input limit.
     void showText(int index, const QString& text);
     // Holds a box whose text is beyond its input limit at that text's length.
     void keepTypingLimit(int index);
 
+    store::CustomerRepository& m_customers;
     CustomerListModel* m_model;
     CustomerEditor m_editor;
     bool m_selecting = false;

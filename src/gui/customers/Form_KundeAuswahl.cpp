@@ -1,7 +1,7 @@
 #include "gui/customers/Form_KundeAuswahl.h"
 
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/customers/Form_KV.h"
 #include "gui/widgets/customerlistmodel.h"
 #include "gui/widgets/customerlistview.h"
@@ -16,7 +16,7 @@ Form_KundeAuswahl::Form_KundeAuswahl()
     // A tool window owned by no other window; Esc does nothing.
     : TopForm(QStringLiteral("Kunde auswählen"), 5475, 6240, Qt::Tool, Owner::None,
               Escape::Ignored),
-      m_model(new CustomerListModel(this))
+      m_model(new CustomerListModel(store::repository(), this))
 {
     setObjectName(QStringLiteral("Form_KundeAuswahl"));
     setFont(fonts::sansSerif(8.25));
@@ -40,7 +40,7 @@ Form_KundeAuswahl::Form_KundeAuswahl()
 void Form_KundeAuswahl::Form_Load()
 {
     m_model->refill();
-    if (GetAnzahl() != 0)
+    if (GetAnzahl(store::repository()) != 0)
         customerlist::selectRow(List1, 0);
 }
 
@@ -56,10 +56,12 @@ void Form_KundeAuswahl::Cmd_Ok_Click()
     // The row names its customer by the ID it had when the list was filled,
     // so customers added or deleted meanwhile cannot shift the choice onto
     // somebody else; a customer deleted meanwhile hands nothing over.
+    const store::CustomerRepository& customers = store::repository();
     const int row = customerlist::selectedRow(List1);
-    const int record = row < 0 || GetAnzahl() == 0 ? -1 : store::rs().indexOfId(m_model->idAt(row));
+    const int record =
+        row < 0 || GetAnzahl(customers) == 0 ? -1 : customers.indexOfId(m_model->idAt(row));
     if (record >= 0) {
-        const Kundensatz k = store::rs().records().at(record);
+        const Kundensatz k = customers.record(record);
         Windows& windows = Windows::instance();
         Form_KV* kv = windows.get<Form_KV>(); // loads the customer window again if it was closed
         if (!kv->isVisible())

@@ -3,8 +3,9 @@
 #include "core/backup/autobackup.h"
 #include "core/messages/messages.h"
 #include "core/store/fieldaccess.h"
-#include "core/store/recordset.h"
+#include "core/store/repository.h"
 #include "gui/maintenance/maintenanceicons.h"
+#include "gui/widgets/storemessage.h"
 #include "gui/widgets/twips.h"
 #include "gui/windows/windows.h"
 
@@ -12,14 +13,14 @@
 
 namespace {
 
-bool deleteAllCustomers()
+store::Result deleteAllCustomers()
 {
-    return store::rs().deleteAll();
+    return store::repository().deleteAll();
 }
 
-bool clearAllLinks()
+store::Result clearAllLinks()
 {
-    return store::rs().clearAllLinks();
+    return store::repository().clearAllLinks();
 }
 
 // The copy of what is there before a bulk operation: the file's online
@@ -32,13 +33,13 @@ bool backUp(autobackup::Occasion occasion, QString* error)
             *error = r.error.description;
         return r.ok();
     };
-    if (!store::rs().isServer())
-        return made(autobackup::make(store::rs().fileName(), occasion));
+    const store::CustomerRepository& repository = store::repository();
+    if (!repository.isServer())
+        return made(autobackup::make(repository.fileName(), occasion));
     QVector<Kundensatz> customers;
-    store::EngineError failure;
-    if (!store::rs().readStored(customers, failure)) {
+    if (const store::Result read = repository.readStored(customers); !read) {
         *error = QStringLiteral("Die Kunden auf dem Server %1 können nicht gelesen werden: %2")
-                     .arg(store::rs().fileName(), failure.description);
+                     .arg(repository.fileName(), read.error.description);
         return false;
     }
     return made(autobackup::makeOfServer(customers, occasion));
@@ -73,12 +74,12 @@ void Form_Spezial::Cmd_Kvl_Click()
 }
 
 void Form_Spezial::runBulk(const QString& question, autobackup::Occasion occasion,
-                           bool (*operation)())
+                           store::Result (*operation)())
 {
     if (messages::show(question, messages::Icon::Question, messages::Buttons::YesNo) !=
         messages::Answer::Yes)
         return;
-    if (GetAnzahl() == 0)
+    if (GetAnzahl(store::repository()) == 0)
         return;
     // Nothing is changed without a copy of what was there before.
     if (QString error; !backUp(occasion, &error)) {
@@ -90,7 +91,7 @@ void Form_Spezial::runBulk(const QString& question, autobackup::Occasion occasio
     }
     // One transaction: a refusal has shown the write-error message and left
     // file and copy unchanged; the lists then show the unchanged data.
-    const bool done = operation();
+    const bool done = storemessage::tell(operation());
     Windows::instance().refreshCustomerLists();
     if (done)
         messages::show(QStringLiteral("Alle Eintäge gelöscht..."), messages::Icon::Information);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/backup/autobackup.h"
+#include "core/store/result.h"
 #include "gui/widgets/childform.h"
 
 class QPushButton;
@@ -20,7 +21,8 @@ private:
     // Asks, backs the store up and runs the bulk operation on a non-empty
     // table, refills the lists and confirms when the file took the change. A
     // failed backup is shown and stops it before anything changes.
-    void runBulk(const QString& question, autobackup::Occasion occasion, bool (*operation)());
+    void runBulk(const QString& question, autobackup::Occasion occasion,
+                 store::Result (*operation)());
 
     QPushButton* Cmd_Kill;
     QPushButton* Cmd_Kvl;

@@ -6,8 +6,6 @@
 
 namespace {
 
-using Change = store::Recordset::Change;
-
 // More changes than this since the fill, and the list is filled anew.
 constexpr qsizetype MaxEvents = 64;
 // The rows searched in one batch.
@@ -28,29 +26,34 @@ const Kundensatz* recordOf(const QVector<Kundensatz>& records, qint32 id, qsizet
 
 } // namespace
 
-CustomerListModel::CustomerListModel(QObject* parent) : QAbstractListModel(parent)
+CustomerListModel::CustomerListModel(const store::CustomerRepository& customers, QObject* parent)
+    : QAbstractListModel(parent), m_customers(customers)
 {
-    m_hook = store::rs().addChangeHook([this](Change change, int index) { told(change, index); });
+    using store::CustomerRepository;
+    connect(&customers, &CustomerRepository::aboutToReplace, this,
+            [this](int index) { told(Change::Replacing, index); });
+    connect(&customers, &CustomerRepository::aboutToRemove, this,
+            [this](int index) { told(Change::Removing, index); });
+    connect(&customers, &CustomerRepository::added, this,
+            [this](int index) { told(Change::Added, index); });
+    connect(&customers, &CustomerRepository::aboutToReset, this, &CustomerListModel::toldWhole);
 }
 
-CustomerListModel::~CustomerListModel()
+void CustomerListModel::toldWhole()
 {
-    store::rs().removeChangeHook(m_hook);
+    if (m_ids.isEmpty() || m_keepsRecords)
+        return;
+    // Shared, not copied: the repository lets go of it.
+    m_keptRecords = m_customers.records();
+    m_keepsRecords = true;
+    m_events.clear();
 }
 
 void CustomerListModel::told(Change change, int index)
 {
     if (m_ids.isEmpty() || m_keepsRecords)
         return;
-    const QVector<Kundensatz>& records = store::rs().records();
-    if (change == Change::Whole) {
-        // Shared, not copied: the recordset lets go of it.
-        m_keptRecords = records;
-        m_keepsRecords = true;
-        m_events.clear();
-        return;
-    }
-    const Kundensatz& k = records.at(index);
+    const Kundensatz& k = m_customers.records().at(index);
     if (change != Change::Added && !m_kept.contains(k.ID) && rowOf(k.ID) >= 0)
         m_kept.insert(k.ID, customerRow(k));
     m_events.append({change, k.ID});
@@ -64,7 +67,7 @@ int CustomerListModel::rowOf(qint32 id) const
 
 const QVector<Kundensatz>& CustomerListModel::shownRecords() const
 {
-    return m_keepsRecords ? m_keptRecords : store::rs().records();
+    return m_keepsRecords ? m_keptRecords : m_customers.records();
 }
 
 void CustomerListModel::forgetRows()
@@ -80,7 +83,7 @@ void CustomerListModel::fillAnew()
 {
     beginResetModel();
     forgetRows();
-    const store::Recordset& r = store::rs();
+    const store::CustomerRepository& r = m_customers;
     if (r.isOpen()) {
         const QVector<Kundensatz>& records = r.records();
         m_ids.resize(records.size());
@@ -108,7 +111,7 @@ bool CustomerListModel::followEvents()
         }
     }
     m_events.clear();
-    const QVector<Kundensatz>& records = store::rs().records();
+    const QVector<Kundensatz>& records = m_customers.records();
     return m_ids.size() == records.size() &&
            (m_ids.isEmpty() || (m_ids.constFirst() == records.constFirst().ID &&
                                 m_ids.constLast() == records.constLast().ID));
@@ -116,7 +119,7 @@ bool CustomerListModel::followEvents()
 
 void CustomerListModel::refill()
 {
-    const store::Recordset& r = store::rs();
+    const store::CustomerRepository& r = m_customers;
     if (m_ids.isEmpty() || m_keepsRecords || !r.isOpen() || r.records().isEmpty() ||
         m_events.size() > MaxEvents) {
         fillAnew();

@@ -18,7 +18,7 @@ QListView* create(QWidget* parent, const char* objectName, const char* accessibl
 int selectedRow(const QListView* view);
 // Selects the row and scrolls it into view.
 void selectRow(QListView* view, int row);
-// Brings the list in line with the recordset (CustomerListModel::refill).
+// Brings the list in line with the records (CustomerListModel::refill).
 // The selection goes first, untold, as it goes when a list is filled anew,
 // so that no row's handler runs on the way.
 void refill(QListView* view, CustomerListModel* model);
