@@ -101,6 +101,7 @@ private slots:
     void hundredThousandRowsMadeWhenShown();
     void changesFollowInBothListsNotInThePicker();
     void refillWithoutAChangeSelectsTheFirstRow();
+    void windowsShowTheInstalledRepository();
 };
 
 void TestListModel::rowTextsInEveryList()
@@ -277,6 +278,24 @@ void TestListModel::refillWithoutAChangeSelectsTheFirstRow()
     }
     QCOMPARE(box(kv, 0)->text(), QString("1"));
     QCOMPARE(tree(ab)->topLevelItem(0)->text(0), QString("Anna Adler"));
+}
+
+// The store opens into the repository installed, and the windows show its
+// records; the one made on first use stays closed.
+void TestListModel::windowsShowTheInstalledRepository()
+{
+    store::CustomerRepository own;
+    store::CustomerRepository* before = store::installRepository(&own);
+    QVERIFY(env().createStore(fixture()));
+    QCOMPARE(own.count(), int(fixture().size()));
+    Form_KV* kv = openKv(env());
+    Form_Abrechnung* ab = openAccounting(env());
+    for (QWidget* form : {static_cast<QWidget*>(kv), static_cast<QWidget*>(ab)})
+        QCOMPARE(rowsOf(list(form)->model()), fixtureRows);
+    // The windows hold the repository: they go before it does.
+    Windows::instance().closeAll();
+    store::installRepository(before);
+    QCOMPARE(store::repository().count(), 0);
 }
 
 QTEST_MAIN(TestListModel)

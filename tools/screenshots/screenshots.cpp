@@ -8,6 +8,7 @@
 #include "app/windowregistry.h"
 #include "core/messages/messages.h"
 #include "core/settings/appsettings.h"
+#include "core/store/repository.h"
 #include "gui/accounting/Form_Abrechnung.h"
 #include "gui/conversion/busywindow.h"
 #include "gui/customers/Form_KV.h"
@@ -70,6 +71,9 @@ QPalette darkPalette()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The customers the windows show, as the program makes them.
+    store::CustomerRepository customers;
+    store::installRepository(&customers);
     WindowRegistry registry;
     guiinit::initialise(app);
     // The pictures must not wait for answers, nor touch the user's settings.

@@ -359,12 +359,18 @@ Result CustomerRepository::remove(const KeptRecord& kept)
     return Result::done();
 }
 
-Result CustomerRepository::deleteAll()
+Result CustomerRepository::bulk(Outcome (Backend::*operation)(EngineError&))
 {
     if (!m_open)
         return notOpen();
     EngineError error;
-    if (const Result result = settled(m_backend->deleteAll(error), error); !result)
+    const Outcome outcome = (m_backend.get()->*operation)(error);
+    return settled(outcome, error);
+}
+
+Result CustomerRepository::deleteAll()
+{
+    if (const Result result = bulk(&Backend::deleteAll); !result)
         return result;
     emit aboutToReset();
     m_rows.clear();
@@ -376,10 +382,7 @@ Result CustomerRepository::deleteAll()
 
 Result CustomerRepository::clearAllLinks()
 {
-    if (!m_open)
-        return notOpen();
-    EngineError error;
-    if (const Result result = settled(m_backend->clearAllLinks(error), error); !result)
+    if (const Result result = bulk(&Backend::clearAllLinks); !result)
         return result;
     // The server's rows carry new versions now, and may hold rows this copy
     // has not seen yet.
