@@ -295,7 +295,8 @@ void overviewInThePreview(const benchsupport::RunFolder& dir, int count)
     QElapsedTimer t;
     t.start();
     const qsizetype reportSize =
-        accounting::overviewReport(store::repository().records(), accounting::sharedRecruitIndex(),
+        accounting::overviewReport(store::repository().records(),
+                                   accounting::sharedRecruitIndex(store::repository()),
                                    accounting::currentRates())
             .size();
     const double reportMs = millis(t);

@@ -208,7 +208,7 @@ void TestAccounting::indexMatchesFullPasses()
     const accounting::Rates rates{{7.0, 4.5, 3.3, 2.0}};
     const QDate day(2024, 2, 29);
     const QVector<Kundensatz>& records = repository().records();
-    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex(store::repository());
     const accounting::RefundBases bases(records);
     for (int row = 0; row < records.size(); ++row) {
         const accounting::Structure fast = accounting::buildStructure(records, index, row, rates);

@@ -349,7 +349,7 @@ void TestReports::toolRatesComeFromStoreOrOption()
     QVERIFY(sampledata::createDemoStore(env().dbPath(), nullptr));
     QVERIFY(env().open());
     const QVector<Kundensatz>& records = repository().records();
-    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex(store::repository());
     auto expected = [&](const accounting::Rates& rates) {
         return asTerminal(accounting::overviewReport(
             records, accounting::computeOverview(records, index, rates)));
@@ -439,7 +439,7 @@ void TestReports::toolMatchesTheReportBuilders()
     }
     QVERIFY(env().open());
     const QVector<Kundensatz>& records = repository().records();
-    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex();
+    const accounting::RecruitIndex& index = accounting::sharedRecruitIndex(store::repository());
     const accounting::Rates rates{{7.0, 4.0, 3.0, 2.5}};
     const QString home = env().path("settings");
     const QStringList withRates{"--rates", "7;4;3;2,5"};

@@ -95,10 +95,9 @@ SharedIndex& shared()
 
 } // namespace
 
-const RecruitIndex& sharedRecruitIndex()
+const RecruitIndex& sharedRecruitIndex(const store::CustomerRepository& r)
 {
     SharedIndex& s = shared();
-    const store::CustomerRepository& r = store::repository();
     if (!s.built || s.generation != r.generation()) {
         s.index = r.isOpen() ? RecruitIndex(r.records()) : RecruitIndex();
         s.generation = r.generation();

@@ -7,6 +7,10 @@
 #include <span>
 #include <vector>
 
+namespace store {
+class CustomerRepository;
+}
+
 namespace accounting {
 
 // For every record, the records whose Von names its ID, in table order. Built
@@ -29,9 +33,9 @@ private:
     std::vector<int> m_recruits; // record indices
 };
 
-// The index of the application's repository, built anew only when its generation
-// changed since the last call.
-const RecruitIndex& sharedRecruitIndex();
+// The index of a repository's records, built anew only when its generation
+// changed since the last call (generations count over every repository).
+const RecruitIndex& sharedRecruitIndex(const store::CustomerRepository& customers);
 // Called after every build of the shared index; the program sets none, the
 // test kit counts the builds through it. nullptr removes it.
 void setSharedRecruitIndexBuilt(void (*built)());

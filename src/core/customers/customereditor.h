@@ -131,13 +131,15 @@ public:
     QString recruiterName() const;
 
     // The writes (save and remove to the customer of this ID). Each returns
-    // the refusal when the store refuses, and then nothing has changed. The input must have passed
-    // checkInput. A saved change is confirmed by the window's message. A save writes only the
-    // fields that differ from what was shown, and is refused when another program changed one of
-    // them since the customer was shown; a remove is refused when another program changed any of
-    // his fields. The refusal names the fields with both values, and the copy holds his row as it
-    // now is (the result's store.refused tells which). A customer deleted meanwhile is refused too,
-    // and the store then holds the rows anew.
+    // the refusal when the store refuses, and then nothing has changed. The
+    // input must have passed checkInput. A saved change is confirmed by the
+    // window's message. A save writes only the fields that differ from what
+    // was shown, and is refused when another program changed one of them
+    // since the customer was shown; a remove is refused when another program
+    // changed any of his fields. The refusal names the fields with both
+    // values, and the copy holds his row as it now is (the result's
+    // store.refused tells which). A customer deleted meanwhile is refused
+    // too, and the store then holds the rows anew.
     //
     // Both writes hold the recruiter rules once more, since the picker is not
     // modal and its choice may have been made for another customer or in the

@@ -239,7 +239,7 @@ int Form_Abrechnung::selectedRecord() const
 accounting::Structure Form_Abrechnung::structureOf(int record) const
 {
     return accounting::buildStructure(store::repository().records(),
-                                      accounting::sharedRecruitIndex(), record,
+                                      accounting::sharedRecruitIndex(store::repository()), record,
                                       accounting::currentRates());
 }
 
@@ -391,7 +391,7 @@ void Form_Abrechnung::Cmd_Ubersicht_Click()
     // The text before goes first, so that it and the report are never held at once.
     preview->setText(QString());
     preview->setText(accounting::overviewReport(store::repository().records(),
-                                                accounting::sharedRecruitIndex(),
+                                                accounting::sharedRecruitIndex(store::repository()),
                                                 accounting::currentRates()));
     preview->setReportName(QStringLiteral("Rückvergütung"), calendar::today());
     // The window ends on the last customer, as if every row had been drawn in turn.
