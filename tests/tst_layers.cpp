@@ -1,7 +1,8 @@
 // The source tree's folders are its layers: src/core/<subsystem>,
 // src/gui/<subsystem> and src/app. A file may include only its own layer and
 // those below it (app -> gui -> core), and the folders must not include one
-// another in a cycle of any length.
+// another in a cycle of any length. The core returns what happened and never
+// shows it: no file of src/core but the message service's own uses it.
 #include "support/files.h"
 
 #include <QDir>
@@ -107,6 +108,38 @@ QStringList layerFaults(const QString& root)
     return faults;
 }
 
+// Every file of src/core outside core/messages that shows a message, one
+// line each: it includes the message service or calls into it. The
+// catalogue of texts is no service, and comments do not count.
+QStringList messageFaults(const QString& root)
+{
+    static const QRegularExpression service(
+        QStringLiteral(R"(^\s*#\s*include\s*"core/messages/messages\.h"|)"
+                       R"(\bmessages\s*::\s*(show|install)\s*\()"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression comment(QStringLiteral("//[^\n]*"));
+    QStringList faults;
+    const QDir base(root);
+    QDirIterator it(base.filePath(QStringLiteral("core")),
+                    {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = base.relativeFilePath(it.next());
+        if (relative.startsWith(QLatin1String("core/messages/")))
+            continue;
+        QFile file(it.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            faults << QStringLiteral("%1: unreadable").arg(relative);
+            continue;
+        }
+        const QString code = QString::fromUtf8(file.readAll()).remove(comment);
+        if (service.match(code).hasMatch())
+            faults << QStringLiteral("%1 shows a message").arg(relative);
+    }
+    faults.sort();
+    return faults;
+}
+
 } // namespace
 
 class TestLayers : public QObject
@@ -116,11 +149,12 @@ private slots:
     void faultsOfSmallTrees_data();
     void faultsOfSmallTrees();
     void theSourceTreeKeepsItsLayers();
+    void theCoreShowsNoMessage();
 };
 
 void TestLayers::faultsOfSmallTrees_data()
 {
-    // Each file is "path: included path, ..." below src.
+    // Each file is "path: included path, ... | code" below src.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("layers in order")
@@ -142,6 +176,20 @@ void TestLayers::faultsOfSmallTrees_data()
     QTest::newRow("file outside the layer folders")
         << QStringList{"common/x.cpp:", "core/numbers/n.h:"}
         << QStringList{"common/x.cpp: in no layer folder"};
+    QTest::newRow("core shows messages: include, call, install")
+        << QStringList{"core/store/a.cpp: core/messages/messages.h",
+                       "core/rates/r.cpp: | void f() { messages::show(t, Icon::Warning); }",
+                       "core/x/x.h: | inline void g() { messages :: install (&s); }"}
+        << QStringList{"core/rates/r.cpp shows a message", "core/store/a.cpp shows a message",
+                       "core/x/x.h shows a message"};
+    QTest::newRow("no message: texts, comments, the service itself, the windows")
+        << QStringList{"core/settings/s.cpp: core/messages/catalogue.h | QString t() { return "
+                       "messages::text::a(); } // then messages::show()",
+                       "core/messages/m.cpp: core/messages/messages.h | void h() { "
+                       "messages::show(m); }",
+                       "gui/shell/w.cpp: core/messages/messages.h | void w() { messages::show(m); "
+                       "}"}
+        << QStringList{};
 }
 
 void TestLayers::faultsOfSmallTrees()
@@ -151,19 +199,29 @@ void TestLayers::faultsOfSmallTrees()
     QTemporaryDir dir;
     for (const QString& entry : files) {
         const QString path = entry.section(QLatin1Char(':'), 0, 0);
+        const QString rest = entry.section(QLatin1Char(':'), 1);
         QString text;
         for (const QString& target :
-             entry.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+             rest.section(QLatin1Char('|'), 0, 0).split(QLatin1Char(','), Qt::SkipEmptyParts))
             text += QStringLiteral("#include \"%1\"\n").arg(target.trimmed());
+        text += rest.section(QLatin1Char('|'), 1) + QLatin1Char('\n');
         QVERIFY(QDir(dir.path()).mkpath(QFileInfo(path).path()));
         QVERIFY(writeFile(dir.filePath(path), text.toUtf8()));
     }
-    QCOMPARE(layerFaults(dir.path()), expected);
+    QStringList faults = layerFaults(dir.path()) + messageFaults(dir.path());
+    faults.sort();
+    QCOMPARE(faults, expected);
 }
 
 void TestLayers::theSourceTreeKeepsItsLayers()
 {
     const QStringList faults = layerFaults(QStringLiteral(RAVELON_SOURCE_DIR "/src"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestLayers::theCoreShowsNoMessage()
+{
+    const QStringList faults = messageFaults(QStringLiteral(RAVELON_SOURCE_DIR "/src"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
