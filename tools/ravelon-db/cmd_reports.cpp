@@ -243,8 +243,12 @@ int cmdOverview(const QStringList& args, CommandIo& io)
     const accounting::ReportTable& table = file.table();
     const accounting::Overview overview =
         accounting::computeOverview(table.bases(), table.recruits(), *rates);
-    const accounting::RecordAt rowOf = [&table](int record) -> const Kundensatz& {
-        return table.rowOf(record);
+    // The reports read one record at a time: it is made here, valid until
+    // the next.
+    Kundensatz row;
+    const accounting::RecordAt rowOf = [&table, &row](int record) -> const Kundensatz& {
+        row = table.rowOf(record);
+        return row;
     };
     // The CSV's fields are made safe by the CSV writer, which keeps their tabs and line breaks.
     return writeReport(io, io.csv ? accounting::overviewCsv(rowOf, overview)

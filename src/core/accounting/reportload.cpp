@@ -298,7 +298,7 @@ int ReportTable::indexOfId(qint32 id) const
     return it != m_ids.end() && *it == id ? int(it - m_ids.begin()) : -1;
 }
 
-const Kundensatz& ReportTable::rowOf(int record) const
+Kundensatz ReportTable::rowOf(int record) const
 {
     const size_t first = 3 * size_t(record);
     auto text = [this, first](size_t k) {
@@ -306,12 +306,13 @@ const Kundensatz& ReportTable::rowOf(int record) const
         const qsizetype end = m_textEnds[first + k];
         return QString::fromUtf8(m_texts.constData() + begin, end - begin);
     };
-    m_row.ID = m_ids[size_t(record)];
-    m_row.Active = m_active[size_t(record)];
-    m_row.KundenNummer = text(0);
-    m_row.Vorname = text(1);
-    m_row.Nachname = text(2);
-    return m_row;
+    Kundensatz row;
+    row.ID = m_ids[size_t(record)];
+    row.Active = m_active[size_t(record)];
+    row.KundenNummer = text(0);
+    row.Vorname = text(1);
+    row.Nachname = text(2);
+    return row;
 }
 
 bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,

@@ -54,9 +54,9 @@ public:
 
     // Overview only: the refund bases of every record, and the customer
     // number, names and active flag of one record (the other fields stay
-    // empty), valid until the next call.
+    // empty).
     const RefundBases& bases() const { return *m_bases; }
-    const Kundensatz& rowOf(int record) const;
+    Kundensatz rowOf(int record) const;
 
     // Reads these records whole, as far as the reports use them and as the
     // recordset converts their fields, keyed by record index; false with the
@@ -74,7 +74,6 @@ private:
     QByteArray m_texts;
     std::vector<qsizetype> m_textEnds;
     std::vector<bool> m_active;
-    mutable Kundensatz m_row;
 };
 
 // The IDs of the customers whose customer number, as the reports show it,
