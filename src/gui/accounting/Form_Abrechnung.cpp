@@ -90,8 +90,12 @@ void Form_Abrechnung::buildControls()
         control<QWidget>(c, "Picture_Linie4", "Farbe der Linie 4", {9480, 7560, 255, 255});
     Label_Linie[3] = label(c, "Label_Linie4", "Linie 4", {9840, 7560, 585, 195}, caption);
 
+    // The design's captionless button has no action: it stays disabled and
+    // is not shown, so that neither the eye nor a screen reader meets an
+    // empty control.
     Cmd_->setEnabled(false);
     Cmd_->setAccessibleName(QStringLiteral("ohne Funktion"));
+    Cmd_->hide();
     Label9->setBuddy(List1);
     Label_KundenStruktur->setBuddy(TreeView1);
     TreeView1->setHeaderHidden(true);
