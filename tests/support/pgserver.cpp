@@ -1,13 +1,19 @@
 #include "support/pgserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QVersionNumber>
 
+#include <csignal>
+
+#include <grp.h>
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,9 +44,23 @@ QString serverBinaries()
     return best;
 }
 
+// Where the data folder goes. The server writes some 40 MB when it is made
+// and 8 MB for each database, which a busy disk holds up for longer than
+// the tests take: in memory when the machine has a memory-backed folder
+// with room, else in the temporary folder.
+QString serverParent()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    const QStorageInfo storage(memory);
+    if (storage.isValid() && storage.isReady() && !storage.isReadOnly() &&
+        storage.bytesAvailable() >= qint64(1) << 30 && QFileInfo(memory).isWritable())
+        return memory;
+    return QDir::tempPath();
+}
+
 } // namespace
 
-PgServer::PgServer() : m_dir(QDir::tempPath() + QStringLiteral("/pg-XXXXXX")) {}
+PgServer::PgServer() : m_dir(serverParent() + QStringLiteral("/pg-XXXXXX")) {}
 
 PgServer::~PgServer()
 {
@@ -90,6 +110,8 @@ bool PgServer::setUp()
             m_error = QStringLiteral("cannot hand the temporary folder to the account postgres");
             return false;
         }
+        m_uid = account->pw_uid;
+        m_gid = account->pw_gid;
     }
     m_port = int(QRandomGenerator::global()->bounded(20000, 60000));
     const QString data = m_dir.filePath(QStringLiteral("data"));
@@ -140,30 +162,80 @@ QString PgServer::uri(const QString& dbname, const QString& user) const
 
 bool PgServer::start()
 {
+    // The server runs as a child of the test's rather than through pg_ctl,
+    // whose waits look every tenth of a second: its readiness is asked for
+    // at once and its end is told by the process.
+    //
     // No waiting for the disk: a stop ends the processes, not the machine, so
     // what was written reaches the files all the same. Commits still go to
     // the log at once, so an immediate stop keeps every committed change.
-    const QString options = QStringLiteral("-k '%1' -p %2 -c listen_addresses='' -c fsync=off "
-                                           "-c full_page_writes=off")
-                                .arg(m_dir.path())
-                                .arg(m_port);
-    m_running =
-        runTool(QStringLiteral("pg_ctl"),
-                {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-D"),
-                 m_dir.filePath(QStringLiteral("data")), QStringLiteral("-l"),
-                 m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options});
+    m_postmaster.setProgram(m_bin + QStringLiteral("/postgres"));
+    m_postmaster.setArguments(
+        {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-k"),
+         m_dir.path(), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-c"),
+         QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off"),
+         QStringLiteral("-c"), QStringLiteral("full_page_writes=off")});
+    m_postmaster.setWorkingDirectory(m_dir.path());
+    m_postmaster.setStandardInputFile(QProcess::nullDevice());
+    m_postmaster.setProcessChannelMode(QProcess::MergedChannels);
+    m_postmaster.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")),
+                                       QIODevice::Append);
+    const bool asPostgres = m_asPostgres;
+    const uid_t uid = m_uid;
+    const gid_t gid = m_gid;
+    const pid_t test = ::getpid();
+    m_postmaster.setChildProcessModifier([asPostgres, uid, gid, test] {
+        // The server refuses to run as root.
+        if (asPostgres &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(127);
+        // Ends at once when the test does, as a stop would (set after the
+        // change of account, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+        if (::getppid() != test)
+            ::_exit(127);
+    });
+    m_postmaster.start();
+    m_running = awaitReady();
     return m_running;
+}
+
+bool PgServer::awaitReady()
+{
+    const QByteArray conninfo = uri(QStringLiteral("postgres")).toUtf8();
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (m_postmaster.state() == QProcess::NotRunning)
+            break;
+        if (PQping(conninfo.constData()) == PQPING_OK)
+            return true;
+        // Returns at once should the server end meanwhile.
+        m_postmaster.waitForFinished(2);
+    }
+    QFile log(m_dir.filePath(QStringLiteral("server.log")));
+    m_error = QStringLiteral("postgres did not start: ") + m_postmaster.errorString();
+    if (log.open(QIODevice::ReadOnly))
+        m_error += QLatin1Char('\n') + QString::fromLocal8Bit(log.readAll());
+    if (m_postmaster.state() != QProcess::NotRunning) {
+        m_postmaster.kill();
+        m_postmaster.waitForFinished(60000);
+    }
+    return false;
 }
 
 bool PgServer::stop()
 {
-    const bool stopped = runTool(QStringLiteral("pg_ctl"),
-                                 {QStringLiteral("stop"), QStringLiteral("-w"),
-                                  QStringLiteral("-m"), QStringLiteral("immediate"),
-                                  QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data"))});
-    if (stopped)
-        m_running = false;
-    return stopped;
+    // What pg_ctl's immediate mode sends: the server ends at once, as in a
+    // crash, and the process's end tells when it has.
+    if (m_postmaster.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_postmaster.processId()), SIGQUIT);
+        if (!m_postmaster.waitForFinished(60000)) {
+            m_error = QStringLiteral("postgres did not stop: ") + m_postmaster.errorString();
+            return false;
+        }
+    }
+    m_running = false;
+    return true;
 }
 
 bool PgServer::createDatabase(const QString& name, const QString& templateName)

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 // A private PostgreSQL server for one test program: a data folder of its own
-// in a temporary folder, its Unix socket there, a random port and no TCP.
+// in a temporary folder (in memory where the machine has room there), its
+// Unix socket there, a random port and no TCP.
 // Every role is trusted on the socket but passwordRole(), which must give
 // its password (found in a pgpass file of the temporary folder, named by
-// PGPASSFILE). As root the server runs as the account "postgres". Stopped
-// when the object goes.
+// PGPASSFILE). As root the server runs as the account "postgres". The
+// server is a child of the test's, stopped when the object goes and ended
+// with the test should it die.
 class PgServer
 {
 public:
@@ -53,11 +58,16 @@ public:
 private:
     // Runs a server program, as "postgres" when the test runs as root.
     bool runTool(const QString& tool, const QStringList& arguments);
+    // Waits until the server takes connections; false when it ended first.
+    bool awaitReady();
 
     QTemporaryDir m_dir;
     QString m_bin;
     QString m_error;
     int m_port = 0;
     bool m_asPostgres = false;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
     bool m_running = false;
+    QProcess m_postmaster;
 };
