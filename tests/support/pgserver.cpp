@@ -147,6 +147,10 @@ bool PgServer::setUp()
 
     if (!start())
         return false;
+    QString version;
+    if (!exec(QStringLiteral("postgres"), QStringLiteral("SHOW server_version_num"), &version))
+        return false;
+    m_version = version.toInt();
     return psql(
         QStringLiteral("postgres"),
         QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(passwordRole(), password()));
@@ -202,13 +206,18 @@ bool PgServer::start()
 
 bool PgServer::awaitReady()
 {
-    const QByteArray conninfo = uri(QStringLiteral("postgres")).toUtf8();
+    // The server writes "ready" into the last line of its pid file once it
+    // takes connections, which is what pg_ctl looks for too.
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    const QByteArray pid = QByteArray::number(m_postmaster.processId());
     QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        if (m_postmaster.state() == QProcess::NotRunning)
-            break;
-        if (PQping(conninfo.constData()) == PQPING_OK)
-            return true;
+    while (!deadline.hasExpired() && m_postmaster.state() != QProcess::NotRunning) {
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = pidFile.readAll().split('\n');
+            pidFile.close();
+            if (lines.size() > 7 && lines[0].trimmed() == pid && lines[7].trimmed() == "ready")
+                return true;
+        }
         // Returns at once should the server end meanwhile.
         m_postmaster.waitForFinished(2);
     }
@@ -243,6 +252,11 @@ bool PgServer::createDatabase(const QString& name, const QString& templateName)
     QString sql = QStringLiteral("CREATE DATABASE %1").arg(name);
     if (!templateName.isEmpty())
         sql += QStringLiteral(" TEMPLATE %1").arg(templateName);
+    // From version 15 on the copy goes through the log by default: 8 MB of
+    // it for every database, which a start after stop() replays and the
+    // following checkpoint writes again. Copying the files logs nothing.
+    if (m_version >= 150000)
+        sql += QStringLiteral(" STRATEGY FILE_COPY");
     return exec(QStringLiteral("postgres"), sql);
 }
 

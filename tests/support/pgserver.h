@@ -65,6 +65,7 @@ private:
     QString m_bin;
     QString m_error;
     int m_port = 0;
+    int m_version = 0; // as server_version_num
     bool m_asPostgres = false;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
