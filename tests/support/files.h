@@ -11,3 +11,8 @@ QByteArray fileContents(const QString& path);
 
 // Writes the file anew with these bytes; false when that fails.
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Points the temporary folder of this process and its children to a
+// memory-backed folder when the machine has one with room and the one
+// running the tests named none (TMPDIR).
+void preferMemoryForTemporaryFiles();

@@ -1,6 +1,17 @@
 #include "support/fixture.h"
 
+#include "support/files.h"
+
 #include <QTest>
+
+Fixture::Fixture()
+{
+    // The stores and settings are synced to the disk at every write, and the
+    // private server writes some 40 MB when it is made and 8 MB for each
+    // database: a busy disk held each of them up for longer than the tests
+    // take. Before any member of a test class makes a folder.
+    preferMemoryForTemporaryFiles();
+}
 
 void Fixture::init()
 {

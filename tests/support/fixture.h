@@ -11,11 +11,14 @@
 // test function it makes a fresh TestEnv (a settings store that holds the
 // default rates) and a MessageRecorder; after it, it fails the test when a
 // prompt came that was not expected or an expected one never came, and then
-// removes both.
+// removes both. What the tests write goes to memory where the machine has
+// room there (preferMemoryForTemporaryFiles).
 class Fixture : public QObject
 {
     Q_OBJECT
 public:
+    Fixture();
+
     TestEnv& env() { return *m_env; }
     MessageRecorder& rec() { return *m_rec; }
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStorageInfo>
 #include <QVersionNumber>
 
 #include <csignal>
@@ -44,23 +43,9 @@ QString serverBinaries()
     return best;
 }
 
-// Where the data folder goes. The server writes some 40 MB when it is made
-// and 8 MB for each database, which a busy disk holds up for longer than
-// the tests take: in memory when the machine has a memory-backed folder
-// with room, else in the temporary folder.
-QString serverParent()
-{
-    const QString memory = QStringLiteral("/dev/shm");
-    const QStorageInfo storage(memory);
-    if (storage.isValid() && storage.isReady() && !storage.isReadOnly() &&
-        storage.bytesAvailable() >= qint64(1) << 30 && QFileInfo(memory).isWritable())
-        return memory;
-    return QDir::tempPath();
-}
-
 } // namespace
 
-PgServer::PgServer() : m_dir(serverParent() + QStringLiteral("/pg-XXXXXX")) {}
+PgServer::PgServer() : m_dir(QDir::tempPath() + QStringLiteral("/pg-XXXXXX")) {}
 
 PgServer::~PgServer()
 {

@@ -8,8 +8,7 @@
 #include <sys/types.h>
 
 // A private PostgreSQL server for one test program: a data folder of its own
-// in a temporary folder (in memory where the machine has room there), its
-// Unix socket there, a random port and no TCP.
+// in a temporary folder, its Unix socket there, a random port and no TCP.
 // Every role is trusted on the socket but passwordRole(), which must give
 // its password (found in a pgpass file of the temporary folder, named by
 // PGPASSFILE). As root the server runs as the account "postgres". The
