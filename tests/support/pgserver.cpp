@@ -158,12 +158,15 @@ bool PgServer::start()
     // No waiting for the disk: a stop ends the processes, not the machine, so
     // what was written reaches the files all the same. Commits still go to
     // the log at once, so an immediate stop keeps every committed change.
+    // Its shared memory segments are files in its data folder, not in
+    // /dev/shm, so that an immediate stop leaves none of them behind.
     m_postmaster.setProgram(m_bin + QStringLiteral("/postgres"));
     m_postmaster.setArguments(
         {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-k"),
          m_dir.path(), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-c"),
          QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-         QStringLiteral("-c"), QStringLiteral("full_page_writes=off")});
+         QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
+         QStringLiteral("dynamic_shared_memory_type=mmap")});
     m_postmaster.setWorkingDirectory(m_dir.path());
     m_postmaster.setStandardInputFile(QProcess::nullDevice());
     m_postmaster.setProcessChannelMode(QProcess::MergedChannels);
