@@ -93,6 +93,7 @@ private slots:
     void refillAfterSaveInCustomerWindow();
     void emptyTable();
     void clickBesideRowsKeepsDrawing();
+    void noRowOrNodeLimits();
     void treeShowsEveryEntryWhole_data();
     void treeShowsEveryEntryWhole();
     void treeDrawsOnLightBaseUnderDarkTheme();
@@ -567,6 +568,36 @@ void TestAccounting::emptyTable()
     QCOMPARE(widgets::child<QListView>(form, "List1")->model()->rowCount(), 0);
     QCOMPARE(widgets::child<QTreeWidget>(form, "TreeView1")->topLevelItemCount(), 0);
     QCOMPARE(preis->text(), QString("Preis"));
+}
+
+void TestAccounting::noRowOrNodeLimits()
+{
+    // 100,001 recruits of one customer on line 1, and the list beyond 32,767 rows.
+    constexpr int recruits = 100001;
+    QList<Kundensatz> rows{customer(1, "Groß", "Werber")};
+    for (int id = 2; id <= recruits + 1; ++id)
+        rows << customer(id, "R", QString::number(id), 1, 1.0);
+    rows << customer(recruits + 2, "Letzter", "Kunde", recruits + 1, 100.0);
+    QVERIFY(env().createStore(rows));
+    Form_Abrechnung* form = openAccounting(env());
+    auto* tree = widgets::child<QTreeWidget>(form, "TreeView1");
+    QCOMPARE(tree->topLevelItem(0)->childCount(), recruits);
+    QCOMPARE(tree->topLevelItem(0)->child(recruits - 1)->text(0),
+             QString("K100002 - R 100002 - 1 € - 0,07 €"));
+    // 100,001 × 0,07 plus 100 × 4 %, summed one by one.
+    double total = 0.0;
+    for (int i = 0; i < recruits; ++i)
+        total += 0.07;
+    total += 4.0;
+    QCOMPARE(widgets::child<QLabel>(form, "Label_Preis")->text(), numbertext::fromDouble(total));
+
+    auto* list = widgets::child<QListView>(form, "List1");
+    QCOMPARE(list->model()->rowCount(), recruits + 2);
+    auto* box = widgets::child<QLineEdit>(form, "Text_Suche");
+    box->setText("Letzter");
+    widgets::child<QPushButton>(form, "Cmd_Suche")->click();
+    QCOMPARE(widgets::selectedRow(list), recruits + 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("Letzter Kunde"));
 }
 
 void TestAccounting::treeShowsEveryEntryWhole_data()
