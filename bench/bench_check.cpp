@@ -78,10 +78,8 @@ int measure(const QString& folder)
         const double c =
             timed(path, [&](QSqlDatabase& db) { return store::checkFile(db, path).ok(); });
         QVector<Kundensatz> records; // freed outside the timed parts
-        const double l = timed(path, [&](QSqlDatabase& db) {
-            store::EngineError error;
-            return store::loadAll(db, records, error);
-        });
+        const double l =
+            timed(path, [&](QSqlDatabase& db) { return store::loadAll(db, records).ok(); });
         rows = int(records.size());
         records = QVector<Kundensatz>();
         const double o = inChild(QStringLiteral("--open"), folder);

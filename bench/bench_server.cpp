@@ -74,11 +74,10 @@ double bestLoad(const QString& fileOrUri, qsizetype& count)
             return -1.0;
         QVector<Kundensatz> rows;
         store::LoadDetail detail;
-        store::EngineError error;
         QElapsedTimer timer;
         timer.start();
-        if (!backend->loadAll(rows, detail, error)) {
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(error.description));
+        if (const store::Result loaded = backend->loadAll(rows, detail); !loaded) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(loaded.error.description));
             return -1.0;
         }
         best = std::min(best, benchsupport::millis(timer));
@@ -199,14 +198,16 @@ bool fillServer(const QString& file, const QString& uri)
     {
         const std::unique_ptr<store::Backend> from = openStore(file);
         store::LoadDetail detail;
-        store::EngineError loadError;
-        if (!from || !from->loadAll(rows, detail, loadError))
+        if (!from || !from->loadAll(rows, detail))
             return false;
     }
     const std::unique_ptr<store::Backend> to = openStore(uri);
-    store::EngineError writeError;
-    if (!to || to->insertAll(rows, writeError) != store::Outcome::Done) {
-        std::fprintf(stderr, "copy to the server failed: %s\n", qPrintable(writeError.description));
+    if (!to)
+        return false;
+    if (const store::Result written = to->insertAll(rows);
+        written.outcome != store::Outcome::Done) {
+        std::fprintf(stderr, "copy to the server failed: %s\n",
+                     qPrintable(written.error.description));
         return false;
     }
     return true;
@@ -229,9 +230,11 @@ int writeShare(const QString& uri, int share)
     const std::unique_ptr<store::Backend> desk = openStore(uri);
     QVector<Kundensatz> rows;
     store::LoadDetail detail;
-    store::EngineError error;
-    if (!desk || !desk->loadAll(rows, detail, error)) {
-        std::fprintf(stderr, "writer %d cannot load: %s\n", share, qPrintable(error.description));
+    if (!desk)
+        return 1;
+    if (const store::Result loaded = desk->loadAll(rows, detail); !loaded) {
+        std::fprintf(stderr, "writer %d cannot load: %s\n", share,
+                     qPrintable(loaded.error.description));
         return 1;
     }
     constexpr kunden::Columns Remark = kunden::flagOf(kunden::Bemerkung);
@@ -241,11 +244,12 @@ int writeShare(const QString& uri, int share)
             continue;
         Kundensatz changed = row;
         changed.Bemerkung = changedRemark(row.ID);
-        if (desk->update({row, nullptr, Remark}, changed, Remark, error) == store::Outcome::Done)
+        const store::Result written = desk->update({row, nullptr, Remark}, changed, Remark);
+        if (written.outcome == store::Outcome::Done)
             ++done;
         else
             std::fprintf(stderr, "writer %d, customer %d: %s\n", share, row.ID,
-                         qPrintable(error.description));
+                         qPrintable(written.error.description));
     }
     std::printf("%ld\n", done);
     return 0;

@@ -78,10 +78,10 @@ std::unique_ptr<store::Backend> TestBackends::open(bool server, const QList<Kund
         const QString uri = m_server.uri(m_database);
         store::OpenResult opened;
         std::unique_ptr<store::Backend> backend = server::openServer(uri, opened);
-        store::EngineError error;
-        if (!backend ||
-            (!customers.isEmpty() && backend->insertAll(customers, error) != Outcome::Done)) {
-            qWarning("%s", qPrintable(opened.reason + error.description));
+        store::Result written;
+        if (!backend || (!customers.isEmpty() &&
+                         (written = backend->insertAll(customers)).outcome != Outcome::Done)) {
+            qWarning("%s", qPrintable(opened.reason + written.error.description));
             return nullptr;
         }
         return backend;
@@ -238,40 +238,40 @@ void TestBackends::contract()
     QCOMPARE(backend->isServer(), server);
     store::HeldRow row{shown};
     row.columns = held;
-    store::EngineError error;
-    Outcome got = Outcome::Done;
+    store::Result got;
     switch (op) {
     case Op::Insert:
-        got = backend->insert(record, error);
+        got = backend->insert(record);
         break;
     case Op::Update:
-        got = backend->update(row, record, written, error);
+        got = backend->update(row, record, written);
         break;
     case Op::StillHeld:
-        got = backend->stillHeld(row, error);
+        got = backend->stillHeld(row);
         break;
     case Op::Remove:
-        got = backend->remove(row, error);
+        got = backend->remove(row);
         break;
     case Op::DeleteAll:
-        got = backend->deleteAll(error);
+        got = backend->deleteAll();
         break;
     case Op::ClearAllLinks:
-        got = backend->clearAllLinks(error);
+        got = backend->clearAllLinks();
         break;
     case Op::InsertAll:
-        got = backend->insertAll(QVector<Kundensatz>(records.cbegin(), records.cend()), error);
+        got = backend->insertAll(QVector<Kundensatz>(records.cbegin(), records.cend()));
         break;
     }
-    QCOMPARE(got, outcome);
+    QCOMPARE(got.outcome, outcome);
     // The engine's error comes with a failure, and only with one.
-    QCOMPARE(!error.description.isEmpty(), outcome == Outcome::Failed);
+    QCOMPARE(!got.error.description.isEmpty(), outcome == Outcome::Failed);
     if (op == Op::Insert && outcome == Outcome::Done)
         QCOMPARE(record.ID, after.last().ID);
 
     QVector<Kundensatz> rows;
     store::LoadDetail detail;
-    QVERIFY2(backend->loadAll(rows, detail, error), qPrintable(error.description));
+    const store::Result loaded = backend->loadAll(rows, detail);
+    QVERIFY2(loaded, qPrintable(loaded.error.description));
     QCOMPARE(customerLines(QList<Kundensatz>(rows.cbegin(), rows.cend())), customerLines(after));
 }
 

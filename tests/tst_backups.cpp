@@ -414,9 +414,9 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
         auto backend = server::openServer(uri, result);
         QVector<Kundensatz> rows;
         store::LoadDetail detail;
-        store::EngineError failure;
-        if (!backend || !backend->loadAll(rows, detail, failure))
-            qWarning("%s", qPrintable(result.reason + failure.description));
+        store::Result loaded;
+        if (!backend || !(loaded = backend->loadAll(rows, detail)))
+            qWarning("%s", qPrintable(result.reason + loaded.error.description));
         return customerLines(QList<Kundensatz>(rows.cbegin(), rows.cend()));
     };
     {
@@ -424,8 +424,7 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
         auto backend = server::openServer(uri, result);
         QVERIFY2(backend, qPrintable(result.reason));
         const QList<Kundensatz> rows = threeCustomers();
-        store::EngineError failure;
-        QCOMPARE(backend->insertAll(QVector<Kundensatz>(rows.cbegin(), rows.cend()), failure),
+        QCOMPARE(backend->insertAll(QVector<Kundensatz>(rows.cbegin(), rows.cend())).outcome,
                  store::Outcome::Done);
         QVERIFY(repository().open(std::move(backend)));
     }

@@ -179,10 +179,10 @@ QString TestDesks::makeDatabase(const QList<Kundensatz>& customers)
         auto backend = server::openServer(uri, result);
         if (!backend)
             return result.reason;
-        store::EngineError failure;
-        if (backend->insertAll(QVector<Kundensatz>(customers.cbegin(), customers.cend()),
-                               failure) != store::Outcome::Done)
-            return failure.description;
+        const store::Result written =
+            backend->insertAll(QVector<Kundensatz>(customers.cbegin(), customers.cend()));
+        if (written.outcome != store::Outcome::Done)
+            return written.error.description;
     }
     writeDatenbankIni(uri);
     return QString();

@@ -29,7 +29,6 @@
 #include <utility>
 
 using server::PgBackend;
-using store::EngineError;
 using store::Outcome;
 
 Q_DECLARE_METATYPE(store::Outcome)
@@ -251,9 +250,9 @@ std::unique_ptr<PgBackend> TestServer::open(const QString& address)
 std::unique_ptr<PgBackend> TestServer::deskWithThree(const QString& db)
 {
     auto desk = open(uri(db));
-    EngineError error;
-    if (!desk || desk->insertAll(threeCustomers(), error) != Outcome::Done) {
-        qWarning("%s", qPrintable(error.description));
+    store::Result written;
+    if (!desk || (written = desk->insertAll(threeCustomers())).outcome != Outcome::Done) {
+        qWarning("%s", qPrintable(written.error.description));
         return nullptr;
     }
     return desk;
@@ -263,9 +262,8 @@ QVector<Kundensatz> TestServer::load(PgBackend& backend)
 {
     QVector<Kundensatz> rows;
     store::LoadDetail detail;
-    EngineError error;
-    if (!backend.loadAll(rows, detail, error))
-        qWarning("%s", qPrintable(error.description));
+    if (const store::Result loaded = backend.loadAll(rows, detail); !loaded)
+        qWarning("%s", qPrintable(loaded.error.description));
     return rows;
 }
 
@@ -307,8 +305,7 @@ void TestServer::createAndLoadRoundTrip()
     const QString db = freshDatabase();
     auto backend = open(uri(db));
     QVERIFY(backend);
-    EngineError error;
-    QCOMPARE(backend->insertAll(customers, error), Outcome::Done);
+    QCOMPARE(backend->insertAll(customers).outcome, Outcome::Done);
     const QVector<Kundensatz> rows = load(*backend);
     QCOMPARE(fullLines(rows), fullLines(customers));
     for (const Kundensatz& k : rows)
@@ -321,7 +318,7 @@ void TestServer::createAndLoadRoundTrip()
     QVector<Kundensatz> fromFile;
     {
         SqlConnection c(file);
-        QVERIFY(store::loadAll(c.db(), fromFile, error));
+        QVERIFY(store::loadAll(c.db(), fromFile));
     }
     QCOMPARE(fullLines(rows), fullLines(fromFile));
 
@@ -360,16 +357,15 @@ void TestServer::insertTakesLargestPlusOne()
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
-    EngineError error;
     Kundensatz first = customer(77, QStringLiteral("Erster"), QStringLiteral("Kunde"));
-    QCOMPARE(desk->insert(first, error), Outcome::Done);
+    QCOMPARE(desk->insert(first).outcome, Outcome::Done);
     QCOMPARE(first.ID, 1);
     QCOMPARE(first.rowVersion, 1);
 
     // Another program took IDs meanwhile: the largest on the server counts.
     QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Vorname) VALUES (41, 'x')")));
     Kundensatz next = customer(2, QStringLiteral("Zweiter"), QStringLiteral("Kunde"));
-    QCOMPARE(desk->insert(next, error), Outcome::Done);
+    QCOMPARE(desk->insert(next).outcome, Outcome::Done);
     QCOMPARE(next.ID, 42);
     QCOMPARE(sql(db, QStringLiteral("SELECT Vorname FROM Kunden WHERE ID = 42")),
              QStringLiteral("Zweiter"));
@@ -377,9 +373,10 @@ void TestServer::insertTakesLargestPlusOne()
     // Beyond the largest ID there is none left.
     QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID) VALUES (2147483647)")));
     Kundensatz none = customer(1, QStringLiteral("Keiner"), QStringLiteral("Mehr"));
-    QCOMPARE(desk->insert(none, error), Outcome::Failed);
-    QVERIFY2(error.description.contains(QLatin1String("2147483647")),
-             qPrintable(error.description));
+    const store::Result noneLeft = desk->insert(none);
+    QCOMPARE(noneLeft.outcome, Outcome::Failed);
+    QVERIFY2(noneLeft.error.description.contains(QLatin1String("2147483647")),
+             qPrintable(noneLeft.error.description));
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("4"));
 }
 
@@ -388,7 +385,6 @@ void TestServer::insertTriesOnceMoreWhenItsIdIsTaken()
     const QString db = freshDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     // A script's insert does not wait for the desks and may take the ID a
     // desk chose. Here a trigger gives the desk's row an ID already taken:
     // for "einmal" the first time only (a sequence outlives the rollback),
@@ -408,12 +404,13 @@ void TestServer::insertTriesOnceMoreWhenItsIdIsTaken()
              qPrintable(m_server.error()));
     Kundensatz once = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
     once.Bemerkung = QStringLiteral("einmal");
-    QCOMPARE(desk->insert(once, error), Outcome::Done);
+    QCOMPARE(desk->insert(once).outcome, Outcome::Done);
     QCOMPARE(once.ID, 4);
     Kundensatz always = once;
     always.Bemerkung = QStringLiteral("immer");
-    QCOMPARE(desk->insert(always, error), Outcome::Failed);
-    QCOMPARE(error.code, QStringLiteral("23505"));
+    const store::Result taken = desk->insert(always);
+    QCOMPARE(taken.outcome, Outcome::Failed);
+    QCOMPARE(taken.error.code, QStringLiteral("23505"));
     QCOMPARE(sql(db, QStringLiteral("SELECT ID, Bemerkung FROM Kunden ORDER BY ID")),
              QStringLiteral("1|\n2|\n3|\n4|einmal"));
 }
@@ -466,7 +463,6 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
     const QString db = rowDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     const QVector<Kundensatz> rows = load(*desk);
     QCOMPARE(rows.size(), 3);
 
@@ -476,7 +472,7 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
         const QVector<Kundensatz> theirs = load(*other);
         Kundensatz k = theirs[1];
         k.Bemerkung = QStringLiteral("anders");
-        QCOMPARE(other->update({theirs[1]}, k, kunden::flagOf(kunden::Bemerkung), error),
+        QCOMPARE(other->update({theirs[1]}, k, kunden::flagOf(kunden::Bemerkung)).outcome,
                  Outcome::Done);
         QCOMPARE(k.rowVersion, 2);
     } else {
@@ -487,19 +483,19 @@ void TestServer::guardedWritesRefusedAfterOtherChange()
     Kundensatz mine = rows[1];
     mine.Vorname = QStringLiteral("Neu");
     mine.Nachname = QStringLiteral("nicht geschrieben");
-    Outcome got;
+    store::Result got;
     switch (write) {
     case Write::Update:
-        got = desk->update({rows[1]}, mine, kunden::flagOf(kunden::Vorname), error);
+        got = desk->update({rows[1]}, mine, kunden::flagOf(kunden::Vorname));
         break;
     case Write::Remove:
-        got = desk->remove({rows[1]}, error);
+        got = desk->remove({rows[1]});
         break;
     case Write::StillHeld:
-        got = desk->stillHeld({rows[1]}, error);
+        got = desk->stillHeld({rows[1]});
         break;
     }
-    QCOMPARE(got, outcome);
+    QCOMPARE(got.outcome, outcome);
     const QString after = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
     if (outcome != Outcome::Done || write == Write::StillHeld) {
         QCOMPARE(after, before);
@@ -521,14 +517,15 @@ void TestServer::refusedWriteKeepsRowAndTellsInGerman()
     const QString db = freshDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     const QVector<Kundensatz> rows = load(*desk);
     Kundensatz k = rows[0];
     k.Anrede = QStringLiteral("Elf Zeichen");
-    QCOMPARE(desk->update({rows[0]}, k, kunden::flagOf(kunden::Anrede), error), Outcome::Failed);
-    QCOMPARE(error.code, QStringLiteral("23514"));
-    QCOMPARE(error.numberText(), QStringLiteral("23514"));
-    QCOMPARE(error.description, QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden."));
+    const store::Result refused = desk->update({rows[0]}, k, kunden::flagOf(kunden::Anrede));
+    QCOMPARE(refused.outcome, Outcome::Failed);
+    QCOMPARE(refused.error.code, QStringLiteral("23514"));
+    QCOMPARE(refused.error.numberText(), QStringLiteral("23514"));
+    QCOMPARE(refused.error.description,
+             QStringLiteral("Ein Wert verletzt eine Regel der Tabelle Kunden."));
     QCOMPARE(fullLines(load(*desk)), fullLines(rows));
 
     // A copy of rows with an ID taken twice writes none of them.
@@ -537,8 +534,9 @@ void TestServer::refusedWriteKeepsRowAndTellsInGerman()
     QVERIFY(other);
     QVector<Kundensatz> twice = threeCustomers();
     twice[2].ID = 2;
-    QCOMPARE(other->insertAll(twice, error), Outcome::Failed);
-    QCOMPARE(error.code, QStringLiteral("23505"));
+    const store::Result copied = other->insertAll(twice);
+    QCOMPARE(copied.outcome, Outcome::Failed);
+    QCOMPARE(copied.error.code, QStringLiteral("23505"));
     QCOMPARE(sql(empty, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("0"));
 }
 
@@ -590,29 +588,28 @@ void TestServer::recruiterRulesUnderConcurrentChange()
     const QString db = rowDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     const QVector<Kundensatz> rows = load(*desk);
     QVERIFY2(m_server.exec(db, change), qPrintable(m_server.error()));
     const QString before = sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID"));
 
-    Outcome got = Outcome::Failed;
+    store::Result got{Outcome::Failed, {}, {}};
     switch (action) {
     case Action::SetVon: {
         Kundensatz k = rows[id - 1];
         k.Von = von;
-        got = desk->update({rows[id - 1]}, k, kunden::flagOf(kunden::Von), error);
+        got = desk->update({rows[id - 1]}, k, kunden::flagOf(kunden::Von));
         break;
     }
     case Action::Remove:
-        got = desk->remove({rows[id - 1]}, error);
+        got = desk->remove({rows[id - 1]});
         break;
     case Action::Insert: {
         Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), von);
-        got = desk->insert(k, error);
+        got = desk->insert(k);
         break;
     }
     }
-    QCOMPARE(got, outcome);
+    QCOMPARE(got.outcome, outcome);
     if (outcome != Outcome::Done)
         QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), before);
 }
@@ -622,7 +619,6 @@ void TestServer::deskWritesBesideMaintenanceAndScripts()
     const QString db = freshDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     const QVector<Kundensatz> rows = load(*desk);
     // Every row written notes whether its transaction held the writers' lock.
     QVERIFY2(m_server.exec(db, QStringLiteral(R"(
@@ -649,12 +645,12 @@ void TestServer::deskWritesBesideMaintenanceAndScripts()
              QString());
     QCOMPARE(script.exec("BEGIN; UPDATE Kunden SET Bemerkung = 'Skript' WHERE ID = 3"), QString());
     Kundensatz added = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), 1);
-    QCOMPARE(desk->insert(added, error), Outcome::Done);
+    QCOMPARE(desk->insert(added).outcome, Outcome::Done);
     Kundensatz changed = rows[0];
     changed.Nachname = QStringLiteral("Geändert");
-    QCOMPARE(desk->update({rows[0]}, changed, kunden::flagOf(kunden::Nachname), error),
+    QCOMPARE(desk->update({rows[0]}, changed, kunden::flagOf(kunden::Nachname)).outcome,
              Outcome::Done);
-    QCOMPARE(desk->remove({rows[1]}, error), Outcome::Done);
+    QCOMPARE(desk->remove({rows[1]}).outcome, Outcome::Done);
     QCOMPARE(maintenance.exec("COMMIT"), QString());
     QCOMPARE(script.exec("COMMIT"), QString());
     QCOMPARE(maintenance.exec("VACUUM ANALYZE Kunden"), QString());
@@ -765,7 +761,6 @@ void TestServer::oldBrokenTreeKeptAsItIs()
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
-    EngineError error;
     // As an old file may hold them: a circle of two, one who recruited
     // himself, and a recruit of the circle.
     QVector<Kundensatz> old = threeCustomers();
@@ -773,7 +768,7 @@ void TestServer::oldBrokenTreeKeptAsItIs()
     old[1].Von = 1;
     old[2].Von = 3;
     old << customer(4, QStringLiteral("Dora"), QStringLiteral("Dorn"), 1);
-    QCOMPARE(desk->insertAll(old, error), Outcome::Done);
+    QCOMPARE(desk->insertAll(old).outcome, Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     QCOMPARE(fullLines(rows), fullLines(old));
 
@@ -782,7 +777,8 @@ void TestServer::oldBrokenTreeKeptAsItIs()
     Kundensatz changed = rows[0];
     changed.Nachname = QStringLiteral("Neu");
     QCOMPARE(desk->update({rows[0]}, changed,
-                          kunden::flagOf(kunden::Nachname) | kunden::flagOf(kunden::Von), error),
+                          kunden::flagOf(kunden::Nachname) | kunden::flagOf(kunden::Von))
+                 .outcome,
              Outcome::Done);
     RawConnection script(uri(db));
     QCOMPARE(script.exec("UPDATE Kunden SET Bemerkung = 'Skript', Von = Von, Active = 0"),
@@ -794,7 +790,7 @@ void TestServer::oldBrokenTreeKeptAsItIs()
     QCOMPARE(sql(db, QStringLiteral("SELECT ID, Nachname, Bemerkung, Von FROM Kunden ORDER BY ID")),
              QStringLiteral("1|Neu|Skript|2\n2|Berg|Skript|1\n3|Christ|Skript|0\n4|Dorn|Skript|1"));
     // Deleting all links mends the circle.
-    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
+    QCOMPARE(desk->clearAllLinks().outcome, Outcome::Done);
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden WHERE Von <> 0")),
              QStringLiteral("0"));
 }
@@ -826,9 +822,8 @@ void TestServer::triggerRefusalIsTheRuleOutcome()
     const QString db = rowDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
-    EngineError error;
     // After a bulk load on the same connection the trigger checks again.
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
     QVERIFY2(m_server.exec(db, QStringLiteral(R"(
         SET client_min_messages = warning;
@@ -852,12 +847,11 @@ void TestServer::triggerRefusalIsTheRuleOutcome()
         id == 0 ? customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde")) : rows[id - 1];
     k.Bemerkung = QStringLiteral("untergeschoben");
     k.Preis = von;
-    const Outcome got =
-        id == 0 ? desk->insert(k, error)
+    const store::Result got =
+        id == 0 ? desk->insert(k)
                 : desk->update({rows[id - 1]}, k,
-                               kunden::flagOf(kunden::Bemerkung) | kunden::flagOf(kunden::Preis),
-                               error);
-    QCOMPARE(got, outcome);
+                               kunden::flagOf(kunden::Bemerkung) | kunden::flagOf(kunden::Preis));
+    QCOMPARE(got.outcome, outcome);
     QCOMPARE(sql(db, QStringLiteral("SELECT * FROM Kunden ORDER BY ID")), stored);
 }
 
@@ -866,23 +860,22 @@ void TestServer::bulkOperationsCoverEveryRow()
     const QString db = freshDatabase();
     auto desk = open(uri(db));
     QVERIFY(desk);
-    EngineError error;
     QVector<Kundensatz> rows = threeCustomers();
     rows[1].Von = 1;
-    QCOMPARE(desk->insertAll(rows, error), Outcome::Done);
-    QCOMPARE(desk->insertAll(rows, error), Outcome::NotEmpty);
+    QCOMPARE(desk->insertAll(rows).outcome, Outcome::Done);
+    QCOMPARE(desk->insertAll(rows).outcome, Outcome::NotEmpty);
     QVERIFY(load(*desk).size() == 3);
     // Rows this desk has not read yet.
     QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID, Von) VALUES (10, 1), "
                                              "(11, 10)")));
-    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
+    QCOMPARE(desk->clearAllLinks().outcome, Outcome::Done);
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden WHERE Von <> 0")),
              QStringLiteral("0"));
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("5"));
     QVERIFY(m_server.exec(db, QStringLiteral("INSERT INTO Kunden (ID) VALUES (12)")));
-    QCOMPARE(desk->deleteAll(error), Outcome::Done);
+    QCOMPARE(desk->deleteAll().outcome, Outcome::Done);
     QCOMPARE(sql(db, QStringLiteral("SELECT count(*) FROM Kunden")), QStringLiteral("0"));
-    QCOMPARE(desk->insertAll(rows, error), Outcome::Done);
+    QCOMPARE(desk->insertAll(rows).outcome, Outcome::Done);
     QCOMPARE(fullLines(load(*desk)), fullLines(rows));
 }
 
@@ -891,7 +884,6 @@ void TestServer::bulkOperationLocksOutOtherWriters()
     const QString db = freshDatabase();
     auto desk = deskWithThree(db);
     QVERIFY(desk);
-    EngineError error;
     RawConnection other(uri(db));
     QCOMPARE(other.exec("SET lock_timeout = '10ms'"), QString());
     QStringList seen;
@@ -903,11 +895,11 @@ void TestServer::bulkOperationLocksOutOtherWriters()
              << other.exec("UPDATE Kunden SET Von = 3 WHERE ID = 1")
              << other.exec("SELECT * FROM Kunden");
     });
-    const Outcome deleted = desk->deleteAll(error);
+    const Outcome deleted = desk->deleteAll().outcome;
     const QStringList afterDelete = seen;
     seen.clear();
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
-    const Outcome cleared = desk->clearAllLinks(error);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
+    const Outcome cleared = desk->clearAllLinks().outcome;
     store::setBulkStepHook(nullptr);
     QCOMPARE(deleted, Outcome::Done);
     QCOMPARE(cleared, Outcome::Done);
@@ -924,11 +916,10 @@ void TestServer::outsideChangesSeenOwnNot()
     QVERIFY(desk && other);
     int calls = 0;
     desk->setOutsideChangeCallback([&calls] { ++calls; });
-    EngineError error;
     QVector<Kundensatz> many;
     for (qint32 id = 1; id <= 150; ++id)
         many << customer(id, QStringLiteral("V%1").arg(id), QStringLiteral("N"));
-    QCOMPARE(other->insertAll(many, error), Outcome::Done);
+    QCOMPARE(other->insertAll(many).outcome, Outcome::Done);
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
     QVERIFY(desk->takeOutsideChanges().whole); // more rows than are named one by one
 
@@ -936,12 +927,12 @@ void TestServer::outsideChangesSeenOwnNot()
     const QVector<Kundensatz> rows = load(*desk);
     Kundensatz k = rows[0];
     k.Vorname = QStringLiteral("Eigen");
-    QCOMPARE(desk->update({rows[0]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[0]}, k, kunden::flagOf(kunden::Vorname)).outcome, Outcome::Done);
     const QVector<Kundensatz> theirs = load(*other);
     Kundensatz t = theirs[4];
     t.Vorname = QStringLiteral("Fremd");
     calls = 0;
-    QCOMPARE(other->update({theirs[4]}, t, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(other->update({theirs[4]}, t, kunden::flagOf(kunden::Vorname)).outcome, Outcome::Done);
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
     store::OutsideChanges changes = desk->takeOutsideChanges();
     QCOMPARE(changes.ids, QVector<qint32>{5});
@@ -949,12 +940,12 @@ void TestServer::outsideChangesSeenOwnNot()
     QVERIFY(desk->takeOutsideChanges().isEmpty());
     // The desk reads the rows it was told of as they are now.
     QVector<Kundensatz> fetched;
-    QVERIFY(desk->fetch({999, 5, 1}, fetched, error));
+    QVERIFY(desk->fetch({999, 5, 1}, fetched));
     QCOMPARE(fetched.size(), 2);
     QCOMPARE(fetched[0].Vorname, QStringLiteral("Eigen"));
     QCOMPARE(fullLine(fetched[1]), fullLine(t));
     QCOMPARE(fetched[1].rowVersion, 2);
-    QVERIFY(desk->fetch({}, fetched, error) && fetched.isEmpty());
+    QVERIFY(desk->fetch({}, fetched) && fetched.isEmpty());
     QVector<qint32> seenByOther;
     QTRY_VERIFY_WITH_TIMEOUT(
         (seenByOther += other->takeOutsideChanges().ids, seenByOther == QVector<qint32>{1}), 1000);
@@ -991,7 +982,6 @@ void TestServer::changedRowsKeepNoTextBlockAlive()
     const QString db = freshDatabase();
     auto other = deskWithThree(db);
     QVERIFY(other);
-    EngineError error;
     int calls = 0;
     {
         auto desk = open(uri(db));
@@ -1025,23 +1015,24 @@ void TestServer::lostConnectionFailsThenReconnects()
     desk->setReconnectInterval(20);
     int calls = 0;
     desk->setOutsideChangeCallback([&calls] { ++calls; });
-    EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
     const QVector<Kundensatz> rows = load(*desk);
 
     QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
     Kundensatz k = rows[1];
     k.Vorname = QStringLiteral("Neu");
-    QCOMPARE(desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Failed);
+    const store::Result written = desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname));
+    QCOMPARE(written.outcome, Outcome::Failed);
     const QString lost = QStringLiteral("Die Verbindung zum Server %1 ist unterbrochen: ")
                              .arg(server::displayName(uri(db)));
-    QVERIFY2(error.description.startsWith(lost), qPrintable(error.description));
-    QVERIFY(!error.code.isEmpty());
+    QVERIFY2(written.error.description.startsWith(lost), qPrintable(written.error.description));
+    QVERIFY(!written.error.code.isEmpty());
     QVERIFY(!desk->isConnected());
     QVector<Kundensatz> none;
     store::LoadDetail detail;
-    QVERIFY(!desk->loadAll(none, detail, error));
-    QVERIFY2(error.description.startsWith(lost), qPrintable(error.description));
+    const store::Result loaded = desk->loadAll(none, detail);
+    QVERIFY(!loaded);
+    QVERIFY2(loaded.error.description.startsWith(lost), qPrintable(loaded.error.description));
 
     // Back without anything done at the desk.
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
@@ -1049,7 +1040,7 @@ void TestServer::lostConnectionFailsThenReconnects()
     QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 1000);
     QVERIFY(desk->takeOutsideChanges().checkVersions); // changes may have been missed
     QCOMPARE(fullLines(load(*desk)), fullLines(rows));
-    QCOMPARE(desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname), error), Outcome::Done);
+    QCOMPARE(desk->update({rows[1]}, k, kunden::flagOf(kunden::Vorname)).outcome, Outcome::Done);
 
     // Changes are seen again on the new connection.
     calls = 0;
@@ -1064,13 +1055,12 @@ void TestServer::nextOperationReconnects()
     auto desk = open(uri(db));
     QVERIFY(desk);
     desk->setReconnectInterval(60000);
-    EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
     QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     // The first operation finds the connection gone, makes it anew and runs.
     Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
-    QCOMPARE(desk->insert(k, error), Outcome::Done);
+    QCOMPARE(desk->insert(k).outcome, Outcome::Done);
     QCOMPARE(k.ID, 4);
     QVERIFY(desk->takeOutsideChanges().checkVersions);
     QCOMPARE(load(*desk).size(), 4);
@@ -1082,19 +1072,18 @@ void TestServer::interruptedBulkWriteLeavesEverything()
     auto desk = open(uri(db));
     QVERIFY(desk);
     desk->setReconnectInterval(60000);
-    EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
     bool stopped = false;
     store::setBulkStepHook([&](store::BulkStep step) {
         if (step == store::BulkStep::BeforeCommit)
             stopped = m_server.stop();
     });
-    const Outcome outcome = desk->deleteAll(error);
+    const store::Result deleted = desk->deleteAll();
     store::setBulkStepHook(nullptr);
     QVERIFY(stopped);
-    QCOMPARE(outcome, Outcome::Failed);
-    QVERIFY2(error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")),
-             qPrintable(error.description));
+    QCOMPARE(deleted.outcome, Outcome::Failed);
+    QVERIFY2(deleted.error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")),
+             qPrintable(deleted.error.description));
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     QCOMPARE(fullLines(load(*desk)), fullLines(threeCustomers()));
 }
@@ -1126,8 +1115,7 @@ void TestServer::unansweredOrCancelledStatementEnds()
     auto desk = open(uri(db));
     QVERIFY(desk);
     desk->setReconnectInterval(60000);
-    EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
 
     // The desk's connection is the database's newest.
     const qint64 pid = sql(db, "SELECT pid FROM pg_stat_activity WHERE datname = "
@@ -1155,29 +1143,29 @@ void TestServer::unansweredOrCancelledStatementEnds()
         if (cancel)
             cancelling.polling = server::pg::installWaiter(&cancelling);
     };
-    Outcome outcome;
+    store::Result written;
     if (bulk) {
         store::setBulkStepHook([&](store::BulkStep step) {
             if (step == store::BulkStep::BeforeCommit)
                 interrupt();
         });
-        outcome = desk->deleteAll(error);
+        written = desk->deleteAll();
     } else {
         interrupt();
         Kundensatz added = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"));
-        outcome = desk->insert(added, error);
+        written = desk->insert(added);
     }
     QCOMPARE(stopped, stop);
     if (reason.isEmpty()) {
-        QCOMPARE(outcome, Outcome::Done);
+        QCOMPARE(written.outcome, Outcome::Done);
         QCOMPARE(sql(db, "SELECT count(*) FROM Kunden"), QString("0"));
         return;
     }
-    QCOMPARE(outcome, Outcome::Failed);
-    QCOMPARE(error.code, code);
-    QVERIFY2(error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")) &&
-                 error.description.contains(reason),
-             qPrintable(error.description));
+    QCOMPARE(written.outcome, Outcome::Failed);
+    QCOMPARE(written.error.code, code);
+    QVERIFY2(written.error.description.startsWith(QStringLiteral("Die Verbindung zum Server ")) &&
+                 written.error.description.contains(reason),
+             qPrintable(written.error.description));
     QVERIFY(!desk->isConnected());
     // The server goes on; the desk reads what it holds on a new connection,
     // which the user does not cancel.
@@ -1401,22 +1389,27 @@ void TestServer::leastPrivilegeRole()
     const QString address = m_server.uri(db, QStringLiteral("desk"));
     auto desk = open(address);
     QVERIFY(desk);
-    EngineError error;
-    QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+    // The engine's errors of every operation below, none expected.
+    QString errors;
+    const auto outcome = [&errors](const store::Result& result) {
+        errors += result.error.description;
+        return result.outcome;
+    };
+    QCOMPARE(outcome(desk->insertAll(threeCustomers())), Outcome::Done);
     QVector<Kundensatz> rows = load(*desk);
     QCOMPARE(rows.size(), 3);
     Kundensatz k = customer(0, QStringLiteral("Neu"), QStringLiteral("Kunde"), 1);
-    QCOMPARE(desk->insert(k, error), Outcome::Done);
+    QCOMPARE(outcome(desk->insert(k)), Outcome::Done);
     Kundensatz changed = rows[2];
     changed.Von = 2;
-    QCOMPARE(desk->update({rows[2]}, changed, kunden::flagOf(kunden::Von), error), Outcome::Done);
-    QCOMPARE(desk->stillHeld({changed}, error), Outcome::Done);
-    QCOMPARE(desk->remove({rows[0]}, error), Outcome::HasRecruits);
-    QCOMPARE(desk->remove({k}, error), Outcome::Done);
-    QCOMPARE(desk->clearAllLinks(error), Outcome::Done);
-    QCOMPARE(desk->deleteAll(error), Outcome::Done);
+    QCOMPARE(outcome(desk->update({rows[2]}, changed, kunden::flagOf(kunden::Von))), Outcome::Done);
+    QCOMPARE(outcome(desk->stillHeld({changed})), Outcome::Done);
+    QCOMPARE(outcome(desk->remove({rows[0]})), Outcome::HasRecruits);
+    QCOMPARE(outcome(desk->remove({k})), Outcome::Done);
+    QCOMPARE(outcome(desk->clearAllLinks()), Outcome::Done);
+    QCOMPARE(outcome(desk->deleteAll()), Outcome::Done);
     QVERIFY(load(*desk).isEmpty());
-    QVERIFY2(error.description.isEmpty(), qPrintable(error.description));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
     // What the role may not do.
     RawConnection raw(address);
@@ -1658,8 +1651,7 @@ void TestServer::writeErrorTellsReason()
     {
         auto desk = open(uri(db));
         QVERIFY(desk);
-        EngineError error;
-        QCOMPARE(desk->insertAll(threeCustomers(), error), Outcome::Done);
+        QCOMPARE(desk->insertAll(threeCustomers()).outcome, Outcome::Done);
     }
     store::CustomerRepository customers;
     QVERIFY(customers.open(open(uri(db))));

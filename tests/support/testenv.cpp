@@ -137,9 +137,8 @@ QList<Kundensatz> readRows(const QString& path)
 {
     QVector<Kundensatz> rows;
     SqlConnection c(path);
-    store::EngineError error;
-    if (!store::loadAll(c.db(), rows, error))
-        qWarning() << error.description;
+    if (const store::Result loaded = store::loadAll(c.db(), rows); !loaded)
+        qWarning() << loaded.error.description;
     return rows;
 }
 

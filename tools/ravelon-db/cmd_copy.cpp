@@ -81,8 +81,8 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
                        << NothingCopied << '\n';
             return 1;
         }
-        store::EngineError error;
-        switch (to->insertAll(rows, error)) {
+        const store::Result written = to->insertAll(rows);
+        switch (written.outcome) {
         case store::Outcome::Done:
             break;
         case store::Outcome::NotEmpty:
@@ -94,7 +94,7 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
             return 1;
         default:
             io.err << QStringLiteral("Die Kunden können nicht nach %1 geschrieben werden: %2")
-                          .arg(stores::shown(target), error.description)
+                          .arg(stores::shown(target), written.error.description)
                    << '\n'
                    << NothingCopied << '\n';
             return 1;

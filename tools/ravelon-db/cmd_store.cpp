@@ -67,8 +67,8 @@ int demoOnServer(const QString& uri, CommandIo& io)
             return 1;
         }
     }
-    store::EngineError error;
-    switch (backend->insertAll(sampledata::demoCustomers(), error)) {
+    const store::Result written = backend->insertAll(sampledata::demoCustomers());
+    switch (written.outcome) {
     case store::Outcome::Done:
         return 0;
     case store::Outcome::NotEmpty:
@@ -80,7 +80,7 @@ int demoOnServer(const QString& uri, CommandIo& io)
     default:
         io.err << QStringLiteral("Die Beispieldaten können nicht auf den Server %1 geschrieben "
                                  "werden: %2")
-                      .arg(stores::shown(uri), error.description)
+                      .arg(stores::shown(uri), written.error.description)
                << '\n';
         return 1;
     }

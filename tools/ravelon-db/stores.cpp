@@ -112,15 +112,15 @@ std::unique_ptr<store::Backend> open(const QString& name, const QString& connect
 bool loadAll(store::Backend& backend, const QString& name, QVector<Kundensatz>& rows,
              store::LoadDetail& detail, CommandIo& io)
 {
-    store::EngineError error;
-    if (backend.loadAll(rows, detail, error))
+    const store::Result loaded = backend.loadAll(rows, detail);
+    if (loaded)
         return true;
     if (backend.isServer())
         io.err << QStringLiteral("Die Kunden auf dem Server %1 können nicht gelesen werden: %2")
-                      .arg(shown(name), error.description)
+                      .arg(shown(name), loaded.error.description)
                << '\n';
     else
-        io.err << messages::text::cannotRead(shown(name), error.description) << '\n';
+        io.err << messages::text::cannotRead(shown(name), loaded.error.description) << '\n';
     return false;
 }
 

@@ -22,6 +22,7 @@ namespace server {
 
 using store::EngineError;
 using store::Outcome;
+using store::Result;
 
 namespace {
 
@@ -205,12 +206,11 @@ void PgBackend::tellConnectionState()
         Qt::QueuedConnection);
 }
 
-bool PgBackend::reconnectNow(EngineError& error)
+Result PgBackend::reconnectNow()
 {
     if (m_waiting) {
         m_interruption = Interruption::Busy;
-        error = statementFailure(nullptr);
-        return false;
+        return Result::failed(statementFailure(nullptr));
     }
     stopWatching();
     m_attempting = false;
@@ -228,23 +228,23 @@ bool PgBackend::reconnectNow(EngineError& error)
     if (ending != pg::Ending::Answered) {
         m_interruption =
             ending == pg::Ending::Cancelled ? Interruption::Cancelled : Interruption::NoAnswer;
-        error = statementFailure(nullptr);
+        const EngineError error = statementFailure(nullptr);
         markLost();
-        return false;
+        return Result::failed(error);
     }
     if (PQstatus(m_conn.get()) != CONNECTION_OK || !reattach()) {
-        error = lostError(pg::oneLine(PQerrorMessage(m_conn.get())));
+        const EngineError error = lostError(pg::oneLine(PQerrorMessage(m_conn.get())));
         markLost();
-        return false;
+        return Result::failed(error);
     }
-    return true;
+    return Result::done();
 }
 
-bool PgBackend::ready(EngineError& error)
+Result PgBackend::ready()
 {
     if (isConnected())
-        return true;
-    return reconnectNow(error);
+        return Result::done();
+    return reconnectNow();
 }
 
 EngineError PgBackend::failure(const PGresult* result)
@@ -427,11 +427,11 @@ template <typename Take> bool readIntArray(const char* data, int size, qsizetype
 
 } // namespace
 
-bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error)
+Result PgBackend::rowVersions(QVector<store::RowVersion>& rows)
 {
     rows.clear();
-    if (!ready(error))
-        return false;
+    if (const Result connected = ready(); !connected)
+        return connected;
     // Two arrays in one row: eight bytes a customer on the way, where a row
     // of its own would cost a result entry for each value.
     const pg::Params none;
@@ -442,8 +442,7 @@ bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error
     drainNotifications();
     if (m_interruption != Interruption::None || !pg::succeeded(result.get(), PGRES_TUPLES_OK) ||
         PQntuples(result.get()) != 1 || PQnfields(result.get()) != 3) {
-        error = statementFailure(result.get());
-        return false;
+        return Result::failed(statementFailure(result.get()));
     }
     const qint32 count = pg::readInt32(PQgetvalue(result.get(), 0, 0));
     rows.resize(count);
@@ -455,9 +454,9 @@ bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error
     if (!column(1, [&](qsizetype i, qint32 id) { rows[i].id = id; }) ||
         !column(2, [&](qsizetype i, qint32 version) { rows[i].version = version; })) {
         rows.clear();
-        error = {store::ConversionError,
-                 QStringLiteral("Der Server sendet die Versionen der Kunden in unbekannter Form.")};
-        return false;
+        return Result::failed(
+            store::ConversionError,
+            QStringLiteral("Der Server sendet die Versionen der Kunden in unbekannter Form."));
     }
     const auto byId = [](const store::RowVersion& a, const store::RowVersion& b) {
         return a.id < b.id;
@@ -466,7 +465,7 @@ bool PgBackend::rowVersions(QVector<store::RowVersion>& rows, EngineError& error
         std::sort(rows.begin(), rows.end(), byId);
     // A connection made anew before the read needs no second look.
     m_checkVersions = false;
-    return true;
+    return Result::done();
 }
 
 // Statements and transactions
@@ -524,20 +523,18 @@ EngineError PgBackend::statementFailure(const PGresult* result)
     return failure(result);
 }
 
-bool PgBackend::run(pg::Result& result, const char* sql, const pg::Params& params,
-                    ExecStatusType expected, EngineError& error, bool binary)
+Result PgBackend::run(pg::Result& result, const char* sql, const pg::Params& params,
+                      ExecStatusType expected, bool binary)
 {
     result = exchange(sql, &params, binary);
     // A statement the server finished although the user cancelled it ends
     // the operation all the same.
-    if (m_interruption == Interruption::Cancelled || !pg::succeeded(result.get(), expected)) {
-        error = statementFailure(result.get());
-        return false;
-    }
-    return true;
+    if (m_interruption == Interruption::Cancelled || !pg::succeeded(result.get(), expected))
+        return Result::failed(statementFailure(result.get()));
+    return Result::done();
 }
 
-Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, bool bulk)
+Result PgBackend::transaction(Lock lock, const Body& body, bool bulk)
 {
     const auto reach = [bulk](store::BulkStep step) {
         if (bulk)
@@ -550,8 +547,8 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
         drainNotifications();
     };
     reach(store::BulkStep::BeforeTransaction);
-    if (!ready(error))
-        return Outcome::Failed;
+    if (const Result connected = ready(); !connected)
+        return connected;
     // The bulk operations may run long; a user can still cancel them.
     m_withoutDeadline = lock == Lock::Exclusive;
     const auto deadlineBack = qScopeGuard([this] { m_withoutDeadline = false; });
@@ -561,29 +558,31 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
         pg::connectionLost(result.get(), m_conn.get())) {
         // Nothing was written yet: once more on a new connection. A server
         // that did not answer is not asked again.
-        if (!reconnectNow(error))
-            return Outcome::Failed;
+        if (const Result connected = reconnectNow(); !connected)
+            return connected;
         result = exchange(begin, nullptr);
     }
     if (m_interruption == Interruption::Cancelled ||
         !pg::succeeded(result.get(), PGRES_COMMAND_OK)) {
-        error = statementFailure(result.get());
+        const EngineError error = statementFailure(result.get());
         rollback();
-        return Outcome::Failed;
+        return Result::failed(error);
     }
     reach(store::BulkStep::BeforeStatement);
-    Outcome outcome = body(error);
-    if (outcome == Outcome::Failed)
-        outcome = ruleOutcome(error.code); // a refusal by the recruiter rules' trigger
-    if (outcome != Outcome::Done) {
+    Result written = body();
+    if (written.outcome == Outcome::Failed)
+        written.outcome =
+            ruleOutcome(written.error.code); // a refusal by the recruiter rules' trigger
+    if (written.outcome != Outcome::Done) {
         rollback();
-        return outcome;
+        return written;
     }
     reach(store::BulkStep::BeforeCommit);
     // A COMMIT the server finished counts, even when the user cancelled it meanwhile.
     result = exchange("COMMIT", nullptr);
     if (!pg::succeeded(result.get(), PGRES_COMMAND_OK) ||
         qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        EngineError error;
         if (pg::succeeded(result.get(), PGRES_COMMAND_OK))
             error = {-1, QStringLiteral("Der Server hat nichts gespeichert."),
                      QStringLiteral("25P02")};
@@ -600,11 +599,11 @@ Outcome PgBackend::transaction(Lock lock, EngineError& error, const Body& body, 
             error.code = QStringLiteral("08007");
         }
         rollback();
-        return Outcome::Failed;
+        return Result::failed(error);
     }
     drainNotifications();
     reach(store::BulkStep::AfterCommit);
-    return Outcome::Done;
+    return Result::done();
 }
 
 namespace {
@@ -649,7 +648,7 @@ QString heldCondition(const store::HeldRow& held, pg::Params& params)
 
 } // namespace
 
-Outcome PgBackend::checkHeld(const store::HeldRow& held, EngineError& error)
+Result PgBackend::checkHeld(const store::HeldRow& held)
 {
     pg::Params params;
     QString sql = QStringLiteral("SELECT 1 FROM Kunden WHERE ") + heldCondition(held, params);
@@ -658,9 +657,9 @@ Outcome PgBackend::checkHeld(const store::HeldRow& held, EngineError& error)
     if (PQtransactionStatus(m_conn.get()) == PQTRANS_INTRANS)
         sql += QStringLiteral(" FOR UPDATE");
     pg::Result result;
-    if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, error))
-        return Outcome::Failed;
-    return PQntuples(result.get()) == 1 ? Outcome::Done : Outcome::ChangedMeanwhile;
+    if (const Result read = run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK); !read)
+        return read;
+    return PQntuples(result.get()) == 1 ? Result::done() : Result::changedMeanwhile();
 }
 
 namespace {
@@ -714,27 +713,33 @@ private:
 
 } // namespace
 
-Outcome PgBackend::checkRule(EngineError& error, const Rule& rule)
+Result PgBackend::checkRule(const Rule& rule)
 {
+    // The error of the last statement that failed.
+    EngineError error;
     const TableLookup table(
         [this, &error](pg::Result& result, const char* sql, const pg::Params& params) {
-            return run(result, sql, params, PGRES_TUPLES_OK, error);
+            Result asked = run(result, sql, params, PGRES_TUPLES_OK);
+            if (!asked)
+                error = std::move(asked.error);
+            return asked.ok();
         });
-    return rule(table);
+    const Outcome outcome = rule(table);
+    return {outcome, std::move(error), {}};
 }
 
 // Reading
 
-bool PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail, EngineError& error)
+Result PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail)
 {
     if (m_waiting) {
         // The copy would take the waiting statement's answer.
         m_interruption = Interruption::Busy;
-        error = statementFailure(nullptr);
-        return false;
+        return Result::failed(statementFailure(nullptr));
     }
-    if (!ready(error))
-        return false;
+    if (const Result connected = ready(); !connected)
+        return connected;
+    EngineError error;
     for (int attempt = 0;; ++attempt) {
         QVector<Kundensatz> loaded;
         store::LoadDetail found;
@@ -745,29 +750,28 @@ bool PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail, En
         if (ok) {
             rows = std::move(loaded);
             detail = std::move(found);
-            return true;
+            return Result::done();
         }
         const bool lost = failed ? pg::connectionLost(failed.get(), m_conn.get())
                                  : PQstatus(m_conn.get()) == CONNECTION_BAD;
         if (!failed && !lost)
-            return false; // a value the record cannot hold; error tells which
+            return Result::failed(error); // a value the record cannot hold; error tells which
         if (lost && attempt == 0) {
-            if (!reconnectNow(error))
-                return false;
+            if (const Result connected = reconnectNow(); !connected)
+                return connected;
             continue;
         }
-        error = failure(failed.get());
-        return false;
+        return Result::failed(failure(failed.get()));
     }
 }
 
-bool PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error)
+Result PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows)
 {
     rows.clear();
     if (ids.isEmpty())
-        return true;
-    if (!ready(error))
-        return false;
+        return Result::done();
+    if (const Result connected = ready(); !connected)
+        return connected;
     pg::Params params;
     params.addIntArray(ids);
     const QByteArray sql = QStringLiteral("SELECT %1 FROM Kunden WHERE ID = ANY($1) ORDER BY ID")
@@ -776,50 +780,48 @@ bool PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, Eng
     pg::Result result = exchange(sql.constData(), &params, true);
     if (!pg::succeeded(result.get(), PGRES_TUPLES_OK) && m_interruption == Interruption::None &&
         pg::connectionLost(result.get(), m_conn.get())) {
-        if (!reconnectNow(error))
-            return false;
+        if (const Result connected = reconnectNow(); !connected)
+            return connected;
         result = exchange(sql.constData(), &params, true);
     }
     drainNotifications();
     if (m_interruption == Interruption::Cancelled ||
         !pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
-        error = statementFailure(result.get());
-        return false;
+        return Result::failed(statementFailure(result.get()));
     }
     QString fault;
     if (!pg::readResult(result.get(), rows, &fault)) {
         rows.clear();
-        error = {store::ConversionError, fault};
-        return false;
+        return Result::failed(store::ConversionError, fault);
     }
-    return true;
+    return Result::done();
 }
 
 // Writing
 
-Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
+Result PgBackend::insert(Kundensatz& record)
 {
     qint32 id = 0;
     qint32 version = 0;
-    const Body body = [&](EngineError& e) {
+    const Body body = [&]() {
         pg::Result result;
         // The largest ID plus one, under the lock: no other desk takes it meanwhile.
-        if (!run(result, "SELECT COALESCE(MAX(ID), 0)::int8 FROM Kunden", pg::Params(),
-                 PGRES_TUPLES_OK, e))
-            return Outcome::Failed;
+        if (const Result read = run(result, "SELECT COALESCE(MAX(ID), 0)::int8 FROM Kunden",
+                                    pg::Params(), PGRES_TUPLES_OK);
+            !read)
+            return read;
         const qint64 largest = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
         const std::optional<qint32> next = store::nextFreeId(largest);
-        if (!next) {
-            e = {-1, messages::text::noIdLeft(largest), QStringLiteral("22003")};
-            return Outcome::Failed;
-        }
+        if (!next)
+            return Result::failed(
+                EngineError(-1, messages::text::noIdLeft(largest), QStringLiteral("22003")));
         id = *next;
         // No row has the new ID yet, but rows may name it as their
         // recruiter (left from a customer of that ID).
-        const Outcome leads = checkRule(e, [&](const recruiters::Lookup& table) {
+        const Result leads = checkRule([&](const recruiters::Lookup& table) {
             return recruiters::checkCreate(table, id, record.Von);
         });
-        if (leads != Outcome::Done)
+        if (leads.outcome != Outcome::Done)
             return leads;
         pg::Params params;
         Kundensatz row = record;
@@ -831,42 +833,41 @@ Outcome PgBackend::insert(Kundensatz& record, EngineError& error)
                            "$10) RETURNING Version")
                 .arg(kunden::columnNames(u", "))
                 .toUtf8();
-        if (!run(result, sql.constData(), params, PGRES_TUPLES_OK, e))
-            return Outcome::Failed;
+        if (const Result written = run(result, sql.constData(), params, PGRES_TUPLES_OK); !written)
+            return written;
         version = pg::readInt32Text(result.get());
-        return Outcome::Done;
+        return Result::done();
     };
     // A script's insert does not wait for the desks: it may take the ID
     // between the look and the insert. Once more, with the new largest ID.
-    Outcome outcome = transaction(Lock::Writers, error, body);
-    if (outcome == Outcome::Failed && error.code == QLatin1String("23505"))
-        outcome = transaction(Lock::Writers, error, body);
-    if (outcome == Outcome::Done) {
+    Result written = transaction(Lock::Writers, body);
+    if (written.outcome == Outcome::Failed && written.error.code == QLatin1String("23505"))
+        written = transaction(Lock::Writers, body);
+    if (written.outcome == Outcome::Done) {
         record.ID = id;
         record.rowVersion = version;
     }
-    return outcome;
+    return written;
 }
 
-Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, kunden::Columns columns,
-                          EngineError& error)
+Result PgBackend::update(const store::HeldRow& held, Kundensatz& changed, kunden::Columns columns)
 {
     if (!(columns & store::AllColumns))
-        return stillHeld(held, error);
+        return stillHeld(held);
     const qint32 id = held.record.ID;
     const bool vonChanges =
         kunden::contains(columns, kunden::Von) && changed.Von != held.record.Von;
     QVector<Kundensatz> now;
-    const Outcome outcome = transaction(Lock::Writers, error, [&](EngineError& e) {
+    const Result written = transaction(Lock::Writers, [&]() {
         // The row is locked from here on: nobody changes it before the update.
-        const Outcome still = checkHeld(held, e);
-        if (still != Outcome::Done)
+        const Result still = checkHeld(held);
+        if (still.outcome != Outcome::Done)
             return still;
         if (vonChanges) {
-            const Outcome rule = checkRule(e, [&](const recruiters::Lookup& table) {
+            const Result rule = checkRule([&](const recruiters::Lookup& table) {
                 return recruiters::checkReassign(table, id, changed.Von);
             });
-            if (rule != Outcome::Done)
+            if (rule.outcome != Outcome::Done)
                 return rule;
         }
         pg::Params params;
@@ -883,100 +884,99 @@ Outcome PgBackend::update(const store::HeldRow& held, Kundensatz& changed, kunde
         // The row as it now is: the columns not written as the others wrote them.
         sql += QStringLiteral(" WHERE ID = $1 RETURNING ") + pg::selectColumns();
         pg::Result result;
-        if (!run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, e, true))
-            return Outcome::Failed;
+        if (const Result returned =
+                run(result, sql.toUtf8().constData(), params, PGRES_TUPLES_OK, true);
+            !returned)
+            return returned;
         if (PQntuples(result.get()) != 1)
-            return Outcome::ChangedMeanwhile;
+            return Result::changedMeanwhile();
         QString fault;
-        if (!pg::readResult(result.get(), now, &fault)) {
-            e = {store::ConversionError, fault};
-            return Outcome::Failed;
-        }
-        return Outcome::Done;
+        if (!pg::readResult(result.get(), now, &fault))
+            return Result::failed(store::ConversionError, fault);
+        return Result::done();
     });
-    if (outcome == Outcome::Done)
+    if (written.outcome == Outcome::Done)
         changed = now.constFirst();
-    return outcome;
+    return written;
 }
 
-Outcome PgBackend::stillHeld(const store::HeldRow& held, EngineError& error)
+Result PgBackend::stillHeld(const store::HeldRow& held)
 {
-    if (!ready(error))
-        return Outcome::Failed;
-    Outcome outcome = checkHeld(held, error);
-    if (outcome == Outcome::Failed && m_lost && m_interruption == Interruption::None) {
+    if (const Result connected = ready(); !connected)
+        return connected;
+    Result still = checkHeld(held);
+    if (still.outcome == Outcome::Failed && m_lost && m_interruption == Interruption::None) {
         // A read alone: once more on a new connection.
-        if (!reconnectNow(error))
-            return Outcome::Failed;
-        outcome = checkHeld(held, error);
+        if (const Result connected = reconnectNow(); !connected)
+            return connected;
+        still = checkHeld(held);
     }
     drainNotifications();
-    return outcome;
+    return still;
 }
 
-Outcome PgBackend::remove(const store::HeldRow& held, EngineError& error)
+Result PgBackend::remove(const store::HeldRow& held)
 {
-    return transaction(Lock::Writers, error, [&](EngineError& e) {
-        const Outcome still = checkHeld(held, e);
-        if (still != Outcome::Done)
+    return transaction(Lock::Writers, [&]() {
+        const Result still = checkHeld(held);
+        if (still.outcome != Outcome::Done)
             return still;
-        const Outcome recruits = checkRule(e, [&](const recruiters::Lookup& table) {
+        const Result recruits = checkRule([&](const recruiters::Lookup& table) {
             return recruiters::checkDelete(table, held.record.ID);
         });
-        if (recruits != Outcome::Done)
+        if (recruits.outcome != Outcome::Done)
             return recruits;
         pg::Params params;
         params.addInt(held.record.ID);
         pg::Result result;
-        if (!run(result, "DELETE FROM Kunden WHERE ID = $1", params, PGRES_COMMAND_OK, e))
-            return Outcome::Failed;
-        return qstrcmp(PQcmdTuples(result.get()), "1") == 0 ? Outcome::Done
-                                                            : Outcome::ChangedMeanwhile;
+        if (const Result deleted =
+                run(result, "DELETE FROM Kunden WHERE ID = $1", params, PGRES_COMMAND_OK);
+            !deleted)
+            return deleted;
+        return qstrcmp(PQcmdTuples(result.get()), "1") == 0 ? Result::done()
+                                                            : Result::changedMeanwhile();
     });
 }
 
-Outcome PgBackend::deleteAll(EngineError& error)
+Result PgBackend::deleteAll()
 {
     return transaction(
-        Lock::Exclusive, error,
-        [&](EngineError& e) {
+        Lock::Exclusive,
+        [&]() {
             pg::Result result;
-            return run(result, "DELETE FROM Kunden", pg::Params(), PGRES_COMMAND_OK, e)
-                       ? Outcome::Done
-                       : Outcome::Failed;
+            return run(result, "DELETE FROM Kunden", pg::Params(), PGRES_COMMAND_OK);
         },
         true);
 }
 
-Outcome PgBackend::clearAllLinks(EngineError& error)
+Result PgBackend::clearAllLinks()
 {
     return transaction(
-        Lock::Exclusive, error,
-        [&](EngineError& e) {
+        Lock::Exclusive,
+        [&]() {
             pg::Result result;
             return run(result, "UPDATE Kunden SET Von = 0 WHERE Von IS DISTINCT FROM 0",
-                       pg::Params(), PGRES_COMMAND_OK, e)
-                       ? Outcome::Done
-                       : Outcome::Failed;
+                       pg::Params(), PGRES_COMMAND_OK);
         },
         true);
 }
 
-Outcome PgBackend::insertAll(const QVector<Kundensatz>& records, EngineError& error)
+Result PgBackend::insertAll(const QVector<Kundensatz>& records)
 {
-    return transaction(Lock::Exclusive, error, [&](EngineError& e) {
+    return transaction(Lock::Exclusive, [&]() {
         pg::Result result;
-        if (!run(result, "SELECT EXISTS (SELECT 1 FROM Kunden)", pg::Params(), PGRES_TUPLES_OK, e))
-            return Outcome::Failed;
+        if (const Result read =
+                run(result, "SELECT EXISTS (SELECT 1 FROM Kunden)", pg::Params(), PGRES_TUPLES_OK);
+            !read)
+            return read;
         if (isTrue(result.get()))
-            return Outcome::NotEmpty;
+            return Result{Outcome::NotEmpty, {}, {}};
         PGresult* failed = nullptr;
         if (!pg::copyIn(m_conn.get(), records, &failed)) {
             result.reset(failed);
-            e = failure(result.get());
-            return Outcome::Failed;
+            return Result::failed(failure(result.get()));
         }
-        return Outcome::Done;
+        return Result::done();
     });
 }
 

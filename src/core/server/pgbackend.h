@@ -36,21 +36,18 @@ public:
     QString name() const override { return m_display; }
     bool isServer() const override { return true; }
 
-    bool loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail,
-                 store::EngineError& error) override;
-    bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows,
-               store::EngineError& error) override;
+    store::Result loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail) override;
+    store::Result fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows) override;
 
-    store::Outcome insert(Kundensatz& record, store::EngineError& error) override;
-    store::Outcome update(const store::HeldRow& held, Kundensatz& changed, kunden::Columns columns,
-                          store::EngineError& error) override;
-    store::Outcome stillHeld(const store::HeldRow& held, store::EngineError& error) override;
-    store::Outcome remove(const store::HeldRow& held, store::EngineError& error) override;
+    store::Result insert(Kundensatz& record) override;
+    store::Result update(const store::HeldRow& held, Kundensatz& changed,
+                         kunden::Columns columns) override;
+    store::Result stillHeld(const store::HeldRow& held) override;
+    store::Result remove(const store::HeldRow& held) override;
 
-    store::Outcome deleteAll(store::EngineError& error) override;
-    store::Outcome clearAllLinks(store::EngineError& error) override;
-    store::Outcome insertAll(const QVector<Kundensatz>& records,
-                             store::EngineError& error) override;
+    store::Result deleteAll() override;
+    store::Result clearAllLinks() override;
+    store::Result insertAll(const QVector<Kundensatz>& records) override;
 
     void setOutsideChangeCallback(std::function<void()> callback) override;
     store::OutsideChanges takeOutsideChanges() override;
@@ -63,7 +60,7 @@ public:
     // The attempts in the background to connect again, counted since the start.
     int reconnectAttempts() const { return m_attempts; }
 
-    bool rowVersions(QVector<store::RowVersion>& rows, store::EngineError& error) override;
+    store::Result rowVersions(QVector<store::RowVersion>& rows) override;
 
     // The statements that take up a connection: they LISTEN for the table's
     // notifications and keep the server's idle_session_timeout from ending
@@ -76,11 +73,11 @@ private:
         Writers,  // the advisory lock: one desk writer at a time, the rest go on
         Exclusive // EXCLUSIVE: the bulk operations
     };
-    using Body = std::function<store::Outcome(store::EngineError&)>;
+    using Body = std::function<store::Result()>;
 
     // Ready for a statement; connects again once when the connection is gone.
-    bool ready(store::EngineError& error);
-    bool reconnectNow(store::EngineError& error);
+    store::Result ready();
+    store::Result reconnectNow();
     // Takes up a connection made anew: listens again, and the row versions
     // are to be compared with the copy, for changes were missed meanwhile.
     bool reattach();
@@ -94,11 +91,10 @@ private:
     // Runs the body in one transaction under the lock. A connection found
     // lost before the transaction began is made anew and the body runs on
     // the new one; one lost later fails the whole write.
-    store::Outcome transaction(Lock lock, store::EngineError& error, const Body& body,
-                               bool bulk = false);
-    // A statement inside the body; false with error set when it failed.
-    bool run(pg::Result& result, const char* sql, const pg::Params& params, ExecStatusType expected,
-             store::EngineError& error, bool binary = false);
+    store::Result transaction(Lock lock, const Body& body, bool bulk = false);
+    // A statement inside the body; Failed, with the error, when it failed.
+    store::Result run(pg::Result& result, const char* sql, const pg::Params& params,
+                      ExecStatusType expected, bool binary = false);
     // Sends a statement (with params, or a plain statement string of one or
     // more statements) and awaits its answer through the waiting service;
     // the socket's watcher rests meanwhile, for the answer is read there.
@@ -110,11 +106,11 @@ private:
 
     // Whether the row of held still holds the values it is held to; inside
     // a write, the row is locked until the write ends.
-    store::Outcome checkHeld(const store::HeldRow& held, store::EngineError& error);
+    store::Result checkHeld(const store::HeldRow& held);
     // A recruiter rule on the table as this write's transaction sees it;
-    // Failed, with error set, when a statement of it failed.
+    // Failed, with the error, when a statement of it failed.
     using Rule = std::function<store::Outcome(const recruiters::Lookup&)>;
-    store::Outcome checkRule(store::EngineError& error, const Rule& rule);
+    store::Result checkRule(const Rule& rule);
 
     void onReadable();
     void drainNotifications();

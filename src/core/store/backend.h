@@ -71,7 +71,8 @@ struct RowVersion
 };
 
 // One store of customers: the SQLite file or a PostgreSQL server. Each write
-// is one transaction of its own; nothing is half-written.
+// is one transaction of its own; nothing is half-written. Every operation
+// returns its outcome with, when the engine refused or failed, its error.
 class Backend
 {
 public:
@@ -83,36 +84,34 @@ public:
     virtual bool isServer() const = 0;
 
     // Every row of Kunden in ascending ID; the server also sets rowVersion.
-    virtual bool loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error) = 0;
+    virtual Result loadAll(QVector<Kundensatz>& rows, LoadDetail& detail) = 0;
     // The rows of these IDs as they are now, in ascending ID; an ID without
     // a row is left out.
-    virtual bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows,
-                       EngineError& error) = 0;
+    virtual Result fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows) = 0;
 
     // A new customer. The file takes record.ID as given; the server takes
     // the largest ID plus one inside the insert's transaction and sets
     // record.ID (and rowVersion) to what it wrote.
-    virtual Outcome insert(Kundensatz& record, EngineError& error) = 0;
+    virtual Result insert(Kundensatz& record) = 0;
     // Writes the columns set in `columns` from `changed` into the row of
     // held, only while that row still holds held's values in held.columns
     // (usually the columns written: the others may have changed meanwhile).
     // The server sets changed to the row as it now is, with the other
     // columns as the others wrote them and the row's new version.
-    virtual Outcome update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
-                           EngineError& error) = 0;
+    virtual Result update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns) = 0;
     // Whether the row still holds held's values in held.columns; with none,
     // whether it is there.
-    virtual Outcome stillHeld(const HeldRow& held, EngineError& error) = 0;
+    virtual Result stillHeld(const HeldRow& held) = 0;
     // Deletes the row of held while it still holds held's values in held.columns.
-    virtual Outcome remove(const HeldRow& held, EngineError& error) = 0;
+    virtual Result remove(const HeldRow& held) = 0;
 
     // The bulk operations, each in one transaction over every row of the
     // store (also rows this program has not read yet).
-    virtual Outcome deleteAll(EngineError& error) = 0;
-    virtual Outcome clearAllLinks(EngineError& error) = 0;
+    virtual Result deleteAll() = 0;
+    virtual Result clearAllLinks() = 0;
     // Writes these customers, keeping their IDs, into a store without any,
     // in one transaction; NotEmpty when it holds customers.
-    virtual Outcome insertAll(const QVector<Kundensatz>& records, EngineError& error) = 0;
+    virtual Result insertAll(const QVector<Kundensatz>& records) = 0;
 
     // Changes made by other programs. The callback runs (on the thread that
     // made the back end, from its event loop) when some may be waiting;
@@ -126,12 +125,11 @@ public:
     virtual bool isConnected() const { return true; }
     // The ID and version of every row in ascending ID, so that a copy can be
     // compared with the store after changes were missed; the file keeps no
-    // versions and gives none.
-    virtual bool rowVersions(QVector<RowVersion>& rows, EngineError& error)
+    // versions and gives none (Failed, without an engine error).
+    virtual Result rowVersions(QVector<RowVersion>& rows)
     {
         rows.clear();
-        (void)error;
-        return false;
+        return {Outcome::Failed, {}, {}};
     }
 };
 

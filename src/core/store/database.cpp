@@ -661,8 +661,7 @@ store::OpenResult OpenDatenbank(const QString& folder)
     auto backend = std::make_unique<SqliteBackend>(db);
     QVector<Kundensatz> rows;
     LoadDetail detail;
-    EngineError error;
-    const bool loaded = backend->loadAll(rows, detail, error);
+    const Result loaded = backend->loadAll(rows, detail);
     // The rows read count only when the check finds the file whole, and the
     // journal is settled only then, so that a damaged file stays as it is.
     if (const OpenResult& checked = check.result(); checked.status != OpenStatus::Ok) {
@@ -674,9 +673,9 @@ store::OpenResult OpenDatenbank(const QString& folder)
     if (!loaded) {
         // Values the table cannot stand for make the table unusable; anything
         // else the engine reports while reading means a damaged file.
-        const OpenStatus status =
-            error.number == ConversionError ? OpenStatus::NoKundenTable : OpenStatus::Damaged;
-        return {status, path, sentence(error.description)};
+        const OpenStatus status = loaded.error.number == ConversionError ? OpenStatus::NoKundenTable
+                                                                         : OpenStatus::Damaged;
+        return {status, path, sentence(loaded.error.description)};
     }
     repository().attach(std::move(backend), std::move(rows), std::move(detail));
     return {OpenStatus::Ok, path, QString()};

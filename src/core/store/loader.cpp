@@ -257,7 +257,7 @@ private:
     Cell m_cells[kunden::FieldCount];
 };
 
-bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, LoadDetail* detail)
+Result loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, LoadDetail* detail)
 {
     TableReader reader(handle, kunden::AllColumns);
     // Room for every row at once: a large table is read without regrowing.
@@ -276,11 +276,9 @@ bool loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, EngineError& error, 
         addDetail(detail, reader.id(), check, std::move(stored));
         rows.append(row.record(reader.id(), reader.von()));
     }
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
-    }
-    return true;
+    if (reader.failed())
+        return Result::failed(reader.error());
+    return Result::done();
 }
 
 } // namespace
@@ -298,10 +296,9 @@ TableTexts::TableTexts()
     }
 }
 
-bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
-             LoadDetail* detail)
+Result loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, LoadDetail* detail)
 {
-    return loadDirect(sqlite::handleOf(db), rows, error, detail);
+    return loadDirect(sqlite::handleOf(db), rows, detail);
 }
 
 } // namespace store

@@ -46,7 +46,6 @@ private:
 // Reads every row of Kunden in ascending ID, through the engine directly for
 // speed; repeated short texts (salutations, names) share one copy. Values are converted to the
 // record's types as they always were; detail, when given, receives what the conversion bent.
-bool loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, EngineError& error,
-             LoadDetail* detail = nullptr);
+Result loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, LoadDetail* detail = nullptr);
 
 } // namespace store

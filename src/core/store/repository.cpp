@@ -80,9 +80,8 @@ Result CustomerRepository::open(std::unique_ptr<Backend> backend)
     close();
     QVector<Kundensatz> rows;
     LoadDetail detail;
-    EngineError error;
-    if (!backend->loadAll(rows, detail, error))
-        return Result::failed(error);
+    if (const Result loaded = backend->loadAll(rows, detail); !loaded)
+        return Result::failed(loaded.error);
     attach(std::move(backend), std::move(rows), std::move(detail));
     return Result::done();
 }
@@ -174,8 +173,9 @@ HeldRow CustomerRepository::held(int index) const
     return {k, stored == m_stored.constEnd() ? nullptr : &*stored};
 }
 
-Result CustomerRepository::settled(Outcome outcome, const EngineError& engineError)
+Result CustomerRepository::settled(const Result& written)
 {
+    const Outcome outcome = written.outcome;
     switch (outcome) {
     case Outcome::Done:
         return Result::done();
@@ -190,7 +190,7 @@ Result CustomerRepository::settled(Outcome outcome, const EngineError& engineErr
     case Outcome::NotEmpty:
         break;
     }
-    EngineError error = engineError;
+    EngineError error = written.error;
     if (error.number == 0 && error.code.isEmpty())
         error.number = -1;
     return {outcome, std::move(error), {}};
@@ -200,8 +200,7 @@ bool CustomerRepository::reload()
 {
     QVector<Kundensatz> rows;
     LoadDetail detail;
-    EngineError error;
-    if (!m_backend->loadAll(rows, detail, error))
+    if (!m_backend->loadAll(rows, detail))
         return false;
     emit aboutToReset();
     m_rows = std::move(rows);
@@ -219,8 +218,7 @@ bool CustomerRepository::readRowAnew(qint32 id)
     if (!isServer())
         return reload();
     QVector<Kundensatz> rows;
-    EngineError error;
-    if (!m_backend->fetch({id}, rows, error))
+    if (!m_backend->fetch({id}, rows))
         return false;
     takeRow(id, rows.isEmpty() ? nullptr : &rows.constFirst());
     return true;
@@ -232,8 +230,7 @@ void CustomerRepository::followFileRow(int index)
     // changes; the file does neither.
     if (isServer())
         return;
-    EngineError error;
-    if (m_backend->stillHeld(held(index), error) == Outcome::ChangedMeanwhile)
+    if (m_backend->stillHeld(held(index)).outcome == Outcome::ChangedMeanwhile)
         reload();
 }
 
@@ -279,8 +276,7 @@ Result CustomerRepository::insert(Kundensatz record)
 {
     if (!m_open)
         return notOpen();
-    EngineError error;
-    const Result result = settled(m_backend->insert(record, error), error);
+    const Result result = settled(m_backend->insert(record));
     if (!result)
         return result;
     insertRecord(record);
@@ -301,14 +297,13 @@ Result CustomerRepository::update(const KeptRecord& kept, const Kundensatz& type
             return refuseChangedMeanwhile();
         return Result::failed(ErrNoCurrentRecord, text::noCurrentRecord());
     }
-    EngineError error;
     if (!columns) {
         // Nothing to write, so nothing to compare: the row must still be
         // there, its fields as the others wrote them.
-        const Outcome outcome = m_backend->stillHeld(kept.held({}), error);
-        if (outcome == Outcome::ChangedMeanwhile)
+        const Result still = m_backend->stillHeld(kept.held({}));
+        if (still.outcome == Outcome::ChangedMeanwhile)
             return refuseChangedMeanwhile();
-        if (const Result result = settled(outcome, error); !result)
+        if (const Result result = settled(still); !result)
             return result;
         followFileRow(edited);
         return Result::done();
@@ -317,10 +312,10 @@ Result CustomerRepository::update(const KeptRecord& kept, const Kundensatz& type
     // only where written, so that the others' changes to the other fields stay.
     Kundensatz k = m_rows[edited];
     kunden::copyColumns(typed, k, columns);
-    const Outcome outcome = m_backend->update(kept.held(columns), k, columns, error);
-    if (outcome == Outcome::ChangedMeanwhile)
+    const Result written = m_backend->update(kept.held(columns), k, columns);
+    if (written.outcome == Outcome::ChangedMeanwhile)
         return refuseChanged(kept, columns);
-    if (const Result result = settled(outcome, error); !result)
+    if (const Result result = settled(written); !result)
         return result;
     emit aboutToReplace(edited);
     m_rows[edited] = k;
@@ -346,11 +341,10 @@ Result CustomerRepository::remove(const KeptRecord& kept)
     const int index = indexOfId(kept.record.ID);
     if (index < 0)
         return Result::failed(ErrNoCurrentRecord, text::noCurrentRecord());
-    EngineError error;
-    const Outcome outcome = m_backend->remove(kept.held(kunden::AllColumns), error);
-    if (outcome == Outcome::ChangedMeanwhile)
+    const Result removed = m_backend->remove(kept.held(kunden::AllColumns));
+    if (removed.outcome == Outcome::ChangedMeanwhile)
         return refuseChanged(kept, kunden::AllColumns);
-    if (const Result result = settled(outcome, error); !result)
+    if (const Result result = settled(removed); !result)
         return result;
     emit aboutToRemove(index);
     m_stored.remove(kept.record.ID);
@@ -359,13 +353,11 @@ Result CustomerRepository::remove(const KeptRecord& kept)
     return Result::done();
 }
 
-Result CustomerRepository::bulk(Outcome (Backend::*operation)(EngineError&))
+Result CustomerRepository::bulk(Result (Backend::*operation)())
 {
     if (!m_open)
         return notOpen();
-    EngineError error;
-    const Outcome outcome = (m_backend.get()->*operation)(error);
-    return settled(outcome, error);
+    return settled((m_backend.get()->*operation)());
 }
 
 Result CustomerRepository::deleteAll()
@@ -420,9 +412,8 @@ Result CustomerRepository::readStored(QVector<Kundensatz>& rows) const
     if (!m_open || !m_backend)
         return Result::failed(-1, QStringLiteral("Es ist kein Kundenbestand geöffnet."));
     LoadDetail detail;
-    EngineError error;
-    if (!m_backend->loadAll(rows, detail, error))
-        return Result::failed(error);
+    if (const Result loaded = m_backend->loadAll(rows, detail); !loaded)
+        return Result::failed(loaded.error);
     return Result::done();
 }
 
@@ -494,8 +485,7 @@ bool CustomerRepository::takeOutsideChanges()
     std::sort(changes.ids.begin(), changes.ids.end());
     changes.ids.erase(std::unique(changes.ids.begin(), changes.ids.end()), changes.ids.end());
     QVector<Kundensatz> rows;
-    EngineError error;
-    if (!m_backend->fetch(changes.ids, rows, error))
+    if (!m_backend->fetch(changes.ids, rows))
         return false;
     const quint64 before = m_generation;
     qsizetype next = 0;
@@ -511,8 +501,7 @@ bool CustomerRepository::takeOutsideChanges()
 bool CustomerRepository::addChangedVersions(QVector<qint32>& ids)
 {
     QVector<RowVersion> versions;
-    EngineError error;
-    if (!m_backend->rowVersions(versions, error))
+    if (!m_backend->rowVersions(versions))
         return false;
     // Both are in ascending ID.
     qsizetype held = 0;

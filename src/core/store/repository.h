@@ -119,9 +119,9 @@ signals:
 private:
     // Takes what a write came to; a failure without the engine's number
     // gets -1.
-    static Result settled(Outcome outcome, const EngineError& engineError);
+    static Result settled(const Result& written);
     // Runs a bulk operation of the back end on an open store.
-    Result bulk(Outcome (Backend::*operation)(EngineError&));
+    Result bulk(Result (Backend::*operation)());
     // Refuses a write to a row that changed meanwhile: the copy read anew.
     Result refuseChangedMeanwhile();
     // Refuses a guarded write that the store found changed in these columns:

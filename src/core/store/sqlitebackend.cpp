@@ -52,40 +52,38 @@ QString SqliteBackend::name() const
     return m_db.databaseName();
 }
 
-bool SqliteBackend::loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error)
+Result SqliteBackend::loadAll(QVector<Kundensatz>& rows, LoadDetail& detail)
 {
-    if (!store::loadAll(m_db, rows, error, &detail)) {
-        error.description = germanEngineText(error.number, error.description);
-        return false;
-    }
-    return true;
+    Result result = store::loadAll(m_db, rows, &detail);
+    if (!result)
+        result.error.description = germanEngineText(result.error.number, result.error.description);
+    return result;
 }
 
-bool SqliteBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error)
+Result SqliteBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows)
 {
     // Nobody else announces changes to the file; this reads it whole.
     QVector<Kundensatz> all;
     LoadDetail detail;
-    if (!loadAll(all, detail, error))
-        return false;
+    if (const Result result = loadAll(all, detail); !result)
+        return result;
     rows.clear();
     for (const Kundensatz& k : all) {
         if (std::find(ids.cbegin(), ids.cend(), k.ID) != ids.cend())
             rows.append(k);
     }
-    return true;
+    return Result::done();
 }
 
-Outcome SqliteBackend::failed(const QSqlError& sqlError, EngineError& error)
+Result SqliteBackend::failed(const QSqlError& sqlError)
 {
-    error = {sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError)};
+    EngineError error(sqlError.nativeErrorCode().toInt(), germanEngineText(sqlError));
     if (error.number == 0)
         error.number = -1;
-    return Outcome::Failed;
+    return Result::failed(std::move(error));
 }
 
-Outcome SqliteBackend::write(const QString& sql, const QVariantList& values, Rows rows,
-                             EngineError& error)
+Result SqliteBackend::write(const QString& sql, const QVariantList& values, Rows rows)
 {
     const auto reach = [rows](BulkStep step) {
         if (rows == Rows::Bulk)
@@ -93,7 +91,7 @@ Outcome SqliteBackend::write(const QString& sql, const QVariantList& values, Row
     };
     reach(BulkStep::BeforeTransaction);
     if (!m_db.transaction())
-        return failed(m_db.lastError(), error);
+        return failed(m_db.lastError());
     QSqlQuery q(m_db);
     bool ok = q.prepare(sql);
     if (ok) {
@@ -106,36 +104,35 @@ Outcome SqliteBackend::write(const QString& sql, const QVariantList& values, Row
         const QSqlError e = q.lastError();
         q.finish();
         m_db.rollback();
-        return failed(e, error);
+        return failed(e);
     }
     // No row, or one that a trigger let pass untouched: the row no longer
     // holds what was read.
     if (rows == Rows::One && q.numRowsAffected() != 1) {
         q.finish();
         m_db.rollback();
-        return Outcome::ChangedMeanwhile;
+        return Result::changedMeanwhile();
     }
     q.finish();
     reach(BulkStep::BeforeCommit);
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
-        return failed(e, error);
+        return failed(e);
     }
     reach(BulkStep::AfterCommit);
-    return Outcome::Done;
+    return Result::done();
 }
 
-Outcome SqliteBackend::insert(Kundensatz& record, EngineError& error)
+Result SqliteBackend::insert(Kundensatz& record)
 {
-    return write(sqlrow::insertSql(), sqlrow::values(record), Rows::Any, error);
+    return write(sqlrow::insertSql(), sqlrow::values(record), Rows::Any);
 }
 
-Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
-                              EngineError& error)
+Result SqliteBackend::update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns)
 {
     if (!(columns & AllColumns))
-        return stillHeld(held, error);
+        return stillHeld(held);
     // Only the given columns: every other column keeps its bytes.
     const QVariantList all = sqlrow::values(changed);
     QVariantList values;
@@ -149,10 +146,10 @@ Outcome SqliteBackend::update(const HeldRow& held, Kundensatz& changed, kunden::
         values.append(all[column]);
     }
     sql += QStringLiteral(" WHERE ") + heldCondition(held, values);
-    return write(sql, values, Rows::One, error);
+    return write(sql, values, Rows::One);
 }
 
-Outcome SqliteBackend::stillHeld(const HeldRow& held, EngineError& error)
+Result SqliteBackend::stillHeld(const HeldRow& held)
 {
     QVariantList values;
     QSqlQuery q(m_db);
@@ -167,40 +164,39 @@ Outcome SqliteBackend::stillHeld(const HeldRow& held, EngineError& error)
     if (!ok) {
         const QSqlError e = q.lastError();
         q.finish();
-        return failed(e, error);
+        return failed(e);
     }
     const bool stillThere = q.value(0).toLongLong() == 1;
     q.finish();
-    return stillThere ? Outcome::Done : Outcome::ChangedMeanwhile;
+    return stillThere ? Result::done() : Result::changedMeanwhile();
 }
 
-Outcome SqliteBackend::remove(const HeldRow& held, EngineError& error)
+Result SqliteBackend::remove(const HeldRow& held)
 {
     QVariantList values;
     const QString condition = heldCondition(held, values);
-    return write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One, error);
+    return write(QStringLiteral("DELETE FROM Kunden WHERE ") + condition, values, Rows::One);
 }
 
-Outcome SqliteBackend::deleteAll(EngineError& error)
+Result SqliteBackend::deleteAll()
 {
-    return write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk, error);
+    return write(QStringLiteral("DELETE FROM Kunden"), {}, Rows::Bulk);
 }
 
-Outcome SqliteBackend::clearAllLinks(EngineError& error)
+Result SqliteBackend::clearAllLinks()
 {
-    return write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, Rows::Bulk,
-                 error);
+    return write(QStringLiteral("UPDATE Kunden SET Von = 0 WHERE Von IS NOT 0"), {}, Rows::Bulk);
 }
 
-Outcome SqliteBackend::insertAll(const QVector<Kundensatz>& records, EngineError& error)
+Result SqliteBackend::insertAll(const QVector<Kundensatz>& records)
 {
     if (!m_db.transaction())
-        return failed(m_db.lastError(), error);
-    const auto abandon = [this, &error](QSqlQuery& q) {
+        return failed(m_db.lastError());
+    const auto abandon = [this](QSqlQuery& q) {
         const QSqlError e = q.lastError();
         q.finish();
         m_db.rollback();
-        return failed(e, error);
+        return failed(e);
     };
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Kunden)")) || !q.next())
@@ -208,7 +204,7 @@ Outcome SqliteBackend::insertAll(const QVector<Kundensatz>& records, EngineError
     if (q.value(0).toLongLong() != 0) {
         q.finish();
         m_db.rollback();
-        return Outcome::NotEmpty;
+        return Result{Outcome::NotEmpty, {}, {}};
     }
     q.finish();
     if (!q.prepare(sqlrow::insertSql()))
@@ -223,9 +219,9 @@ Outcome SqliteBackend::insertAll(const QVector<Kundensatz>& records, EngineError
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
-        return failed(e, error);
+        return failed(e);
     }
-    return Outcome::Done;
+    return Result::done();
 }
 
 } // namespace store

@@ -25,17 +25,16 @@ public:
     QString name() const override;
     bool isServer() const override { return false; }
 
-    bool loadAll(QVector<Kundensatz>& rows, LoadDetail& detail, EngineError& error) override;
-    bool fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows, EngineError& error) override;
+    Result loadAll(QVector<Kundensatz>& rows, LoadDetail& detail) override;
+    Result fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows) override;
 
-    Outcome insert(Kundensatz& record, EngineError& error) override;
-    Outcome update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns,
-                   EngineError& error) override;
-    Outcome stillHeld(const HeldRow& held, EngineError& error) override;
-    Outcome remove(const HeldRow& held, EngineError& error) override;
-    Outcome deleteAll(EngineError& error) override;
-    Outcome clearAllLinks(EngineError& error) override;
-    Outcome insertAll(const QVector<Kundensatz>& records, EngineError& error) override;
+    Result insert(Kundensatz& record) override;
+    Result update(const HeldRow& held, Kundensatz& changed, kunden::Columns columns) override;
+    Result stillHeld(const HeldRow& held) override;
+    Result remove(const HeldRow& held) override;
+    Result deleteAll() override;
+    Result clearAllLinks() override;
+    Result insertAll(const QVector<Kundensatz>& records) override;
 
 private:
     enum class Rows
@@ -46,8 +45,8 @@ private:
     };
 
     // Runs one statement in a transaction of its own.
-    Outcome write(const QString& sql, const QVariantList& values, Rows rows, EngineError& error);
-    static Outcome failed(const QSqlError& sqlError, EngineError& error);
+    Result write(const QString& sql, const QVariantList& values, Rows rows);
+    static Result failed(const QSqlError& sqlError);
 
     QSqlDatabase m_db;
 };
