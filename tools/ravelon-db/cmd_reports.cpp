@@ -57,8 +57,8 @@ public:
     {
         if (downlineOf && m_table.loadDownline(m_file.db(), *downlineOf))
             return true;
-        store::EngineError error;
-        return m_table.load(m_file.db(), columns, error) || refuse(error.description, io);
+        const store::Result read = m_table.load(m_file.db(), columns);
+        return read.ok() || refuse(read.error.description, io);
     }
 
     // False after the same message, for what reading more of the file found.
@@ -273,9 +273,9 @@ int cmdStructure(const QStringList& args, CommandIo& io)
     std::optional<qint32> id = who.id;
     if (!who.isId) {
         std::vector<qint64> ids;
-        store::EngineError error;
-        if (!accounting::idsWithNumber(file.db(), who.text, ids, error)) {
-            file.refuse(error.description, io);
+        if (const store::Result found = accounting::idsWithNumber(file.db(), who.text, ids);
+            !found) {
+            file.refuse(found.error.description, io);
             return 1;
         }
         id = onlyOne(who, ids, io);
@@ -290,10 +290,10 @@ int cmdStructure(const QStringList& args, CommandIo& io)
         return noSuchCustomer(who, io);
     // Only the customers the report shows are read whole.
     QHash<int, Kundensatz> shown;
-    store::EngineError error;
-    if (!table.fetch(file.db(), accounting::structureRecords(table.recruits(), record), shown,
-                     error)) {
-        file.refuse(error.description, io);
+    if (const store::Result read =
+            table.fetch(file.db(), accounting::structureRecords(table.recruits(), record), shown);
+        !read) {
+        file.refuse(read.error.description, io);
         return 1;
     }
     const accounting::Structure s = accounting::buildStructure(

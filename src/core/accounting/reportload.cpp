@@ -239,7 +239,7 @@ bool ReportTable::loadDownline(const QSqlDatabase& db, qint32 id)
     return true;
 }
 
-bool ReportTable::load(const QSqlDatabase& db, Columns columns, store::EngineError& error)
+store::Result ReportTable::load(const QSqlDatabase& db, Columns columns)
 {
     using namespace kunden;
     const bool overview = columns == Columns::Overview;
@@ -248,8 +248,7 @@ bool ReportTable::load(const QSqlDatabase& db, Columns columns, store::EngineErr
                                           : kunden::Columns();
     store::TableReader reader(sqlite::handleOf(db), read);
     if (reader.failed()) {
-        error = sqlite::errorOf(sqlite::handleOf(db));
-        return false;
+        return store::Result::failed(sqlite::errorOf(sqlite::handleOf(db)));
     }
     const size_t n = size_t(std::max<qint64>(0, reader.rowCount()));
     m_ids.reserve(n);
@@ -265,8 +264,7 @@ bool ReportTable::load(const QSqlDatabase& db, Columns columns, store::EngineErr
     sqlite3_stmt* stmt = reader.statement();
     while (reader.next()) {
         if (!reader.checkKeys()) {
-            error = conversionError(reader.error().description);
-            return false;
+            return store::Result::failed(conversionError(reader.error().description));
         }
         m_ids.push_back(reader.id());
         m_vons.push_back(reader.von());
@@ -283,13 +281,12 @@ bool ReportTable::load(const QSqlDatabase& db, Columns columns, store::EngineErr
         }
     }
     if (reader.failed()) {
-        error = sqlite::errorOf(sqlite::handleOf(db));
-        return false;
+        return store::Result::failed(sqlite::errorOf(sqlite::handleOf(db)));
     }
     m_index = RecruitIndex(m_ids, m_vons);
     if (overview)
         m_bases.emplace(std::move(rounded), m_active);
-    return true;
+    return store::Result::done();
 }
 
 int ReportTable::indexOfId(qint32 id) const
@@ -315,8 +312,8 @@ Kundensatz ReportTable::rowOf(int record) const
     return row;
 }
 
-bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
-                        QHash<int, Kundensatz>& out, store::EngineError& error) const
+store::Result ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
+                                 QHash<int, Kundensatz>& out) const
 {
     sqlite3* handle = sqlite::handleOf(db);
     std::vector<int> wanted(records);
@@ -333,8 +330,7 @@ bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
         sql += ")";
         Statement query(handle, sql);
         if (!query.isValid()) {
-            error = sqlite::errorOf(handle);
-            return false;
+            return store::Result::failed(sqlite::errorOf(handle));
         }
         sqlite3_stmt* stmt = query.get();
         for (size_t i = 0; i < n; ++i)
@@ -356,23 +352,20 @@ bool ReportTable::fetch(const QSqlDatabase& db, const std::vector<int>& records,
             out.insert(record, std::move(k));
         }
         if (rc != SQLITE_DONE) {
-            error = sqlite::errorOf(handle);
-            return false;
+            return store::Result::failed(sqlite::errorOf(handle));
         }
     }
-    return true;
+    return store::Result::done();
 }
 
-bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qint64>& ids,
-                   store::EngineError& error)
+store::Result idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qint64>& ids)
 {
     ids.clear();
     sqlite3* handle = sqlite::handleOf(db);
     // The number as the reports show it: the engine's text of the value.
     Statement q(handle, "SELECT ID FROM Kunden WHERE CAST(KundenNummer AS TEXT) = ? ORDER BY ID");
     if (!q.isValid()) {
-        error = sqlite::errorOf(handle);
-        return false;
+        return store::Result::failed(sqlite::errorOf(handle));
     }
     const QByteArray utf8 = number.toUtf8();
     sqlite3_bind_text(q.get(), 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -380,9 +373,8 @@ bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qi
     while ((rc = q.step()) == SQLITE_ROW)
         ids.push_back(sqlite3_column_int64(q.get(), 0));
     if (rc == SQLITE_DONE)
-        return true;
-    error = sqlite::errorOf(handle);
-    return false;
+        return store::Result::done();
+    return store::Result::failed(sqlite::errorOf(handle));
 }
 
 } // namespace accounting

@@ -32,7 +32,7 @@ public:
 
     // Reads the table through the open connection; false with the engine's
     // error (in German) in error.
-    bool load(const QSqlDatabase& db, Columns columns, store::EngineError& error);
+    store::Result load(const QSqlDatabase& db, Columns columns);
 
     // Where the file has an index whose first column is Von, and ID is the
     // table's rowid, reads through that index only the customer with this ID
@@ -61,8 +61,8 @@ public:
     // Reads these records whole, as far as the reports use them and as the
     // recordset converts their fields, keyed by record index; false with the
     // engine's error.
-    bool fetch(const QSqlDatabase& db, const std::vector<int>& records, QHash<int, Kundensatz>& out,
-               store::EngineError& error) const;
+    store::Result fetch(const QSqlDatabase& db, const std::vector<int>& records,
+                        QHash<int, Kundensatz>& out) const;
 
 private:
     std::vector<qint32> m_ids;
@@ -78,7 +78,7 @@ private:
 
 // The IDs of the customers whose customer number, as the reports show it,
 // is number, in ascending order; false with the engine's error.
-bool idsWithNumber(const QSqlDatabase& db, const QString& number, std::vector<qint64>& ids,
-                   store::EngineError& error);
+store::Result idsWithNumber(const QSqlDatabase& db, const QString& number,
+                            std::vector<qint64>& ids);
 
 } // namespace accounting
