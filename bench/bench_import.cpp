@@ -58,11 +58,11 @@ int main(int argc, char* argv[])
     const QString report = import::reportText(mapped.customers, import::check(mapped.customers),
                                               mapped.ignoredColumns);
     const qint64 checkMs = timer.elapsed() - mapMs;
-    QString error;
+    store::Result made;
     if (!mapped.problems.isEmpty() ||
-        !store::createStoreFile(dir.filePath(QStringLiteral("import.mdb")), mapped.customers,
-                                &error)) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+        !(made = store::createStoreFile(dir.filePath(QStringLiteral("import.mdb")),
+                                        mapped.customers))) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(made.error.description));
         return 1;
     }
     const qint64 importMs = timer.elapsed();

@@ -189,9 +189,8 @@ bool measureStructure(const QString& file, const QString& uri, qsizetype count,
 // copy writes them.
 bool fillServer(const QString& file, const QString& uri)
 {
-    QString error;
-    if (!server::createServerTable(uri, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (const store::Result made = server::createServerTable(uri); !made) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.error.description));
         return false;
     }
     QVector<Kundensatz> rows;

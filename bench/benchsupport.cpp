@@ -52,10 +52,11 @@ double millis(const QElapsedTimer& timer)
 bool writeGeneratedStore(const QString& path, int count,
                          const std::function<qint32(qint32)>& recruiterOf)
 {
-    QString error;
-    if (testkit::createGeneratedStore(path, count, &error, recruiterOf))
+    const store::Result made = testkit::createGeneratedStore(path, count, recruiterOf);
+    if (made)
         return true;
-    std::fprintf(stderr, "store of %d customers not written: %s\n", count, qPrintable(error));
+    std::fprintf(stderr, "store of %d customers not written: %s\n", count,
+                 qPrintable(made.error.description));
     return false;
 }
 

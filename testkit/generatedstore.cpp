@@ -10,8 +10,8 @@
 
 namespace testkit {
 
-bool createGeneratedStore(const QString& path, int count, QString* error,
-                          const std::function<qint32(qint32)>& recruiterOf)
+store::Result createGeneratedStore(const QString& path, int count,
+                                   const std::function<qint32(qint32)>& recruiterOf)
 {
     static const char* const firstNames[] = {"Anna",  "Jürgen", "Sabine", "Maximilian", "Özlem",
                                              "Björn", "Käthe",  "Lukas",  "Marie",      "Felix"};
@@ -39,7 +39,7 @@ bool createGeneratedStore(const QString& path, int count, QString* error,
         k.Am = start.addDays(id % 2000);
         customers.append(std::move(k));
     }
-    return store::createStoreFile(path, customers, error);
+    return store::createStoreFile(path, customers);
 }
 
 } // namespace testkit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace testkit {
 // that the trees are wide and deep. The same count gives the same data.
 // With recruiterOf, that function gives each customer's recruiter (0 for
 // none) instead.
-bool createGeneratedStore(const QString& path, int count, QString* error,
-                          const std::function<qint32(qint32)>& recruiterOf = {});
+store::Result createGeneratedStore(const QString& path, int count,
+                                   const std::function<qint32(qint32)>& recruiterOf = {});
 
 } // namespace testkit

@@ -87,11 +87,11 @@ std::unique_ptr<store::Backend> TestBackends::open(bool server, const QList<Kund
         return backend;
     }
     const QString path = env().path(QStringLiteral("vertrag%1.mdb").arg(++m_files));
-    QString error;
     QSqlDatabase db;
-    if (!store::createStoreFile(path, customers, &error) ||
+    const store::Result made = store::createStoreFile(path, customers);
+    if (!made ||
         store::openStoreFile(path, QStringLiteral("vertrag"), db).status != store::OpenStatus::Ok) {
-        qWarning("%s", qPrintable(error));
+        qWarning("%s", qPrintable(made.error.description));
         return nullptr;
     }
     return std::make_unique<store::SqliteBackend>(db);

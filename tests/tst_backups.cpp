@@ -407,8 +407,8 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
     const QString db = QStringLiteral("sicherung%1").arg(++m_databases);
     QVERIFY2(m_server.createDatabase(db), qPrintable(m_server.error()));
     const QString uri = m_server.uri(db);
-    QString error;
-    QVERIFY2(server::createServerTable(uri, &error), qPrintable(error));
+    const store::Result made = server::createServerTable(uri);
+    QVERIFY2(made, qPrintable(made.error.description));
     const auto serverRows = [&] {
         store::OpenResult result;
         auto backend = server::openServer(uri, result);

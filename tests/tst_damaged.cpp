@@ -147,9 +147,9 @@ void TestDamaged::init()
     if (!m_whole.isEmpty())
         return;
     QTemporaryDir dir;
-    QString error;
     const QString path = dir.filePath(QStringLiteral("whole.mdb"));
-    QVERIFY2(testkit::createGeneratedStore(path, Customers, &error), qPrintable(error));
+    const store::Result made = testkit::createGeneratedStore(path, Customers);
+    QVERIFY2(made, qPrintable(made.error.description));
     m_whole = fileContents(path);
     QVERIFY(m_whole.size() / pageSizeOf(m_whole) >= 6);
     QVERIFY(middleLeaf(m_whole) > 2);

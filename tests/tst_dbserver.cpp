@@ -55,8 +55,8 @@ void TestDbServer::copyKeepsEveryCustomer()
 {
     QFETCH(QString, chain);
     const QString source = env().path("quelle.mdb");
-    QString error;
-    QVERIFY2(store::createStoreFile(source, awkwardCustomers(), &error), qPrintable(error));
+    const store::Result made = store::createStoreFile(source, awkwardCustomers());
+    QVERIFY2(made, qPrintable(made.error.description));
     const QByteArrayList expected = reportsOf(source);
     for (const QByteArray& report : expected)
         QVERIFY2(!report.startsWith("failed"), report.constData());
@@ -67,7 +67,7 @@ void TestDbServer::copyKeepsEveryCustomer()
         if (chain[i] == 'S')
             to = m_databases.make(true);
         else if (chain[i] == 'E')
-            QVERIFY(store::createStoreFile(to, &error));
+            QVERIFY(store::createStoreFile(to));
         QVERIFY(!to.isEmpty());
         const ToolRun r = runTool({"copy", from, to});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -125,8 +125,7 @@ void TestDbServer::copyRefuses()
     QFETCH(QString, target);
     QFETCH(QString, message);
     const QString file = env().path("quelle.mdb");
-    QString error;
-    QVERIFY(store::createStoreFile(file, awkwardCustomers(), &error));
+    QVERIFY(store::createStoreFile(file, awkwardCustomers()));
     const auto storeOf = [&](const QString& kind) -> QString {
         if (kind == "file")
             return file;
@@ -134,8 +133,7 @@ void TestDbServer::copyRefuses()
             return env().path("neu.mdb");
         if (kind == "filled file") {
             const QString path = env().path("voll.mdb");
-            return store::createStoreFile(path, {customer(7, "Eva", "Else")}, &error) ? path
-                                                                                      : QString();
+            return store::createStoreFile(path, {customer(7, "Eva", "Else")}) ? path : QString();
         }
         if (kind == "damaged") {
             const QString path = env().path("kaputt.mdb");
@@ -200,8 +198,8 @@ void TestDbServer::structureOnServerIsTheFilesReport()
     std::sort(customers.begin(), customers.end(),
               [](const Kundensatz& a, const Kundensatz& b) { return a.ID < b.ID; });
     const QString file = env().path("quelle.mdb");
-    QString error;
-    QVERIFY2(store::createStoreFile(file, customers, &error), qPrintable(error));
+    const store::Result made = store::createStoreFile(file, customers);
+    QVERIFY2(made, qPrintable(made.error.description));
     const QString uri = m_databases.make(true);
     QVERIFY(!uri.isEmpty());
     const ToolRun copied = runTool({"copy", file, uri});
@@ -235,7 +233,7 @@ void TestDbServer::createAndDemoOnServer()
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains("gibt es schon eine Tabelle Kunden"), qPrintable(again.err));
     const QString empty = env().path("leer.mdb");
-    QVERIFY(store::createStoreFile(empty, nullptr));
+    QVERIFY(store::createStoreFile(empty));
     QCOMPARE(reportsOf(uri).first(), reportsOf(empty).first());
 
     // demo fills the empty table as the file's demo does, and only once.
@@ -342,7 +340,7 @@ void TestDbServer::deskRoleOfTheReadme()
     // Under it, ravelon-db moves the customers across and reads them back.
     const QString desk = m_server.uri("ravelon", "anna");
     const QString source = env().path("quelle.mdb");
-    QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
+    QVERIFY(store::createStoreFile(source, awkwardCustomers()));
     const ToolRun copied = runTool({"copy", source, desk});
     QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
     QCOMPARE(reportsOf(desk), reportsOf(source));

@@ -188,7 +188,7 @@ void TestDbTool::newFilesHaveTheIndexOnVon()
 {
     QFETCH(QStringList, args);
     const QString demo = env().path("demo.mdb");
-    QVERIFY(sampledata::createDemoStore(demo, nullptr));
+    QVERIFY(sampledata::createDemoStore(demo));
     for (QString& a : args)
         a = a == "DB" ? env().dbPath() : a == "DEMO" ? demo : a;
     QCOMPARE(runTool(args).exitCode, 0);
@@ -454,7 +454,7 @@ void TestDbTool::upgradeBringsOlderFilesUp()
     QFETCH(QStringList, setUp);
     QFETCH(QStringList, said);
     const QString file = env().dbPath();
-    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(store::createStoreFile(file));
     QVERIFY(runSql(file, setUp));
     const QString before = storedRows(file);
     QVERIFY(before.contains("real:3.0") && before.contains("Zoë"));
@@ -535,7 +535,7 @@ void TestDbTool::upgradeRefusesAndChangesNothing()
     QFETCH(QStringList, setUp);
     QFETCH(QString, reason);
     const QString file = env().dbPath();
-    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(store::createStoreFile(file));
     QVERIFY(runSql(file, setUp));
     const QByteArray before = fileContents(file);
     const ToolRun r = runTool({"upgrade", file});
@@ -551,7 +551,7 @@ void TestDbTool::upgradeRefusesAndChangesNothing()
 void TestDbTool::newerFileIsNotOpened()
 {
     const QString file = env().dbPath();
-    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(store::createStoreFile(file));
     QVERIFY(runSql(file, {"UPDATE Schemaversion SET Version = 3"}));
     const QByteArray before = fileContents(file);
     const store::OpenResult opened = OpenDatenbank(env().folder());
@@ -578,7 +578,7 @@ void TestDbTool::newerFileIsNotOpened()
 void TestDbTool::checkOfAFile()
 {
     const QString file = env().dbPath();
-    QVERIFY(store::createStoreFile(file, nullptr));
+    QVERIFY(store::createStoreFile(file));
     const ToolRun current = runTool({"check", file});
     QCOMPARE(current.exitCode, 0);
     QCOMPARE(current.outText(), "Datei: in Ordnung – " + file +
@@ -630,7 +630,7 @@ void TestDbTool::refusalsNameWhatTheArgumentIs()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, refusal);
-    QVERIFY(store::createStoreFile(env().path("DB"), nullptr));
+    QVERIFY(store::createStoreFile(env().path("DB")));
     QVERIFY(writeFile(env().path("Text.txt"), "keine Datenbank\n"));
     QVERIFY(QDir().mkpath(env().path("Ordner")));
     const QStringList before =

@@ -3,6 +3,7 @@
 #include "support/files.h"
 
 #include "core/files/fileops.h"
+#include "core/store/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,12 +74,13 @@ void TestFiles::takenNamesAreRefusedAndNeverReplaced()
     occupy(target, taken);
     const bool free = taken == Taken::Free;
 
-    QString error = QStringLiteral("unchanged");
-    QCOMPARE(fileops::refuseExisting(target, &error), !free);
-    QCOMPARE(error, free ? QStringLiteral("unchanged")
-                         : QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht "
-                                          "überschrieben.")
-                               .arg(QDir::toNativeSeparators(target)));
+    const store::Result refused = store::refuseExisting(target);
+    QCOMPARE(refused.ok(), free);
+    QCOMPARE(refused.error.description,
+             free ? QString()
+                  : QStringLiteral("Die Datei %1 gibt es schon; sie wird nicht "
+                                   "überschrieben.")
+                        .arg(QDir::toNativeSeparators(target)));
 
     errno = 0;
     QCOMPARE(fileops::renameNoReplace(source, target), free);

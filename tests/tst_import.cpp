@@ -274,21 +274,23 @@ void TestImport::writesOneTransactionAndRefusesAnExistingFile()
                                      customer(2, "Jürgen", "Müller", 1, 120.5, false)};
     customers[1].Bemerkung = QStringLiteral("Großkunde; \"treu\"");
     customers[0].Am = QDate();
-    QString error;
-    QVERIFY2(store::createStoreFile(env().dbPath(), customers, &error), qPrintable(error));
+    store::Result made = store::createStoreFile(env().dbPath(), customers);
+    QVERIFY2(made, qPrintable(made.error.description));
     QCOMPARE(customerLines(readRows(env().dbPath())), customerLines(customers));
     QVERIFY(env().open()); // the program takes the file as it is
 
     const QByteArray before = fileContents(env().dbPath());
-    QVERIFY(!store::createStoreFile(env().dbPath(), customers, &error));
-    QVERIFY(error.contains(QStringLiteral("gibt es schon")));
+    made = store::createStoreFile(env().dbPath(), customers);
+    QVERIFY(!made);
+    QVERIFY(made.error.description.contains(QStringLiteral("gibt es schon")));
     QCOMPARE(fileContents(env().dbPath()), before);
 
     // The table's checks refuse the last row: no row, and no file, stays.
     customers.append(customer(3, QString(21, QLatin1Char('x')), "Zu lang"));
     const QString other = env().path(QStringLiteral("other.mdb"));
-    QVERIFY(!store::createStoreFile(other, customers, &error));
-    QVERIFY(error.contains(QStringLiteral("ID 3")));
+    made = store::createStoreFile(other, customers);
+    QVERIFY(!made);
+    QVERIFY(made.error.description.contains(QStringLiteral("ID 3")));
     QVERIFY(!QFile::exists(other));
     QVERIFY(!QFile::exists(other + QStringLiteral("-journal")));
 }
@@ -347,7 +349,7 @@ void TestImport::toolRefusesAndLeavesNoFile()
     QVERIFY(writeFile(env().path(QStringLiteral("text.mdb")), "ID;Vorname\n1;Anna\n"));
     const QString target = env().path(QStringLiteral("neu.mdb"));
     if (newExists)
-        QVERIFY(store::createStoreFile(target, nullptr));
+        QVERIFY(store::createStoreFile(target));
     const QStringList before = filesIn(env().folder());
     const QByteArray targetBefore = fileContents(target);
 

@@ -137,8 +137,8 @@ void TestIntegrity::newStoreRefusesOddValues_data()
 void TestIntegrity::newStoreRefusesOddValues()
 {
     QFETCH(QString, values);
-    QString error;
-    QVERIFY2(store::createStoreFile(env().dbPath(), &error), qPrintable(error));
+    const store::Result made = store::createStoreFile(env().dbPath());
+    QVERIFY2(made, qPrintable(made.error.description));
     SqlConnection other(env().dbPath());
     QSqlQuery q(other.db());
     QVERIFY(

@@ -86,10 +86,9 @@ void TestLocation::foundWhereItLies()
         const QString where = file.section('/', 0, 0);
         const QString folder = where == "bin" ? programFolder() : data;
         QVERIFY(QDir().mkpath(folder));
-        QString error;
-        QVERIFY2(store::createStoreFile(QDir(folder).filePath(file.section('/', 1)),
-                                        {customer(1, where, "X")}, &error),
-                 qPrintable(error));
+        const store::Result made = store::createStoreFile(
+            QDir(folder).filePath(file.section('/', 1)), {customer(1, where, "X")});
+        QVERIFY2(made, qPrintable(made.error.description));
     }
     const QString folder = store::storeFolder(programFolder(), installed);
     if (opened.isEmpty()) {

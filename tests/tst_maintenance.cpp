@@ -362,9 +362,10 @@ QString TestMaintenance::killStore()
 {
     if (!m_killStore) {
         m_killStore = std::make_unique<QTemporaryDir>();
-        QString error;
-        if (!testkit::createGeneratedStore(m_killStore->filePath("Daten.mdb"), 3000, &error))
-            qWarning() << error;
+        const store::Result made =
+            testkit::createGeneratedStore(m_killStore->filePath("Daten.mdb"), 3000);
+        if (!made)
+            qWarning() << made.error.description;
     }
     return m_killStore->filePath("Daten.mdb");
 }

@@ -146,9 +146,8 @@ void TestPrivacy::everythingMadeIsPrivate()
                             maker == Maker::Pdf || maker == Maker::PdfOverAnother ||
                             maker == Maker::Settings;
     if (!madeByTool) {
-        QString error;
-        QVERIFY2(store::createStoreFile(store, {customer(1, "Anna", "Berg")}, &error),
-                 qPrintable(error));
+        const store::Result written = store::createStoreFile(store, {customer(1, "Anna", "Berg")});
+        QVERIFY2(written, qPrintable(written.error.description));
     }
     std::unique_ptr<SqlConnection> writer; // holds the journal while the walk looks
     FakePrinter printer(false);
@@ -169,10 +168,9 @@ void TestPrivacy::everythingMadeIsPrivate()
         QVERIFY(tool({"copy", store, inWork("Neu.mdb")}));
         break;
     case Maker::ToolRestore: {
-        QString error;
-        QVERIFY2(
-            store::createStoreFile(env().path("Kopie.mdb"), {customer(2, "Bert", "Ulm")}, &error),
-            qPrintable(error));
+        const store::Result written =
+            store::createStoreFile(env().path("Kopie.mdb"), {customer(2, "Bert", "Ulm")});
+        QVERIFY2(written, qPrintable(written.error.description));
         QVERIFY(tool({"restore", env().path("Kopie.mdb"), store}));
         break;
     }

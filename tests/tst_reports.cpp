@@ -338,7 +338,7 @@ void TestReports::toolRemovesControlsThePreviewKeeps()
     // the line: only --crlf keeps it, as the preview has it.
     const QString returning = env().path("cr.mdb");
     QVERIFY(store::createStoreFile(
-        returning, {customer(1, "Anna", "B\rX"), customer(2, "Eva", "Y", 1, 100.0)}, nullptr));
+        returning, {customer(1, "Anna", "B\rX"), customer(2, "Eva", "Y", 1, 100.0)}));
     const ToolRun returned = runTool({"overview", returning}, configHome);
     QVERIFY2(returned.out.contains("BX") && !returned.out.contains('\r'), returned.out.constData());
     QVERIFY(runTool({"overview", returning, "--crlf"}, configHome).out.contains("B\rX"));
@@ -346,7 +346,7 @@ void TestReports::toolRemovesControlsThePreviewKeeps()
 
 void TestReports::toolRatesComeFromStoreOrOption()
 {
-    QVERIFY(sampledata::createDemoStore(env().dbPath(), nullptr));
+    QVERIFY(sampledata::createDemoStore(env().dbPath()));
     QVERIFY(env().open());
     const QVector<Kundensatz>& records = repository().records();
     const accounting::RecruitIndex& index = accounting::sharedRecruitIndex(store::repository());
@@ -395,7 +395,7 @@ void TestReports::toolOverviewCsv()
 
     // On the demonstration data the CSV's sum is the report's.
     TestEnv demo;
-    QVERIFY(sampledata::createDemoStore(demo.dbPath(), nullptr));
+    QVERIFY(sampledata::createDemoStore(demo.dbPath()));
     const QString report =
         QString::fromUtf8(runTool({"overview", demo.dbPath()}, demo.path("settings")).out);
     const QString csv =
@@ -426,8 +426,8 @@ void TestReports::toolMatchesTheReportBuilders()
 {
     QFETCH(bool, vonIndex);
     QFETCH(QList<int>, ids);
-    QString error;
-    QVERIFY2(testkit::createGeneratedStore(env().dbPath(), 3000, &error), qPrintable(error));
+    const store::Result made = testkit::createGeneratedStore(env().dbPath(), 3000);
+    QVERIFY2(made, qPrintable(made.error.description));
     if (vonIndex) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "von-index");
         db.setDatabaseName(env().dbPath());
@@ -555,7 +555,7 @@ void TestReports::toolStructureSameThroughTheIndex()
     QFETCH(QString, fault);
     const QString file = env().dbPath();
     if (table.isEmpty())
-        QVERIFY(store::createStoreFile(file, nullptr));
+        QVERIFY(store::createStoreFile(file));
     else
         QVERIFY(runSql(file, {table}));
     QVERIFY(runSql(file, trickyRows(more)));

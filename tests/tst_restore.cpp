@@ -90,9 +90,10 @@ private:
 
 void TestRestore::arrangeStoreAndCopy()
 {
-    QString error;
-    QVERIFY2(store::createStoreFile(store(), storeCustomers(), &error), qPrintable(error));
-    QVERIFY2(store::createStoreFile(copy(), copyCustomers(), &error), qPrintable(error));
+    store::Result made = store::createStoreFile(store(), storeCustomers());
+    QVERIFY2(made, qPrintable(made.error.description));
+    made = store::createStoreFile(copy(), copyCustomers());
+    QVERIFY2(made, qPrintable(made.error.description));
 }
 
 void TestRestore::refusedLeavingTheStoreAsItWas_data()
@@ -190,13 +191,15 @@ void TestRestore::keptNamesCountOnWithinOneSecond()
         return r.ok();
     };
     // Nothing to keep: the copy is just placed.
-    QVERIFY2(store::createStoreFile(copy(), copyCustomers(), &error), qPrintable(error));
+    store::Result made = store::createStoreFile(copy(), copyCustomers());
+    QVERIFY2(made, qPrintable(made.error.description));
     QVERIFY2(restored(&kept), qPrintable(error));
     QVERIFY(kept.isEmpty());
     QCOMPARE(customerLines(readRows(store())), customerLines(copyCustomers()));
 
     QVERIFY(QFile::remove(copy()));
-    QVERIFY2(store::createStoreFile(copy(), storeCustomers(), &error), qPrintable(error));
+    made = store::createStoreFile(copy(), storeCustomers());
+    QVERIFY2(made, qPrintable(made.error.description));
     QVERIFY2(restored(&kept), qPrintable(error));
     QCOMPARE(kept, env().path("Daten-vor-Wiederherstellung-2026-12-24-211530.mdb"));
     QCOMPARE(customerLines(readRows(kept)), customerLines(copyCustomers()));
@@ -257,10 +260,11 @@ void TestRestore::failedStepIsUndone()
 void TestRestore::listsTheBackupsNewestFirst()
 {
     FakeClock clock(Moment);
-    QString error;
-    QVERIFY2(store::createStoreFile(store(), storeCustomers(), &error), qPrintable(error));
+    store::Result written = store::createStoreFile(store(), storeCustomers());
+    QVERIFY2(written, qPrintable(written.error.description));
     const QString other = env().path("Andere.mdb"); // its backups go into the same folder
-    QVERIFY2(store::createStoreFile(other, copyCustomers(), &error), qPrintable(error));
+    written = store::createStoreFile(other, copyCustomers());
+    QVERIFY2(written, qPrintable(written.error.description));
     using autobackup::Occasion;
     const struct
     {
@@ -311,7 +315,7 @@ void TestRestore::listsTheBackupsNewestFirst()
 
     // A store without backups says so.
     QVERIFY(QDir().mkpath(env().path("Ordner")));
-    QVERIFY(store::createStoreFile(env().path("Ordner/Daten.mdb"), nullptr));
+    QVERIFY(store::createStoreFile(env().path("Ordner/Daten.mdb")));
     const ToolRun none = runTool({"backups", env().path("Ordner/Daten.mdb")});
     QCOMPARE(none.exitCode, 0);
     QVERIFY2(none.outText().startsWith("Im Ordner "), qPrintable(none.outText()));

@@ -313,8 +313,8 @@ void TestServer::createAndLoadRoundTrip()
 
     // The file gives the same records, nulls and empty texts alike.
     const QString file = env().path(QStringLiteral("Daten.mdb"));
-    QString fileError;
-    QVERIFY2(store::createStoreFile(file, customers, &fileError), qPrintable(fileError));
+    const store::Result made = store::createStoreFile(file, customers);
+    QVERIFY2(made, qPrintable(made.error.description));
     QVector<Kundensatz> fromFile;
     {
         SqlConnection c(file);
@@ -338,11 +338,12 @@ void TestServer::createAndLoadRoundTrip()
 void TestServer::createRefusesExistingTable()
 {
     const QString db = freshDatabase();
-    QString error;
-    QVERIFY(!server::createServerTable(uri(db), &error));
-    QCOMPARE(error, QStringLiteral("In der Datenbank %1 gibt es schon eine Tabelle Kunden; sie "
-                                   "wird nicht überschrieben.")
-                        .arg(server::displayName(uri(db))));
+    const store::Result made = server::createServerTable(uri(db));
+    QVERIFY(!made);
+    QCOMPARE(made.error.description,
+             QStringLiteral("In der Datenbank %1 gibt es schon eine Tabelle Kunden; sie "
+                            "wird nicht überschrieben.")
+                 .arg(server::displayName(uri(db))));
     // A table that breaks the rules in psql is refused there as well.
     QVERIFY(!m_server.psql(db, QStringLiteral("INSERT INTO Kunden (ID, Anrede) VALUES (1, "
                                               "'Elf Zeichen')")));
@@ -1630,9 +1631,9 @@ void TestServer::connectionOptions()
     const QString db = freshDatabase();
     server::pg::ConnectOptions parsed;
     QCOMPARE(parsed.parse(uri(db) + options), QString());
-    QString reason;
-    const server::pg::Connection conn = server::pg::connect(parsed, db, &reason);
-    QVERIFY2(conn, qPrintable(reason));
+    store::Result connected;
+    const server::pg::Connection conn = server::pg::connect(parsed, db, connected);
+    QVERIFY2(conn, qPrintable(connected.error.description));
     QStringList have;
     PQconninfoOption* info = PQconninfo(conn.get());
     for (const PQconninfoOption* o = info; o->keyword; ++o)

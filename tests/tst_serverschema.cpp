@@ -57,7 +57,7 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     QFETCH(QStringList, said);
     const QString uri = m_databases.make(true);
     const QString source = env().path("quelle.mdb");
-    QVERIFY(store::createStoreFile(source, awkwardCustomers(), nullptr));
+    QVERIFY(store::createStoreFile(source, awkwardCustomers()));
     QCOMPARE(runTool({"copy", source, uri}).exitCode, 0);
     QVERIFY2(m_server.exec(m_databases.last(), setUp), qPrintable(m_server.error()));
     const QString rows = "SELECT ID, Active, Anrede, Vorname, Nachname, KundenNummer, Preis, "

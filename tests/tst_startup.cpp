@@ -42,9 +42,8 @@ QByteArray damagedStore(qsizetype from, const QStringList& sql = {})
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Daten.mdb"));
-    QString error;
-    if (!store::createStoreFile(path, &error))
-        qWarning() << error;
+    if (const store::Result made = store::createStoreFile(path); !made)
+        qWarning() << made.error.description;
     // Without the version table the customers' page is the file's last, the
     // one the damage hits; the file opens as one of the first version.
     if (!runSql(path, {QStringLiteral("DROP TABLE Schemaversion"), QStringLiteral("VACUUM")}))
@@ -302,8 +301,8 @@ void TestStartup::readableStoreWarnedOnce()
     const QString folder = env().path(name);
     const QString path = folder + "/Daten.mdb";
     QVERIFY(QDir().mkpath(folder));
-    QString error;
-    QVERIFY2(store::createStoreFile(path, &error), qPrintable(error));
+    const store::Result made = store::createStoreFile(path);
+    QVERIFY2(made, qPrintable(made.error.description));
     const auto setModes = [&](int forFolder, int forFile) {
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(forFolder)), 0);
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(forFile)), 0);
@@ -477,11 +476,11 @@ void TestStartup::fileNameMatchedWithoutCase()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, chosen);
-    QString error;
     for (const QString& name : names) {
         const QList<Kundensatz> rows =
             name == chosen ? QList<Kundensatz>{customer(1, "Anna", "Bäcker")} : QList<Kundensatz>{};
-        QVERIFY2(store::createStoreFile(env().path(name), rows, &error), qPrintable(error));
+        const store::Result made = store::createStoreFile(env().path(name), rows);
+        QVERIFY2(made, qPrintable(made.error.description));
     }
     QVERIFY(startup::start(env().folder()));
     QCOMPARE(store::repository().count(), 1);
@@ -537,9 +536,8 @@ void TestStartup::readOnlyStoreWarnsThenRuns()
     const QString folder = env().path("nur-lesen");
     const QString path = folder + "/Daten.mdb";
     QVERIFY(QDir().mkpath(folder));
-    QString error;
-    QVERIFY2(store::createStoreFile(path, {customer(1, "Anna", "Bäcker")}, &error),
-             qPrintable(error));
+    const store::Result made = store::createStoreFile(path, {customer(1, "Anna", "Bäcker")});
+    QVERIFY2(made, qPrintable(made.error.description));
     const QByteArray before = fileHash(path);
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
     if (fileReadOnly)

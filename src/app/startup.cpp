@@ -229,11 +229,15 @@ NewStore offerNewStore(const QString& folder, const QString& path)
                        messages::Buttons::YesNo) != messages::Answer::Yes)
         return NewStore::Declined;
     QString error;
-    if (const int systemError = fileops::makePrivateFolder(folder))
+    if (const int systemError = fileops::makePrivateFolder(folder)) {
         error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
                                              fileops::reasonOf(systemError));
-    else if (store::createStoreFile(path, &error))
-        return NewStore::Made;
+    } else {
+        const store::Result made = store::createStoreFile(path);
+        if (made)
+            return NewStore::Made;
+        error = made.error.description;
+    }
     messages::show(error + QStringLiteral(" Programm wird beendet !"), messages::Icon::Critical);
     return NewStore::Failed;
 }

@@ -47,8 +47,10 @@ QString ServerDatabases::make(bool withTable)
             m_error = m_server.error();
             return QString();
         }
-        if (!server::createServerTable(m_server.uri(name), &m_error))
+        if (const store::Result made = server::createServerTable(m_server.uri(name)); !made) {
+            m_error = made.error.description;
             return QString();
+        }
         m_template = name;
     }
     m_last = QStringLiteral("%1%2").arg(m_prefix).arg(++m_count);

@@ -64,9 +64,8 @@ QString TestEnv::path(const QString& name) const
 
 bool TestEnv::createStore(const QList<Kundensatz>& customers)
 {
-    QString error;
-    if (!store::createStoreFile(dbPath(), customers, &error)) {
-        qWarning() << error;
+    if (const store::Result made = store::createStoreFile(dbPath(), customers); !made) {
+        qWarning() << made.error.description;
         return false;
     }
     return open();
@@ -74,9 +73,8 @@ bool TestEnv::createStore(const QList<Kundensatz>& customers)
 
 bool TestEnv::createDemo()
 {
-    QString error;
-    if (!sampledata::createDemoStore(dbPath(), &error)) {
-        qWarning() << error;
+    if (const store::Result made = sampledata::createDemoStore(dbPath()); !made) {
+        qWarning() << made.error.description;
         return false;
     }
     return open();

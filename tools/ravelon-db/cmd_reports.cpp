@@ -189,14 +189,14 @@ int structureOnServer(const QString& uri, const CustomerArgument& who,
                       const accounting::Rates& rates, CommandIo& io)
 {
     QVector<Kundensatz> rows;
-    QString reason;
-    const server::DownlineRead read = who.id ? server::readDownline(uri, *who.id, rows, &reason)
+    store::Result failure;
+    const server::DownlineRead read = who.id ? server::readDownline(uri, *who.id, rows, failure)
                                              : server::DownlineRead::Unsuitable;
     switch (read) {
     case server::DownlineRead::Read:
         break;
     case server::DownlineRead::Failed:
-        io.err << reason << '\n';
+        io.err << failure.error.description << '\n';
         return 1;
     case server::DownlineRead::Unsuitable:
         if (!loadServer(uri, rows, io))

@@ -36,9 +36,8 @@ QString targetOf(const QStringList& args, CommandIo& io)
 // The table Kunden in an empty database of the server.
 int createOnServer(const QString& uri, CommandIo& io)
 {
-    QString error;
-    if (!server::createServerTable(uri, &error)) {
-        io.err << error << '\n';
+    if (const store::Result made = server::createServerTable(uri); !made) {
+        io.err << made.error.description << '\n';
         return 1;
     }
     io.out << QStringLiteral("Die Tabelle Kunden ist in der Datenbank %1 angelegt "
@@ -56,8 +55,7 @@ int demoOnServer(const QString& uri, CommandIo& io)
     store::OpenResult result;
     std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
     if (!backend) {
-        QString notMade;
-        if (!server::createServerTable(uri, &notMade)) {
+        if (!server::createServerTable(uri)) {
             io.err << result.reason << '\n';
             return 1;
         }
@@ -93,11 +91,10 @@ int createWith(const QStringList& args, CommandIo& io, bool withDemo)
     const QString path = targetOf(args, io);
     if (path.isEmpty() || stores::refuseFolder(path, io) || refuseInUse(path, io))
         return 1;
-    QString error;
-    const bool ok =
-        withDemo ? sampledata::createDemoStore(path, &error) : store::createStoreFile(path, &error);
-    if (!ok) {
-        io.err << error << '\n';
+    const store::Result made =
+        withDemo ? sampledata::createDemoStore(path) : store::createStoreFile(path);
+    if (!made) {
+        io.err << made.error.description << '\n';
         return 1;
     }
     if (!stores::indexNewFile(path, io))

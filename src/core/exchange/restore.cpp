@@ -208,11 +208,9 @@ bool mayRestore(const Refusals& r, bool storeExists)
 // left behind, when that fails.
 bool placeCopy(const Refusals& r, QString* temporary)
 {
-    QString why;
-    *temporary = reserveTemporary(r.storePath, &why);
-    if (temporary->isEmpty())
-        return r.refuse(
-            messages::text::cannotCreate(shown(r.storePath + QStringLiteral(".tmp")), why));
+    if (const store::Result reserved = reserveTemporary(r.storePath, temporary); !reserved)
+        return r.refuse(messages::text::cannotCreate(shown(r.storePath + QStringLiteral(".tmp")),
+                                                     reserved.error.description));
     const auto dropTemporary = [&] {
         fileops::removeStore(*temporary);
         return false;

@@ -260,8 +260,12 @@ bool takeName(const QString& temporary, const QString& path, QString* error,
     if (!fileops::renameNoReplace(temporary, path)) {
         const int renameError = errno;
         fileops::removeStore(temporary);
-        if (renameError == EEXIST && fileops::refuseExisting(path, error))
-            return false; // the name was taken meanwhile
+        if (renameError == EEXIST) {
+            if (const store::Result free = store::refuseExisting(path); !free) {
+                *error = free.error.description;
+                return false; // the name was taken meanwhile
+            }
+        }
         return refuse(fileops::reasonOf(renameError));
     }
     reach(CopyStep::Named, temporary);
@@ -291,18 +295,16 @@ QString freeTemporaryName(const QString& path)
     return QString();
 }
 
-QString reserveTemporary(const QString& path, QString* why)
+store::Result reserveTemporary(const QString& path, QString* temporary)
 {
+    temporary->clear();
     const QString name = freeTemporaryName(path);
-    if (name.isEmpty()) {
-        *why = noFreeName();
-        return QString();
-    }
-    if (const int systemError = fileops::createEmpty(name)) {
-        *why = fileops::reasonOf(systemError);
-        return QString();
-    }
-    return name;
+    if (name.isEmpty())
+        return store::Result::failed(0, noFreeName());
+    if (const int systemError = fileops::createEmpty(name))
+        return store::Result::failed(0, fileops::reasonOf(systemError));
+    *temporary = name;
+    return store::Result::done();
 }
 
 store::Result copyPages(const QString& storePath, const QString& copyPath, int waitMs)
@@ -398,12 +400,14 @@ bool backUp(const QString& storePath, const QString& copyPath, QString* error,
                      .arg(shown(copyPath), why);
         return false;
     };
-    if (fileops::refuseExisting(copyPath, error))
+    if (const store::Result free = store::refuseExisting(copyPath); !free) {
+        *error = free.error.description;
         return false;
+    }
+    QString temporary;
+    if (const store::Result reserved = reserveTemporary(copyPath, &temporary); !reserved)
+        return refuse(reserved.error.description);
     QString why;
-    const QString temporary = reserveTemporary(copyPath, &why);
-    if (temporary.isEmpty())
-        return refuse(why);
 
     const store::Result copied = copyPages(storePath, temporary, options.waitMs);
     bool ok = copied.ok();
@@ -427,8 +431,10 @@ bool backUp(const QString& storePath, const QString& copyPath, QString* error,
 bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QString* error,
                 const std::function<QString(const QString&)>& prepare)
 {
-    if (fileops::refuseExisting(path, error))
+    if (const store::Result free = store::refuseExisting(path); !free) {
+        *error = free.error.description;
         return false;
+    }
     const auto refuse = [&](const QString& why) {
         *error = messages::text::cannotCreate(shown(path), why);
         return false;
@@ -437,8 +443,10 @@ bool writeStore(const QString& path, const QVector<Kundensatz>& customers, QStri
     if (temporary.isEmpty())
         return refuse(noFreeName());
     // The customers in one transaction; a failure removes the file again.
-    if (!store::createStoreFile(temporary, customers, error))
+    if (const store::Result made = store::createStoreFile(temporary, customers); !made) {
+        *error = made.error.description;
         return false;
+    }
     QString why = prepare ? prepare(temporary) : QString();
     if (why.isEmpty())
         reach(CopyStep::Written, temporary);

@@ -61,8 +61,8 @@ store::Result writeNewStore(const QString& path, const QVector<Kundensatz>& cust
 QString freeTemporaryName(const QString& path);
 // Such a name, created empty and exclusively so that nothing that appears
 // meanwhile is overwritten; SQLite takes an empty file as an empty database.
-// Empty, with the German reason in *why, when none can be created.
-QString reserveTemporary(const QString& path, QString* why);
+// Fails with the German reason, *temporary empty, when none can be created.
+store::Result reserveTemporary(const QString& path, QString* temporary);
 // Copies every page of the store into the empty file copyPath in one step: one
 // read transaction on the store, so the copy is one committed state. A writer
 // that holds its lock makes the step busy; it is tried again until waitMs have

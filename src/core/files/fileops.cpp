@@ -1,7 +1,5 @@
 #include "core/files/fileops.h"
 
-#include "core/messages/catalogue.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -18,15 +16,6 @@ namespace fileops {
 bool existsAny(const QString& path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
-bool refuseExisting(const QString& path, QString* error)
-{
-    if (!existsAny(path))
-        return false;
-    if (error)
-        *error = messages::text::fileExists(QDir::toNativeSeparators(path));
-    return true;
 }
 
 bool syncFile(const QString& path)

@@ -4,17 +4,13 @@
 
 class QFileDevice;
 
-// The file operations the store's writers share: the refusal to overwrite,
+// The file operations the store's writers share: whether a name is taken,
 // making a written file durable, renaming without replacing and removing a
 // store with its journal. POSIX calls; errno tells why one failed.
 namespace fileops {
 
 // True when something has the name, a dangling symbolic link included.
 bool existsAny(const QString& path);
-
-// True, with the German refusal in *error, when path exists already: new
-// files are never written over an existing one.
-bool refuseExisting(const QString& path, QString* error);
 
 // Flushes what was written to the file to the disk before any name points at it.
 bool syncFile(const QString& path);

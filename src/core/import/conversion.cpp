@@ -138,9 +138,8 @@ Outcome prepare(const QString& jetPath)
 
 Outcome importJetFile(const QString& jetPath, const QString& newPath, const ReportDelivery& deliver)
 {
-    QString error;
-    if (fileops::refuseExisting(newPath, &error))
-        return refused(error);
+    if (const store::Result free = store::refuseExisting(newPath); !free)
+        return refused(free.error.description);
     const QString folder = QFileInfo(newPath).absolutePath();
     if (!QFileInfo(folder).isDir())
         return refused(messages::text::folderMissing(shown(folder)));
@@ -148,8 +147,8 @@ Outcome importJetFile(const QString& jetPath, const QString& newPath, const Repo
     if (!o.ok)
         return o;
     const QString temporary = freshName(folder, QFileInfo(newPath).fileName());
-    if (!store::createStoreFile(temporary, o.customers, &error))
-        return refused(error);
+    if (const store::Result made = store::createStoreFile(temporary, o.customers); !made)
+        return refused(made.error.description);
     QString why;
     if (deliver && !deliver(o.report, &why)) {
         fileops::removeStore(temporary);
@@ -187,9 +186,8 @@ Outcome convertInPlace(const QString& jetPath, const std::function<bool(Step)>& 
     // 1. The new store, complete and durable, under a name of its own.
     const QString folder = QFileInfo(jetPath).absolutePath();
     const QString temporary = freshName(folder, QStringLiteral("Daten-neu"));
-    QString error;
-    if (!store::createStoreFile(temporary, o.customers, &error))
-        return refused(error);
+    if (const store::Result made = store::createStoreFile(temporary, o.customers); !made)
+        return refused(made.error.description);
     if (!fileops::makeDurable(temporary)) {
         const QString why = systemError();
         fileops::removeStore(temporary);
@@ -200,6 +198,7 @@ Outcome convertInPlace(const QString& jetPath, const std::function<bool(Step)>& 
         return interrupted();
 
     // 2. The old file under its kept name too; its own name still holds it.
+    QString error;
     o.keptAs = keepOldFile(jetPath, &error);
     if (o.keptAs.isEmpty()) {
         fileops::removeStore(temporary);

@@ -789,10 +789,9 @@ Result PgBackend::fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows)
         !pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
         return Result::failed(statementFailure(result.get()));
     }
-    QString fault;
-    if (!pg::readResult(result.get(), rows, &fault)) {
+    if (const store::Result read = pg::readResult(result.get(), rows); !read) {
         rows.clear();
-        return Result::failed(store::ConversionError, fault);
+        return read;
     }
     return Result::done();
 }
@@ -890,9 +889,8 @@ Result PgBackend::update(const store::HeldRow& held, Kundensatz& changed, kunden
             return returned;
         if (PQntuples(result.get()) != 1)
             return Result::changedMeanwhile();
-        QString fault;
-        if (!pg::readResult(result.get(), now, &fault))
-            return Result::failed(store::ConversionError, fault);
+        if (const Result read = pg::readResult(result.get(), now); !read)
+            return read;
         return Result::done();
     });
     if (written.outcome == Outcome::Done)

@@ -270,13 +270,14 @@ QString ConnectOptions::parse(const QString& uri)
     return QString();
 }
 
-Connection connect(const ConnectOptions& options, const QString& display, QString* reason,
+Connection connect(const ConnectOptions& options, const QString& display, store::Result& result,
                    bool* unreachable)
 {
+    result = store::Result::done();
     bool reached = false;
     Connection conn(PQconnectStartParams(options.keywords(), options.values(), 1));
     if (!conn) {
-        *reason = QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+        result = store::Result::failed(0, QStringLiteral("Der Arbeitsspeicher reicht nicht aus."));
         return {};
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
@@ -318,19 +319,20 @@ Connection connect(const ConnectOptions& options, const QString& display, QStrin
             conn.get(), [](void*, const char*) {}, nullptr);
         return conn;
     }
-    *reason = connectFailure(conn.get(), display, timedOut);
+    result = store::Result::failed(0, connectFailure(conn.get(), display, timedOut));
     if (unreachable)
         *unreachable = cannotReach(conn.get(), timedOut, reached);
     return {};
 }
 
-Connection connect(const QString& uri, const QString& display, QString* reason)
+Connection connect(const QString& uri, const QString& display, store::Result& result)
 {
     ConnectOptions options;
-    *reason = options.parse(uri);
-    if (!reason->isEmpty())
+    if (const QString unusable = options.parse(uri); !unusable.isEmpty()) {
+        result = store::Result::failed(0, unusable);
         return {};
-    return connect(options, display, reason);
+    }
+    return connect(options, display, result);
 }
 
 void Params::add(Oid type, QByteArray value, bool isNull, int format)

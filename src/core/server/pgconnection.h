@@ -91,14 +91,14 @@ private:
 QString applicationName();
 
 // Connects and waits for the connection. On failure returns null and sets
-// *reason to the German sentence for the stop message, naming the server as
-// display, and *unreachable (when given) to whether the server could not be
-// reached rather than refused.
-Connection connect(const ConnectOptions& options, const QString& display, QString* reason,
+// result to failed with the German sentence for the stop message, naming the
+// server as display, and *unreachable (when given) to whether the server
+// could not be reached rather than refused; done otherwise.
+Connection connect(const ConnectOptions& options, const QString& display, store::Result& result,
                    bool* unreachable = nullptr);
 // The same for a URI whose options are not needed afterwards: null, with the
 // German reason, also when the URI cannot be used.
-Connection connect(const QString& uri, const QString& display, QString* reason);
+Connection connect(const QString& uri, const QString& display, store::Result& result);
 
 // Values bound to a statement, each with its type, in the server's binary
 // form.

@@ -111,8 +111,10 @@ private:
             }
             if (!whole)
                 break;
-            if (!m_reader.read(fields, m_rows, m_misfits, &m_fault))
+            if (const store::Result read = m_reader.read(fields, m_rows, m_misfits); !read) {
+                m_fault = read.error.description;
                 return -1;
+            }
             pos = q;
         }
         return pos;
@@ -180,18 +182,15 @@ QString selectColumns()
     return kunden::columnNames(u", ") + QStringLiteral(", Version");
 }
 
-bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* misfits,
-                     QString* fault)
+store::Result RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* misfits)
 {
     const bool idWhole = isInt4(f[kunden::ID]);
     const qint32 id = idWhole ? readInt32(f[kunden::ID].data) : 0;
     const qint32 von = isInt4(f[kunden::Von]) ? readInt32(f[kunden::Von].data) : 0;
     const QString keys =
         store::keyFault(idWhole, id, von, rows.isEmpty() ? 0 : rows.constLast().ID);
-    if (!keys.isEmpty()) {
-        *fault = keys;
-        return false;
-    }
+    if (!keys.isEmpty())
+        return store::Result::failed(store::ConversionError, keys);
     Kundensatz k;
     kunden::Columns bent;
     // A table made without the store's checks may hold NULLs and values
@@ -250,7 +249,7 @@ bool RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::Misfits* 
     if (bent && misfits)
         misfits->add(k.ID, bent);
     rows.append(std::move(k));
-    return true;
+    return store::Result::done();
 }
 
 bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
@@ -304,12 +303,12 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
     return true;
 }
 
-bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* fault)
+store::Result readResult(const PGresult* result, QVector<Kundensatz>& rows)
 {
-    if (PQnfields(result) != RowFields) {
-        *fault = QStringLiteral("Der Server sendet die Kunden in unbekannter Form.");
-        return false;
-    }
+    if (PQnfields(result) != RowFields)
+        return store::Result::failed(
+            store::ConversionError,
+            QStringLiteral("Der Server sendet die Kunden in unbekannter Form."));
     RowReader reader(RowReader::Texts::Own);
     Field fields[RowFields];
     const int count = PQntuples(result);
@@ -319,10 +318,10 @@ bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* faul
                             ? Field{}
                             : Field{PQgetvalue(result, row, i), PQgetlength(result, row, i)};
         }
-        if (!reader.read(fields, rows, nullptr, fault))
-            return false;
+        if (store::Result read = reader.read(fields, rows, nullptr); !read)
+            return read;
     }
-    return true;
+    return store::Result::done();
 }
 
 bool copyIn(PGconn* conn, const QVector<Kundensatz>& records, PGresult** failed)

@@ -43,10 +43,10 @@ public:
     explicit RowReader(Texts texts = Texts::Shared) : m_texts(texts) {}
 
     // Appends the record of these fields, which must follow the rows read
-    // before in ascending ID. False with a German fault when a value cannot
-    // stand in the record; misfits receives what does not fit its column.
-    bool read(const Field* fields, QVector<Kundensatz>& rows, store::Misfits* misfits,
-              QString* fault);
+    // before in ascending ID. Fails with the German fault (ConversionError)
+    // when a value cannot stand in the record; misfits receives what does not
+    // fit its column.
+    store::Result read(const Field* fields, QVector<Kundensatz>& rows, store::Misfits* misfits);
 
 private:
     Texts m_texts;
@@ -58,8 +58,9 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
              store::EngineError& error, PGresult** failed);
 
 // The rows of a statement's result in binary form, which must hold the
-// columns of selectColumns(); each text is a string of its own.
-bool readResult(const PGresult* result, QVector<Kundensatz>& rows, QString* fault);
+// columns of selectColumns(); each text is a string of its own. Fails with
+// the German fault (ConversionError) when a row cannot be read.
+store::Result readResult(const PGresult* result, QVector<Kundensatz>& rows);
 
 // Writes the records, keeping their IDs, through one COPY in binary form.
 // On failure returns the server's result (or null when the connection failed).

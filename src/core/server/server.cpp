@@ -23,13 +23,12 @@ store::OpenResult failed(const QString& display, const QString& reason)
 QString checkTable(PGconn* conn, const QString& display)
 {
     int version = 0;
-    QString reason;
-    if (!schema::readVersion(conn, display, &version, &reason))
-        return reason;
+    if (const store::Result read = schema::readVersion(conn, display, &version); !read)
+        return read.error.description;
     if (version > store::schema::Current)
         return store::schema::newerText(QStringLiteral("Die Datenbank %1").arg(display), version);
     bool onlyVersion = false;
-    reason = schema::columnProblem(conn, display, &onlyVersion);
+    QString reason = schema::columnProblem(conn, display, &onlyVersion);
     if (!reason.isEmpty())
         return onlyVersion ? reason + QLatin1Char(' ') + store::schema::upgradeHint() : reason;
     reason = schema::triggerProblem(conn, display);
@@ -95,9 +94,10 @@ std::unique_ptr<store::Backend> openServer(const QString& uri, store::OpenResult
         return nullptr;
     }
     bool unreachable = false;
-    pg::Connection conn = pg::connect(options, display, &reason, &unreachable);
+    store::Result connected;
+    pg::Connection conn = pg::connect(options, display, connected, &unreachable);
     if (!conn) {
-        result = failed(display, reason);
+        result = failed(display, connected.error.description);
         result.unreachable = unreachable;
         return nullptr;
     }

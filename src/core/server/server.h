@@ -26,8 +26,8 @@ std::unique_ptr<store::Backend> openServer(const QString& uri, store::OpenResult
 
 // Makes the table Kunden, with its checks, row version, index on Von and the
 // triggers that tell of changes, and the schema version, in a database that
-// has none. False with a German reason otherwise.
-bool createServerTable(const QString& uri, QString* error);
+// has none. Fails with the German reason otherwise.
+store::Result createServerTable(const QString& uri);
 
 // Brings the table Kunden of an older schema version to the current one in
 // one transaction: the row version, the triggers' functions, the triggers

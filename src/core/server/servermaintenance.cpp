@@ -7,83 +7,79 @@
 namespace server {
 namespace {
 
-// Runs a statement without values; false with the server's German text.
-bool execute(PGconn* conn, const char* sql, QString* reason, PGresult** kept = nullptr)
+// Runs a statement without values; fails with the server's German text.
+store::Result execute(PGconn* conn, const char* sql, PGresult** kept = nullptr)
 {
     PGresult* result = PQexec(conn, sql);
     const ExecStatusType status = PQresultStatus(result);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    store::Result ran;
     if (!ok)
-        *reason = pg::engineError(result, conn).description;
+        ran = store::Result::failed(pg::engineError(result, conn));
     if (ok && kept)
         *kept = result;
     else
         PQclear(result);
-    return ok;
+    return ran;
 }
 
-bool committed(PGconn* conn, QString* reason)
+store::Result committed(PGconn* conn)
 {
     PGresult* result = nullptr;
-    if (!execute(conn, "COMMIT", reason, &result))
-        return false;
+    if (store::Result ran = execute(conn, "COMMIT", &result); !ran)
+        return ran;
     const pg::Result kept(result);
     // A transaction that failed meanwhile ends in ROLLBACK.
-    if (qstrcmp(PQcmdStatus(result), "COMMIT") != 0) {
-        *reason = QStringLiteral("Der Server hat die Änderungen verworfen.");
-        return false;
-    }
-    return true;
+    if (qstrcmp(PQcmdStatus(result), "COMMIT") != 0)
+        return store::Result::failed(0, QStringLiteral("Der Server hat die Änderungen verworfen."));
+    return store::Result::done();
 }
 
 } // namespace
 
-bool createServerTable(const QString& uri, QString* error)
+store::Result createServerTable(const QString& uri)
 {
     const QString display = displayName(uri);
-    QString reason;
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    pg::Connection conn = pg::connect(uri, display, &reason);
+    store::Result step;
+    pg::Connection conn = pg::connect(uri, display, step);
     if (!conn)
-        return fail(reason);
+        return step;
     PGconn* c = conn.get();
     const auto refused = [&] {
         PQclear(PQexec(c, "ROLLBACK"));
-        return fail(QStringLiteral("Die Tabelle Kunden kann in der Datenbank %1 nicht angelegt "
-                                   "werden: %2")
-                        .arg(display, reason));
+        step.error.description = QStringLiteral("Die Tabelle Kunden kann in der Datenbank %1 "
+                                                "nicht angelegt werden: %2")
+                                     .arg(display, step.error.description);
+        return step;
     };
-    if (!execute(c, "BEGIN", &reason))
+    if (!(step = execute(c, "BEGIN")))
         return refused();
-    const bool exists = schema::hasTable(c, &reason);
-    if (!reason.isEmpty())
+    bool exists = false;
+    if (!(step = schema::hasTable(c, &exists)))
         return refused();
     if (exists) {
         PQclear(PQexec(c, "ROLLBACK"));
-        return fail(QStringLiteral("In der Datenbank %1 gibt es schon eine Tabelle Kunden; sie "
-                                   "wird nicht überschrieben.")
-                        .arg(display));
+        return store::Result::failed(0, QStringLiteral("In der Datenbank %1 gibt es schon eine "
+                                                       "Tabelle Kunden; sie wird nicht "
+                                                       "überschrieben.")
+                                            .arg(display));
     }
     // The statements hold no values; every one of them runs in this transaction.
-    if (!execute(c, schema::tableSql().toUtf8().constData(), &reason) ||
-        !schema::applySteps(c, nullptr, &reason) || !schema::setCurrentVersion(c, &reason) ||
-        !committed(c, &reason))
+    if (!(step = execute(c, schema::tableSql().toUtf8().constData())) ||
+        !(step = schema::applySteps(c, nullptr)) || !(step = schema::setCurrentVersion(c)) ||
+        !(step = committed(c)))
         return refused();
-    return true;
+    return step;
 }
 
 store::UpgradeResult upgradeServer(const QString& uri)
 {
     const QString display = displayName(uri);
     store::UpgradeResult result;
-    QString reason;
-    pg::Connection conn = pg::connect(uri, display, &reason);
+    store::Result step;
+    pg::Connection conn = pg::connect(uri, display, step);
     if (!conn) {
-        result.reason = reason;
+        result.reason = step.error.description;
         return result;
     }
     PGconn* c = conn.get();
@@ -92,28 +88,30 @@ store::UpgradeResult upgradeServer(const QString& uri)
         result.status = store::UpgradeResult::Status::Refused;
         result.reason = QStringLiteral("Die Datenbank %1 kann nicht auf den aktuellen Stand "
                                        "gebracht werden: %2 Es wurde nichts geändert.")
-                            .arg(display, reason);
+                            .arg(display, step.error.description);
         return result;
     };
-    if (!execute(c, "BEGIN", &reason))
+    if (!(step = execute(c, "BEGIN")))
         return refused();
-    const bool exists = schema::hasTable(c, &reason);
-    if (!reason.isEmpty())
+    bool exists = false;
+    if (!(step = schema::hasTable(c, &exists)))
         return refused();
     if (!exists) {
-        reason = QStringLiteral("Es gibt keine Tabelle Kunden; \"ravelon-db create\" legt sie an.");
+        step = store::Result::failed(
+            0, QStringLiteral("Es gibt keine Tabelle Kunden; \"ravelon-db create\" legt sie an."));
         return refused();
     }
     // Alone on the table while it changes; a desk's long transaction is
     // waited for a while, not for ever.
-    if (!execute(c, "SET LOCAL lock_timeout = '10s'", &reason) ||
-        !execute(c, "LOCK TABLE Kunden IN ACCESS EXCLUSIVE MODE", &reason))
+    if (!(step = execute(c, "SET LOCAL lock_timeout = '10s'")) ||
+        !(step = execute(c, "LOCK TABLE Kunden IN ACCESS EXCLUSIVE MODE")))
         return refused();
     // Read under the lock: an upgrade that ran meanwhile has set it.
-    if (!schema::readVersion(c, display, &result.from, &reason))
+    if (!(step = schema::readVersion(c, display, &result.from)))
         return refused();
     if (result.from > store::schema::Current) {
-        reason = store::schema::newerText(QStringLiteral("Sie"), result.from);
+        step =
+            store::Result::failed(0, store::schema::newerText(QStringLiteral("Sie"), result.from));
         return refused();
     }
     if (result.from == store::schema::Current) {
@@ -122,13 +120,14 @@ store::UpgradeResult upgradeServer(const QString& uri)
         return result;
     }
     bool onlyVersion = false;
-    reason = schema::columnProblem(c, display, &onlyVersion);
-    if (!reason.isEmpty() && !onlyVersion)
+    if (const QString problem = schema::columnProblem(c, display, &onlyVersion);
+        !problem.isEmpty() && !onlyVersion) {
+        step = store::Result::failed(0, problem);
         return refused();
-    reason.clear();
+    }
     QStringList done;
-    if (!schema::applySteps(c, &done, &reason) || !schema::setCurrentVersion(c, &reason) ||
-        !committed(c, &reason))
+    if (!(step = schema::applySteps(c, &done)) || !(step = schema::setCurrentVersion(c)) ||
+        !(step = committed(c)))
         return refused();
     result.status = store::UpgradeResult::Status::Done;
     result.done = done;
@@ -139,25 +138,26 @@ QVector<CheckLine> checkServer(const QString& uri)
 {
     const QString display = displayName(uri);
     QVector<CheckLine> lines;
-    QString reason;
-    pg::Connection conn = pg::connect(uri, display, &reason);
+    store::Result step;
+    pg::Connection conn = pg::connect(uri, display, step);
     if (!conn) {
-        lines.append({QStringLiteral("Verbindung"), false, reason});
+        lines.append({QStringLiteral("Verbindung"), false, step.error.description});
         return lines;
     }
     PGconn* c = conn.get();
     lines.append({QStringLiteral("Verbindung"), true, display});
-    const bool exists = schema::hasTable(c, &reason);
+    bool exists = false;
+    step = schema::hasTable(c, &exists);
     if (!exists) {
         lines.append({QStringLiteral("Tabelle Kunden"), false,
-                      reason.isEmpty() ? QStringLiteral("Es gibt sie nicht; \"ravelon-db "
-                                                        "create\" legt sie an.")
-                                       : reason});
+                      step ? QStringLiteral("Es gibt sie nicht; \"ravelon-db "
+                                            "create\" legt sie an.")
+                           : step.error.description});
         return lines;
     }
     lines.append({QStringLiteral("Tabelle Kunden"), true, QStringLiteral("vorhanden")});
     bool onlyVersion = false;
-    reason = schema::columnProblem(c, display, &onlyVersion);
+    QString reason = schema::columnProblem(c, display, &onlyVersion);
     lines.append({QStringLiteral("Spalten"), reason.isEmpty(),
                   reason.isEmpty() ? QStringLiteral("vollständig") : reason});
     reason = schema::triggerProblem(c, display);
@@ -177,8 +177,8 @@ QVector<CheckLine> checkServer(const QString& uri)
         "UNION ALL SELECT 'SELECT auf Schemaversion' WHERE "
         "pg_catalog.to_regclass('schemaversion') IS NOT NULL AND NOT "
         "pg_catalog.has_table_privilege('schemaversion', 'SELECT')";
-    if (!execute(c, rightsSql, &reason, &rights)) {
-        lines.append({QStringLiteral("Rechte"), false, reason});
+    if (step = execute(c, rightsSql, &rights); !step) {
+        lines.append({QStringLiteral("Rechte"), false, step.error.description});
     } else {
         const pg::Result kept(rights);
         QStringList lacking;
@@ -194,9 +194,11 @@ QVector<CheckLine> checkServer(const QString& uri)
 
     int version = 0;
     bool passed = false;
-    if (schema::readVersion(c, display, &version, &reason))
+    if (step = schema::readVersion(c, display, &version); step)
         passed = store::schema::versionPasses(
             version, QStringLiteral("Die Datenbank %1").arg(display), &reason);
+    else
+        reason = step.error.description;
     lines.append({QStringLiteral("Schemaversion"), passed, reason});
     return lines;
 }

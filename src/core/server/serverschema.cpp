@@ -147,42 +147,37 @@ QStringList triggerNames()
     return names;
 }
 
-bool hasTable(PGconn* conn, QString* reason)
+store::Result hasTable(PGconn* conn, bool* has)
 {
     const pg::Result result(PQexec(conn, "SELECT pg_catalog.to_regclass('kunden') IS NOT NULL"));
-    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK)) {
-        *reason = pg::engineError(result.get(), conn).description;
-        return false;
-    }
-    return firstValue(result.get()) == "t";
+    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK))
+        return store::Result::failed(pg::engineError(result.get(), conn));
+    *has = firstValue(result.get()) == "t";
+    return store::Result::done();
 }
 
-bool applySteps(PGconn* conn, QStringList* done, QString* reason)
+store::Result applySteps(PGconn* conn, QStringList* done)
 {
     for (const Step& step : steps()) {
         if (!step.needed.isEmpty()) {
             pg::Result needed(PQexec(conn, step.needed.toUtf8().constData()));
-            if (!pg::succeeded(needed.get(), PGRES_TUPLES_OK)) {
-                *reason = pg::engineError(needed.get(), conn).description;
-                return false;
-            }
+            if (!pg::succeeded(needed.get(), PGRES_TUPLES_OK))
+                return store::Result::failed(pg::engineError(needed.get(), conn));
             if (firstValue(needed.get()) != "t")
                 continue;
         }
         // The statements hold no values; every one of them runs in the
         // caller's transaction.
         pg::Result ran(PQexec(conn, step.sql.toUtf8().constData()));
-        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK)) {
-            *reason = pg::engineError(ran.get(), conn).description;
-            return false;
-        }
+        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK))
+            return store::Result::failed(pg::engineError(ran.get(), conn));
         if (done)
             *done << step.done;
     }
-    return true;
+    return store::Result::done();
 }
 
-bool setCurrentVersion(PGconn* conn, QString* reason)
+store::Result setCurrentVersion(PGconn* conn)
 {
     // Every desk reads the version when it opens the store, whatever its
     // role's grants name.
@@ -191,39 +186,38 @@ bool setCurrentVersion(PGconn* conn, QString* reason)
                                           .arg(QLatin1String(store::schema::TableName));
     for (const QString& sql : statements) {
         pg::Result ran(PQexec(conn, sql.toUtf8().constData()));
-        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK)) {
-            *reason = pg::engineError(ran.get(), conn).description;
-            return false;
-        }
+        if (!pg::succeeded(ran.get(), PGRES_COMMAND_OK))
+            return store::Result::failed(pg::engineError(ran.get(), conn));
     }
-    return true;
+    return store::Result::done();
 }
 
-bool readVersion(PGconn* conn, const QString& display, int* version, QString* reason)
+store::Result readVersion(PGconn* conn, const QString& display, int* version)
 {
     const auto cannotRead = [&](const PGresult* result) {
-        *reason = QStringLiteral("Die Schemaversion der Datenbank %1 kann nicht gelesen werden: %2")
-                      .arg(display, pg::engineError(result, conn).description);
-        return false;
+        store::EngineError error = pg::engineError(result, conn);
+        error.description =
+            QStringLiteral("Die Schemaversion der Datenbank %1 kann nicht gelesen werden: %2")
+                .arg(display, error.description);
+        return store::Result::failed(std::move(error));
     };
     pg::Result present(PQexec(conn, "SELECT pg_catalog.to_regclass('schemaversion') IS NOT NULL"));
     if (!pg::succeeded(present.get(), PGRES_TUPLES_OK))
         return cannotRead(present.get());
     if (firstValue(present.get()) != "t") {
         *version = store::schema::Unversioned;
-        return true;
+        return store::Result::done();
     }
     pg::Result read(PQexec(conn, store::schema::readSql().toUtf8().constData()));
     if (!pg::succeeded(read.get(), PGRES_TUPLES_OK) || PQntuples(read.get()) != 1)
         return cannotRead(read.get());
-    QString why;
-    if (!store::schema::versionOf(
-            PQgetisnull(read.get(), 0, 0), QByteArray(PQgetvalue(read.get(), 0, 0)).toLongLong(),
-            QByteArray(PQgetvalue(read.get(), 0, 1)).toLongLong(), version, &why)) {
-        *reason = QStringLiteral("In der Datenbank %1: %2").arg(display, why);
-        return false;
-    }
-    return true;
+    store::Result held = store::schema::versionOf(
+        PQgetisnull(read.get(), 0, 0), QByteArray(PQgetvalue(read.get(), 0, 0)).toLongLong(),
+        QByteArray(PQgetvalue(read.get(), 0, 1)).toLongLong(), version);
+    if (!held)
+        held.error.description =
+            QStringLiteral("In der Datenbank %1: %2").arg(display, held.error.description);
+    return held;
 }
 
 QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,23 +26,23 @@ struct Step
 };
 QVector<Step> steps();
 
-// Whether the database has a table Kunden; false with the German reason
-// also when that cannot be read.
-bool hasTable(PGconn* conn, QString* reason);
+// Whether the database has a table Kunden, in *has; failed with the
+// server's error when that cannot be read.
+store::Result hasTable(PGconn* conn, bool* has);
 
 // The triggers on Kunden that the desks need.
 QStringList triggerNames();
 
 // Runs every step that is needed on the connection, inside the caller's
-// transaction. On failure returns false with the German reason; done
-// receives the steps that ran.
-bool applySteps(PGconn* conn, QStringList* done, QString* reason);
+// transaction. Fails with the server's error; done receives the steps that
+// ran.
+store::Result applySteps(PGconn* conn, QStringList* done);
 // Gives the database the version table holding the current version.
-bool setCurrentVersion(PGconn* conn, QString* reason);
+store::Result setCurrentVersion(PGconn* conn);
 
 // The schema version of the database (store::schema::Unversioned without the
-// version table). False with the German reason when it cannot be read.
-bool readVersion(PGconn* conn, const QString& display, int* version, QString* reason);
+// version table). Fails with the German reason when it cannot be read.
+store::Result readVersion(PGconn* conn, const QString& display, int* version);
 
 // Empty when the table Kunden is there with the store's columns; otherwise
 // the German reason. *onlyVersion tells whether the row version is all that

@@ -9,18 +9,20 @@ namespace server {
 
 bool lacksKundenTable(const QString& uri)
 {
-    QString reason;
-    const pg::Connection conn = pg::connect(uri, displayName(uri), &reason);
+    store::Result asked;
+    const pg::Connection conn = pg::connect(uri, displayName(uri), asked);
     if (!conn)
         return false;
-    const bool has = schema::hasTable(conn.get(), &reason);
-    return !has && reason.isEmpty();
+    bool has = false;
+    asked = schema::hasTable(conn.get(), &has);
+    return !has && asked.ok();
 }
 
-DownlineRead readDownline(const QString& uri, qint32 id, QVector<Kundensatz>& rows, QString* reason)
+DownlineRead readDownline(const QString& uri, qint32 id, QVector<Kundensatz>& rows,
+                          store::Result& result)
 {
     rows.clear();
-    const pg::Connection conn = pg::connect(uri, displayName(uri), reason);
+    const pg::Connection conn = pg::connect(uri, displayName(uri), result);
     if (!conn)
         return DownlineRead::Failed;
     // The whole table's load refuses an ID below 1 anywhere in it; the
@@ -50,11 +52,10 @@ ORDER BY ID)")
                                .toUtf8();
     pg::Params params;
     params.addInt(id);
-    const pg::Result result = params.exec(conn.get(), sql.constData(), true).result;
-    if (!pg::succeeded(result.get(), PGRES_TUPLES_OK))
+    const pg::Result answer = params.exec(conn.get(), sql.constData(), true).result;
+    if (!pg::succeeded(answer.get(), PGRES_TUPLES_OK))
         return DownlineRead::Unsuitable;
-    QString fault;
-    if (!pg::readResult(result.get(), rows, &fault)) {
+    if (!pg::readResult(answer.get(), rows)) {
         rows.clear();
         return DownlineRead::Unsuitable;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/result.h"
 
 #include <QString>
 #include <QVector>
@@ -16,7 +17,7 @@ bool lacksKundenTable(const QString& uri);
 enum class DownlineRead
 {
     Read,      // rows holds the customer and his downline, or nothing
-    Failed,    // the server cannot be reached: *reason says why, in German
+    Failed,    // the server cannot be reached: the result says why, in German
     Unsuitable // the table cannot be read this way: the whole table then
 };
 
@@ -29,6 +30,6 @@ enum class DownlineRead
 // a record, or the query fails: the load then reads the whole table, with
 // its messages.
 DownlineRead readDownline(const QString& uri, qint32 id, QVector<Kundensatz>& rows,
-                          QString* reason);
+                          store::Result& result);
 
 } // namespace server

@@ -529,32 +529,26 @@ Result readSchemaVersion(const QSqlDatabase& db, int* version)
     }
     if (!q.exec(schema::readSql()) || !q.next())
         return failedWith(q.lastError());
-    QString reason;
-    const bool ok = schema::versionOf(q.isNull(0), q.value(0).toLongLong(), q.value(1).toLongLong(),
-                                      version, &reason);
+    const Result held =
+        schema::versionOf(q.isNull(0), q.value(0).toLongLong(), q.value(1).toLongLong(), version);
     q.finish();
-    return ok ? Result::done() : Result::failed(0, reason);
+    return held;
 }
 
-bool createStoreFile(const QString& path, QString* error)
+Result createStoreFile(const QString& path)
 {
-    if (fileops::refuseExisting(path, error))
-        return false;
+    if (const Result free = refuseExisting(path); !free)
+        return free;
     const QDir folder = QFileInfo(path).absoluteDir();
-    if (!folder.exists()) {
-        if (error)
-            *error = messages::text::folderMissing(QDir::toNativeSeparators(folder.path()));
-        return false;
-    }
+    if (!folder.exists())
+        return Result::failed(
+            0, messages::text::folderMissing(QDir::toNativeSeparators(folder.path())));
     // Made empty first, for the owner alone and exclusively: SQLite takes an
     // empty file as an empty database.
-    if (const int systemError = fileops::createEmpty(path)) {
-        if (error)
-            *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
-                                                  fileops::reasonOf(systemError));
-        return false;
-    }
-    bool ok = false;
+    if (const int systemError = fileops::createEmpty(path))
+        return Result::failed(0, messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                              fileops::reasonOf(systemError)));
+    Result made;
     {
         ScopedDatabase file(QStringLiteral("ravelon-create"));
         QSqlDatabase& db = file.db();
@@ -571,24 +565,25 @@ bool createStoreFile(const QString& path, QString* error)
             q.finish();
             if (!failure.isValid() && !db.commit())
                 failure = db.lastError();
-            ok = !failure.isValid();
-            if (!ok && error)
-                *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
-                                                      germanEngineText(failure));
-        } else if (error) {
-            *error = messages::text::cannotCreate(QDir::toNativeSeparators(path),
-                                                  germanEngineText(db.lastError()));
+            if (failure.isValid())
+                made =
+                    Result::failed(0, messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                                   germanEngineText(failure)));
+        } else {
+            made =
+                Result::failed(0, messages::text::cannotCreate(QDir::toNativeSeparators(path),
+                                                               germanEngineText(db.lastError())));
         }
     }
-    if (!ok)
+    if (!made)
         QFile::remove(path);
-    return ok;
+    return made;
 }
 
-bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, QString* error)
+Result createStoreFile(const QString& path, const QVector<Kundensatz>& customers)
 {
-    if (!createStoreFile(path, error))
-        return false;
+    if (Result made = createStoreFile(path); !made)
+        return made;
     bool ok = false;
     QString failure;
     {
@@ -624,13 +619,18 @@ bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, 
             }
         }
     }
-    if (!ok) {
-        fileops::removeStore(path);
-        if (error)
-            *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                         .arg(QDir::toNativeSeparators(path), failure);
-    }
-    return ok;
+    if (ok)
+        return Result::done();
+    fileops::removeStore(path);
+    return Result::failed(0, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                                 .arg(QDir::toNativeSeparators(path), failure));
+}
+
+Result refuseExisting(const QString& path)
+{
+    if (!fileops::existsAny(path))
+        return Result::done();
+    return Result::failed(0, messages::text::fileExists(QDir::toNativeSeparators(path)));
 }
 
 } // namespace store

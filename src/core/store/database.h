@@ -81,10 +81,14 @@ QString vonIndexSql();
 // version table holds no version the program can read.
 Result readSchemaVersion(const QSqlDatabase& db, int* version);
 // Creates a new store file with the empty table; refuses an existing file.
-bool createStoreFile(const QString& path, QString* error);
+Result createStoreFile(const QString& path);
 // The same holding these customers, written in one transaction; on any
 // failure no file is left behind.
-bool createStoreFile(const QString& path, const QVector<Kundensatz>& customers, QString* error);
+Result createStoreFile(const QString& path, const QVector<Kundensatz>& customers);
+// Done when nothing has the name, a dangling symbolic link included;
+// otherwise failed with the German refusal: new files are never written over
+// an existing one.
+Result refuseExisting(const QString& path);
 
 } // namespace store
 

@@ -76,9 +76,9 @@ QVector<Kundensatz> demoCustomers()
     return customers;
 }
 
-bool createDemoStore(const QString& path, QString* error)
+store::Result createDemoStore(const QString& path)
 {
-    return store::createStoreFile(path, demoCustomers(), error);
+    return store::createStoreFile(path, demoCustomers());
 }
 
 } // namespace sampledata

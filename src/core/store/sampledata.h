@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/kundensatz.h"
+#include "core/store/result.h"
 
 #include <QString>
 #include <QVector>
@@ -11,6 +12,6 @@ namespace sampledata {
 // About thirty customers in recruiting trees five lines deep, in ascending ID.
 QVector<Kundensatz> demoCustomers();
 // A new store file holding them.
-bool createDemoStore(const QString& path, QString* error);
+store::Result createDemoStore(const QString& path);
 
 } // namespace sampledata

@@ -17,24 +17,23 @@ QString readSql()
     return QStringLiteral("SELECT max(Version), count(*) FROM %1").arg(QLatin1String(TableName));
 }
 
-bool versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version, QString* reason)
+Result versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version)
 {
     if (isNull || rows != 1) {
-        *reason = rows == 0
-                      ? QStringLiteral("Die Tabelle %1 ist leer.").arg(QLatin1String(TableName))
-                      : QStringLiteral("Die Tabelle %1 hat %2 statt einer Zeile.")
-                            .arg(QLatin1String(TableName))
-                            .arg(rows);
-        return false;
+        return Result::failed(
+            0, rows == 0 ? QStringLiteral("Die Tabelle %1 ist leer.").arg(QLatin1String(TableName))
+                         : QStringLiteral("Die Tabelle %1 hat %2 statt einer Zeile.")
+                               .arg(QLatin1String(TableName))
+                               .arg(rows));
     }
     if (maxVersion < Unversioned || maxVersion > std::numeric_limits<int>::max()) {
-        *reason = QStringLiteral("Die Tabelle %1 nennt die ungültige Schemaversion %2.")
-                      .arg(QLatin1String(TableName))
-                      .arg(maxVersion);
-        return false;
+        return Result::failed(0,
+                              QStringLiteral("Die Tabelle %1 nennt die ungültige Schemaversion %2.")
+                                  .arg(QLatin1String(TableName))
+                                  .arg(maxVersion));
     }
     *version = int(maxVersion);
-    return true;
+    return Result::done();
 }
 
 QString newerText(const QString& store, int version)

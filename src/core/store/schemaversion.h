@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,9 +28,9 @@ QStringList setCurrentStatements();
 QString readSql();
 
 // The version the table's row says (max, count as readSql() gives them; a
-// null max for an empty table). False with a German reason when the table
+// null max for an empty table). Fails with the German reason when the table
 // does not hold exactly one version.
-bool versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version, QString* reason);
+Result versionOf(bool isNull, qint64 maxVersion, qint64 rows, int* version);
 
 // The refusal of a store newer than the program; store names it as the
 // sentence's subject ("Die Datei …", "Die Datenbank …").
