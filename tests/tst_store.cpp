@@ -240,7 +240,7 @@ void TestStore::keysOfARow()
     QFETCH(qint64, von);
     QFETCH(qint64, previous);
     QFETCH(QString, fault);
-    QCOMPARE(store::keyFault(idWhole, id, von, previous), fault);
+    QCOMPARE(store::keyFault(idWhole, id, von, previous).error.description, fault);
 }
 
 void TestStore::emptyTableCountsZeroSilently()

@@ -111,9 +111,10 @@ QString helpText(const QStringList& storeFolders)
 
 QString readOnlyWarning(const QString& path)
 {
-    const QString problem = store::writeProblem(path);
-    if (problem.isEmpty())
+    const store::Result writable = store::writeProblem(path);
+    if (writable)
         return QString();
+    const QString& problem = writable.error.description;
     return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2 Die Kunden können "
                           "angesehen, aber nicht geändert werden.")
         .arg(QDir::toNativeSeparators(path), problem);

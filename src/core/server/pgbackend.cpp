@@ -739,15 +739,14 @@ Result PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail)
     }
     if (const Result connected = ready(); !connected)
         return connected;
-    EngineError error;
     for (int attempt = 0;; ++attempt) {
         QVector<Kundensatz> loaded;
         store::LoadDetail found;
         PGresult* failedResult = nullptr;
-        const bool ok = pg::copyAll(m_conn.get(), loaded, found, error, &failedResult);
+        const Result copied = pg::copyAll(m_conn.get(), loaded, found, &failedResult);
         pg::Result failed(failedResult);
         drainNotifications();
-        if (ok) {
+        if (copied) {
             rows = std::move(loaded);
             detail = std::move(found);
             return Result::done();
@@ -755,7 +754,7 @@ Result PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail)
         const bool lost = failed ? pg::connectionLost(failed.get(), m_conn.get())
                                  : PQstatus(m_conn.get()) == CONNECTION_BAD;
         if (!failed && !lost)
-            return Result::failed(error); // a value the record cannot hold; error tells which
+            return copied; // a value the record cannot hold; its error tells which
         if (lost && attempt == 0) {
             if (const Result connected = reconnectNow(); !connected)
                 return connected;

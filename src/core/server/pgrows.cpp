@@ -187,10 +187,10 @@ store::Result RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::
     const bool idWhole = isInt4(f[kunden::ID]);
     const qint32 id = idWhole ? readInt32(f[kunden::ID].data) : 0;
     const qint32 von = isInt4(f[kunden::Von]) ? readInt32(f[kunden::Von].data) : 0;
-    const QString keys =
-        store::keyFault(idWhole, id, von, rows.isEmpty() ? 0 : rows.constLast().ID);
-    if (!keys.isEmpty())
-        return store::Result::failed(store::ConversionError, keys);
+    if (store::Result keys =
+            store::keyFault(idWhole, id, von, rows.isEmpty() ? 0 : rows.constLast().ID);
+        !keys)
+        return keys;
     Kundensatz k;
     kunden::Columns bent;
     // A table made without the store's checks may hold NULLs and values
@@ -252,8 +252,8 @@ store::Result RowReader::read(const Field* f, QVector<Kundensatz>& rows, store::
     return store::Result::done();
 }
 
-bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
-             store::EngineError& error, PGresult** failed)
+store::Result copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
+                      PGresult** failed)
 {
     *failed = nullptr;
     // Room for every row at once, from the server's own count of the table.
@@ -273,7 +273,7 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
     Result start(PQexec(conn, sql.constData()));
     if (!succeeded(start.get(), PGRES_COPY_OUT)) {
         *failed = start.release();
-        return false;
+        return store::Result::failed(store::EngineError());
     }
     CopyParser parser(rows, &detail.misfits);
     bool ok = true;
@@ -291,16 +291,16 @@ bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
         PQclear(more);
     if (!succeeded(end.get(), PGRES_COMMAND_OK)) {
         *failed = end.release();
-        return false;
+        return store::Result::failed(store::EngineError());
     }
     if (!ok || !parser.finished()) {
-        error = {store::ConversionError,
-                 parser.fault().isEmpty()
-                     ? QStringLiteral("Der Server hat die Kunden nicht vollständig gesendet.")
-                     : parser.fault()};
-        return false;
+        return store::Result::failed(
+            store::ConversionError,
+            parser.fault().isEmpty()
+                ? QStringLiteral("Der Server hat die Kunden nicht vollständig gesendet.")
+                : parser.fault());
     }
-    return true;
+    return store::Result::done();
 }
 
 store::Result readResult(const PGresult* result, QVector<Kundensatz>& rows)

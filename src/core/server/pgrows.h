@@ -53,9 +53,12 @@ private:
     store::TableTexts m_shared;
 };
 
-// Every row of Kunden in ascending ID, through one COPY in binary form.
-bool copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
-             store::EngineError& error, PGresult** failed);
+// Every row of Kunden in ascending ID, through one COPY in binary form. A
+// statement the server refused is handed over in *failed, to be told apart
+// from a lost connection; a value the record cannot hold is the result's
+// error.
+store::Result copyAll(PGconn* conn, QVector<Kundensatz>& rows, store::LoadDetail& detail,
+                      PGresult** failed);
 
 // The rows of a statement's result in binary form, which must hold the
 // columns of selectColumns(); each text is a string of its own. Fails with

@@ -17,24 +17,27 @@ store::OpenResult failed(const QString& display, const QString& reason)
     return {store::OpenStatus::ServerFailed, display, reason};
 }
 
-// Empty when the table Kunden is there with the store's columns and
-// triggers and a schema version the program knows; otherwise the German
-// reason, naming upgrade where it would make the table usable.
-QString checkTable(PGconn* conn, const QString& display)
+// Done when the table Kunden is there with the store's columns and
+// triggers and a schema version the program knows; otherwise failed with the
+// German reason, naming upgrade where it would make the table usable.
+store::Result checkTable(PGconn* conn, const QString& display)
 {
     int version = 0;
-    if (const store::Result read = schema::readVersion(conn, display, &version); !read)
-        return read.error.description;
+    if (store::Result read = schema::readVersion(conn, display, &version); !read)
+        return read;
     if (version > store::schema::Current)
-        return store::schema::newerText(QStringLiteral("Die Datenbank %1").arg(display), version);
+        return store::Result::failed(
+            0, store::schema::newerText(QStringLiteral("Die Datenbank %1").arg(display), version));
     bool onlyVersion = false;
-    QString reason = schema::columnProblem(conn, display, &onlyVersion);
-    if (!reason.isEmpty())
-        return onlyVersion ? reason + QLatin1Char(' ') + store::schema::upgradeHint() : reason;
-    reason = schema::triggerProblem(conn, display);
-    if (!reason.isEmpty())
-        return reason + QLatin1Char(' ') + store::schema::upgradeHint();
-    return QString();
+    const auto withHint = [](const store::Result& problem) {
+        return store::Result::failed(0, problem.error.description + QLatin1Char(' ') +
+                                            store::schema::upgradeHint());
+    };
+    if (store::Result columns = schema::columnProblem(conn, display, &onlyVersion); !columns)
+        return onlyVersion ? withHint(columns) : columns;
+    if (const store::Result triggers = schema::triggerProblem(conn, display); !triggers)
+        return withHint(triggers);
+    return store::Result::done();
 }
 
 // The text after the user information up to the options: for an address
@@ -101,9 +104,8 @@ std::unique_ptr<store::Backend> openServer(const QString& uri, store::OpenResult
         result.unreachable = unreachable;
         return nullptr;
     }
-    reason = checkTable(conn.get(), display);
-    if (!reason.isEmpty()) {
-        result = failed(display, reason);
+    if (const store::Result table = checkTable(conn.get(), display); !table) {
+        result = failed(display, table.error.description);
         return nullptr;
     }
     pg::Result listen(PQexec(conn.get(), PgBackend::listenSql()));

@@ -120,9 +120,9 @@ store::UpgradeResult upgradeServer(const QString& uri)
         return result;
     }
     bool onlyVersion = false;
-    if (const QString problem = schema::columnProblem(c, display, &onlyVersion);
-        !problem.isEmpty() && !onlyVersion) {
-        step = store::Result::failed(0, problem);
+    if (store::Result columns = schema::columnProblem(c, display, &onlyVersion);
+        !columns && !onlyVersion) {
+        step = std::move(columns);
         return refused();
     }
     QStringList done;
@@ -157,12 +157,13 @@ QVector<CheckLine> checkServer(const QString& uri)
     }
     lines.append({QStringLiteral("Tabelle Kunden"), true, QStringLiteral("vorhanden")});
     bool onlyVersion = false;
-    QString reason = schema::columnProblem(c, display, &onlyVersion);
-    lines.append({QStringLiteral("Spalten"), reason.isEmpty(),
-                  reason.isEmpty() ? QStringLiteral("vollständig") : reason});
-    reason = schema::triggerProblem(c, display);
-    lines.append({QStringLiteral("Trigger"), reason.isEmpty(),
-                  reason.isEmpty() ? schema::triggerNames().join(QStringLiteral(", ")) : reason});
+    const store::Result columns = schema::columnProblem(c, display, &onlyVersion);
+    lines.append({QStringLiteral("Spalten"), columns.ok(),
+                  columns ? QStringLiteral("vollständig") : columns.error.description});
+    const store::Result triggers = schema::triggerProblem(c, display);
+    lines.append({QStringLiteral("Trigger"), triggers.ok(),
+                  triggers ? schema::triggerNames().join(QStringLiteral(", "))
+                           : triggers.error.description});
 
     // What the desk's role may do: the rights the program uses, on the table
     // and on its sequence if it has one, and the reading of the version.
@@ -194,6 +195,7 @@ QVector<CheckLine> checkServer(const QString& uri)
 
     int version = 0;
     bool passed = false;
+    QString reason;
     if (step = schema::readVersion(c, display, &version); step)
         passed = store::schema::versionPasses(
             version, QStringLiteral("Die Datenbank %1").arg(display), &reason);

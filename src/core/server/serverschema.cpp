@@ -220,7 +220,7 @@ store::Result readVersion(PGconn* conn, const QString& display, int* version)
     return held;
 }
 
-QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
+store::Result columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
 {
     if (onlyVersion)
         *onlyVersion = false;
@@ -233,10 +233,11 @@ QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
                                     "AND a.attnum > 0 AND NOT a.attisdropped "
                                     "WHERE c.oid = pg_catalog.to_regclass('kunden')"));
     if (!pg::succeeded(columns.get(), PGRES_TUPLES_OK))
-        return cannotCheck(display, columns.get(), conn);
+        return store::Result::failed(0, cannotCheck(display, columns.get(), conn));
     const int rows = PQntuples(columns.get());
     if (rows == 0)
-        return QStringLiteral("In der Datenbank %1 gibt es keine Tabelle Kunden.").arg(display);
+        return store::Result::failed(
+            0, QStringLiteral("In der Datenbank %1 gibt es keine Tabelle Kunden.").arg(display));
     struct Found
     {
         Oid type;
@@ -285,28 +286,31 @@ QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion)
             break;
         }
         if (!fits)
-            return QStringLiteral(
+            return store::Result::failed(
+                0, QStringLiteral(
                        "Die Spalte %2 der Tabelle Kunden in der Datenbank %1 hat den Typ %3 "
                        "statt %4.")
-                .arg(display, name, it->typeName, wanted);
+                       .arg(display, name, it->typeName, wanted));
     }
     if (onlyVersion)
         *onlyVersion = missing == QStringList{QStringLiteral("Version")};
     if (missing.size() == 1)
-        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte %2.")
-            .arg(display, missing.first());
+        return store::Result::failed(
+            0, QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlt die Spalte %2.")
+                   .arg(display, missing.first()));
     if (!missing.isEmpty())
-        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Spalten %2.")
-            .arg(display, listed(missing));
-    return QString();
+        return store::Result::failed(
+            0, QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Spalten %2.")
+                   .arg(display, listed(missing)));
+    return store::Result::done();
 }
 
-QString triggerProblem(PGconn* conn, const QString& display)
+store::Result triggerProblem(PGconn* conn, const QString& display)
 {
     pg::Result triggers(PQexec(conn, "SELECT tgname::text FROM pg_catalog.pg_trigger "
                                      "WHERE tgrelid = pg_catalog.to_regclass('kunden')"));
     if (!pg::succeeded(triggers.get(), PGRES_TUPLES_OK))
-        return cannotCheck(display, triggers.get(), conn);
+        return store::Result::failed(0, cannotCheck(display, triggers.get(), conn));
     QStringList have;
     for (int row = 0; row < PQntuples(triggers.get()); ++row)
         have << QString::fromUtf8(PQgetvalue(triggers.get(), row, 0));
@@ -316,11 +320,12 @@ QString triggerProblem(PGconn* conn, const QString& display)
             lacking << name;
     }
     if (!lacking.isEmpty())
-        return QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Trigger %2; "
+        return store::Result::failed(
+            0, QStringLiteral("Der Tabelle Kunden in der Datenbank %1 fehlen die Trigger %2; "
                               "ohne sie sehen die Arbeitsplätze die Änderungen der anderen "
                               "nicht.")
-            .arg(display, listed(lacking));
-    return QString();
+                   .arg(display, listed(lacking)));
+    return store::Result::done();
 }
 
 } // namespace server::schema

@@ -44,12 +44,12 @@ store::Result setCurrentVersion(PGconn* conn);
 // version table). Fails with the German reason when it cannot be read.
 store::Result readVersion(PGconn* conn, const QString& display, int* version);
 
-// Empty when the table Kunden is there with the store's columns; otherwise
-// the German reason. *onlyVersion tells whether the row version is all that
-// is missing, which upgrade adds.
-QString columnProblem(PGconn* conn, const QString& display, bool* onlyVersion = nullptr);
-// Empty when Kunden has the triggers the desks need; otherwise the German
-// reason.
-QString triggerProblem(PGconn* conn, const QString& display);
+// Done when the table Kunden is there with the store's columns; otherwise
+// failed with the German reason. *onlyVersion tells whether the row version
+// is all that is missing, which upgrade adds.
+store::Result columnProblem(PGconn* conn, const QString& display, bool* onlyVersion = nullptr);
+// Done when Kunden has the triggers the desks need; otherwise failed with
+// the German reason.
+store::Result triggerProblem(PGconn* conn, const QString& display);
 
 } // namespace server::schema

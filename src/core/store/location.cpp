@@ -80,14 +80,14 @@ QString storeFolder(const QString& programFolder, bool installed)
     return folders.isEmpty() ? programFolder : folders.last();
 }
 
-QString writeProblem(const QString& path)
+Result writeProblem(const QString& path)
 {
     if (const int error = g_probe(path))
-        return reasonOf(error, false, QDir::toNativeSeparators(path));
+        return Result::failed(error, reasonOf(error, false, QDir::toNativeSeparators(path)));
     const QString folder = QFileInfo(path).absolutePath();
     if (const int error = g_probe(folder))
-        return reasonOf(error, true, QDir::toNativeSeparators(folder));
-    return QString();
+        return Result::failed(error, reasonOf(error, true, QDir::toNativeSeparators(folder)));
+    return Result::done();
 }
 
 WriteProbe setWriteProbe(WriteProbe probe)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,9 @@ QString storeFolder(const QString& programFolder, bool installed);
 
 // Why the store file cannot be written, a German sentence naming the file or
 // folder: the file itself, or its folder, where the engine puts its journal
-// beside the file. Empty when both can be written.
-QString writeProblem(const QString& path);
+// beside the file, with the system's error number. Done when both can be
+// written.
+Result writeProblem(const QString& path);
 
 // The check behind writeProblem for one file or folder: 0 when it may be
 // written, otherwise the errno value that explains why not.

@@ -56,10 +56,9 @@ bool TableReader::checkKeys()
     const qint64 id = whole ? sqlite3_column_int64(stmt, idAt) : 0;
     // As the engine's own conversion reads it: a text by its leading number.
     const qint64 von = whole ? sqlite3_column_int64(stmt, vonAt) : 0;
-    const QString fault = keyFault(whole, id, von, m_previous);
-    if (!fault.isEmpty()) {
+    if (Result fault = keyFault(whole, id, von, m_previous); !fault) {
         m_failed = true;
-        m_error = {ConversionError, fault};
+        m_error = std::move(fault.error);
         return false;
     }
     m_previous = id;
