@@ -28,16 +28,16 @@ struct Field
 };
 
 // Turns the server's binary values into records. When the whole table is
-// read, repeated short texts (salutations, names) share one copy and the
-// texts lie in large blocks, as they do when the file is read; the few rows
-// of a fetch get texts of their own, so that a row taken into the copy
-// keeps no block alive that the rest of the fetch left behind.
+// read, repeated short texts (salutations, names) share one copy, as they do
+// when the file is read; the few rows of a fetch get texts of their own, so
+// that a row taken into the copy keeps no pool alive that the rest of the
+// fetch left behind.
 class RowReader
 {
 public:
     enum class Texts
     {
-        Shared, // the whole table: pooled, in large blocks
+        Shared, // the whole table: repeated texts pooled
         Own     // a few rows: each text an allocation of its own
     };
     explicit RowReader(Texts texts = Texts::Shared) : m_texts(texts) {}

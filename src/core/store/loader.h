@@ -22,8 +22,8 @@ inline constexpr int ConversionError = 3421;
 qsizetype tableRoom(qint64 rows);
 
 // The texts of a table being read whole: a column whose texts repeat
-// (salutations, names) shares one copy of each, and every text lies in large
-// blocks rather than in an allocation of its own.
+// (salutations, names) shares one copy of each; the other texts are decoded
+// one by one.
 class TableTexts
 {
 public:
