@@ -58,12 +58,15 @@ char pageType(const QByteArray& file, int page)
     return file[qsizetype(page - 1) * pageSizeOf(file) + (page == 1 ? 100 : 0)];
 }
 
-// A leaf page of the table in the middle of the file.
+// A leaf page of the table in the middle of the file, one with rows: the
+// empty tables beside Kunden have empty leaves of their own.
 int middleLeaf(const QByteArray& file)
 {
     const int pages = int(file.size() / pageSizeOf(file));
     for (int page = pages / 2; page < pages; ++page) {
-        if (pageType(file, page) == 0x0D)
+        const qsizetype start = qsizetype(page - 1) * pageSizeOf(file) + (page == 1 ? 100 : 0);
+        const int cells = quint8(file[start + 3]) << 8 | quint8(file[start + 4]);
+        if (pageType(file, page) == 0x0D && cells > 0)
             return page;
     }
     return 0;

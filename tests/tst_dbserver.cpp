@@ -227,7 +227,7 @@ void TestDbServer::createAndDemoOnServer()
     QVERIFY2(created.exitCode == 0, qPrintable(created.err));
     QCOMPARE(created.outText(),
              QStringLiteral("Die Tabelle Kunden ist in der Datenbank %1 angelegt "
-                            "(Schemaversion 2).\n")
+                            "(Schemaversion 3).\n")
                  .arg(server::displayName(uri)));
     const ToolRun again = runTool({"create", uri});
     QCOMPARE(again.exitCode, 1);

@@ -69,7 +69,7 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QString shown = server::displayName(uri);
     QCOMPARE(r.outText(), (said + QStringList{"Die Datenbank " + shown +
-                                              " hat jetzt die Schemaversion 2 (vorher 1)."})
+                                              " hat jetzt die Schemaversion 3 (vorher 1)."})
                                   .join('\n') +
                               '\n');
     QString after;
@@ -77,7 +77,7 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     QCOMPARE(after, before);
     QString version;
     QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("2"));
+    QCOMPARE(version.trimmed(), QString("3"));
     store::OpenResult opened;
     QVERIFY2(server::openServer(uri, opened), qPrintable(opened.reason));
     QCOMPARE(reportsOf(uri), reportsOf(source));
@@ -85,28 +85,28 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     const ToolRun again = runTool({"upgrade", uri});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.outText(), "Die Datenbank " + shown +
-                                  " hat schon die aktuelle Schemaversion 2; es ist nichts zu "
+                                  " hat schon die aktuelle Schemaversion 3; es ist nichts zu "
                                   "tun.\n");
 }
 
 void TestServerSchema::newerDatabaseRefused()
 {
     const QString uri = m_databases.make(true);
-    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Schemaversion SET Version = 3"));
+    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Schemaversion SET Version = 4"));
     const QString newer = "Die Datenbank " + server::displayName(uri) +
-                          " hat die Schemaversion 3; dieses Programm kennt nur die "
-                          "Schemaversionen bis 2.";
+                          " hat die Schemaversion 4; dieses Programm kennt nur die "
+                          "Schemaversionen bis 3.";
     store::OpenResult opened;
     QVERIFY(!server::openServer(uri, opened));
     QVERIFY2(opened.reason.startsWith(newer), qPrintable(opened.reason));
     const ToolRun upgrade = runTool({"upgrade", uri});
     QCOMPARE(upgrade.exitCode, 1);
-    QVERIFY2(upgrade.err.contains("Sie hat die Schemaversion 3") &&
+    QVERIFY2(upgrade.err.contains("Sie hat die Schemaversion 4") &&
                  upgrade.err.contains("Es wurde nichts geändert."),
              qPrintable(upgrade.err));
     QString version;
     QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("3"));
+    QCOMPARE(version.trimmed(), QString("4"));
 }
 
 void TestServerSchema::checkNamesWhatFails_data()
@@ -130,7 +130,7 @@ void TestServerSchema::checkNamesWhatFails_data()
            "nicht.";
     QTest::newRow("the first version")
         << "DROP TABLE Schemaversion" << QString()
-        << "Schemaversion: FEHLER – 1, die aktuelle ist 2. Mit \"ravelon-db upgrade\" wird die "
+        << "Schemaversion: FEHLER – 1, die aktuelle ist 3. Mit \"ravelon-db upgrade\" wird die "
            "Tabelle auf den aktuellen Stand gebracht.";
     QTest::newRow("no table")
         << "DROP TABLE Kunden" << QString()

@@ -44,9 +44,13 @@ QByteArray damagedStore(qsizetype from, const QStringList& sql = {})
     const QString path = dir.filePath(QStringLiteral("Daten.mdb"));
     if (const store::Result made = store::createStoreFile(path); !made)
         qWarning() << made.error.description;
-    // Without the version table the customers' page is the file's last, the
-    // one the damage hits; the file opens as one of the first version.
-    if (!runSql(path, {QStringLiteral("DROP TABLE Schemaversion"), QStringLiteral("VACUUM")}))
+    // Without the version table and the ledger the customers' page is the
+    // file's last, the one the damage hits; the file opens as one of the
+    // first version.
+    if (!runSql(path,
+                {QStringLiteral("DROP TABLE Schemaversion"), QStringLiteral("DROP TABLE Posten"),
+                 QStringLiteral("DROP TABLE Auszahlungen"), QStringLiteral("DROP TABLE Laeufe"),
+                 QStringLiteral("DROP TABLE Vorgaben"), QStringLiteral("VACUUM")}))
         qFatal("the new store cannot be changed before damaging it");
     if (!sql.isEmpty() && !runSql(path, sql))
         qFatal("the new store cannot be changed before damaging it");

@@ -3,6 +3,7 @@
 #include "core/server/pgconnection.h"
 #include "core/server/rules.h"
 #include "core/store/kundensatz.h"
+#include "core/store/ledgertables.h"
 #include "core/store/schemaversion.h"
 
 #include <QHash>
@@ -136,6 +137,9 @@ QVector<Step> steps()
     list.append({QStringLiteral("Der Index kunden_von auf der Spalte Von ist angelegt."),
                  QStringLiteral("SELECT pg_catalog.to_regclass('kunden_von') IS NULL"),
                  QStringLiteral("CREATE INDEX IF NOT EXISTS kunden_von ON Kunden (Von)")});
+    list.append({store::ledger::createdText(),
+                 QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NULL"),
+                 store::ledger::createStatements(kunden::Engine::Server).join(u";\n")});
     return list;
 }
 

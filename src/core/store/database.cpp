@@ -5,6 +5,7 @@
 #include "core/messages/catalogue.h"
 #include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
+#include "core/store/ledgertables.h"
 #include "core/store/kundensatz.h"
 #include "core/store/loader.h"
 #include "core/store/repository.h"
@@ -501,7 +502,8 @@ QString schemaSql()
 
 QStringList schemaStatements()
 {
-    return QStringList{schemaSql()} + schema::setCurrentStatements();
+    return QStringList{schemaSql()} + ledger::createStatements(kunden::Engine::File) +
+           schema::setCurrentStatements();
 }
 
 QString vonIndexSql()

@@ -68,7 +68,7 @@ OpenResult openStoreFile(const QString& path, ScopedDatabase& db);
 // The table of a new store.
 QString schemaSql();
 // Every statement that makes a new store of the current schema version: the
-// table, the version table and its row.
+// table, the payout ledger, the version table and its row.
 QStringList schemaStatements();
 // The index on Von through which a customer's downline is read alone; made
 // only where none of that name is. The program works with and without it;

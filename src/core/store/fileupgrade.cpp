@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
+#include "core/store/ledgertables.h"
 #include "core/store/rulecheck.h"
 #include "core/store/schemaversion.h"
 
@@ -271,6 +272,22 @@ UpgradeResult FileUpgrade::run()
         if (auto f = exec(vonIndexSql()))
             return refused(f->reason);
         m_done << QStringLiteral("Der Index KundenVon auf der Spalte Von ist angelegt.");
+    }
+    QVariant ledgerTables;
+    if (auto f = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                       "AND name IN ('Laeufe', 'Posten', 'Auszahlungen', "
+                                       "'Vorgaben') COLLATE NOCASE"),
+                        &ledgerTables))
+        return refused(f->reason);
+    const int missing = int(ledger::All.size()) - ledgerTables.toInt();
+    if (missing > 0 && missing < int(ledger::All.size()))
+        return refused(ledger::incompleteText(missing));
+    if (missing > 0) {
+        for (const QString& sql : ledger::createStatements(kunden::Engine::File)) {
+            if (auto f = exec(sql))
+                return refused(f->reason);
+        }
+        m_done << ledger::createdText();
     }
     QVariant versionTable;
     if (auto f = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "

@@ -12,7 +12,9 @@
 // ravelon-db upgrade brings an older one to the current version.
 namespace store::schema {
 
-inline constexpr int Current = 2;
+// 2: Kunden with its checks, the index on Von and this table; 3: the payout
+// ledger beside it.
+inline constexpr int Current = 3;
 // The version of a store without the table.
 inline constexpr int Unversioned = 1;
 

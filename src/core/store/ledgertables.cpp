@@ -1,0 +1,156 @@
+#include "core/store/ledgertables.h"
+
+namespace store::ledger {
+namespace {
+
+QString createTable(const Table& table, kunden::Engine engine)
+{
+    QStringList lines;
+    for (const Column& c : table.columns) {
+        lines << QStringLiteral("  %1 %2").arg(
+            QLatin1String(c.name),
+            QLatin1String(engine == kunden::Engine::File ? c.fileSql : c.serverSql));
+    }
+    lines << QStringLiteral("  PRIMARY KEY (%1)").arg(QLatin1String(table.key));
+    return QStringLiteral("CREATE TABLE %1 (\n%2\n)")
+        .arg(QLatin1String(table.name), lines.join(QStringLiteral(",\n")));
+}
+
+QString refusal(const Table& table)
+{
+    return QStringLiteral("Die Tabelle %1 nimmt nur neue Zeilen an.")
+        .arg(QLatin1String(table.name));
+}
+
+// The file: one trigger for changes and one for deletes of each table rows
+// are only added to, and the numbering of the runs.
+QStringList fileTriggers()
+{
+    QStringList sql;
+    for (const Table* t : All) {
+        if (!t->appendOnly)
+            continue;
+        const QLatin1String name(t->name);
+        for (const char* event : {"UPDATE", "DELETE"}) {
+            sql << QStringLiteral("CREATE TRIGGER %1_%2 BEFORE %3 ON %1 BEGIN SELECT RAISE(ABORT, "
+                                  "'%4'); END")
+                       .arg(name, QLatin1String(event).toString().toLower(), QLatin1String(event),
+                            refusal(*t));
+        }
+    }
+    sql << QStringLiteral("CREATE TRIGGER Laeufe_nummer BEFORE INSERT ON Laeufe WHEN NEW.Nr IS NOT "
+                          "(SELECT coalesce(max(Nr), 0) + 1 FROM Laeufe) BEGIN SELECT "
+                          "RAISE(ABORT, 'Die Läufe werden ohne Lücke gezählt.'); END");
+    return sql;
+}
+
+// The server: one function that refuses, fired before every change, delete
+// and emptying of each table rows are only added to; the numbering in a
+// function of its own.
+QStringList serverTriggers()
+{
+    QStringList sql;
+    sql << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ledger_append_only() RETURNS trigger\n"
+        "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$\n"
+        "BEGIN\n"
+        "  RAISE EXCEPTION 'Die Tabelle % nimmt nur neue Zeilen an.', TG_TABLE_NAME\n"
+        "    USING ERRCODE = 'restrict_violation';\n"
+        "END $$");
+    sql << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ledger_run_number() RETURNS trigger\n"
+        "LANGUAGE plpgsql SET search_path = public, pg_catalog, pg_temp AS $$\n"
+        "BEGIN\n"
+        "  IF NEW.Nr IS DISTINCT FROM (SELECT coalesce(max(Nr), 0) + 1 FROM Laeufe) THEN\n"
+        "    RAISE EXCEPTION 'Die Läufe werden ohne Lücke gezählt.'\n"
+        "      USING ERRCODE = 'check_violation';\n"
+        "  END IF;\n"
+        "  RETURN NEW;\n"
+        "END $$");
+    for (const Table* t : All) {
+        if (!t->appendOnly)
+            continue;
+        const QString name = QLatin1String(t->name).toString().toLower();
+        sql << QStringLiteral("CREATE TRIGGER %1_append_only BEFORE UPDATE OR DELETE ON %1 FOR "
+                              "EACH ROW EXECUTE FUNCTION ledger_append_only()")
+                   .arg(name);
+        sql << QStringLiteral("CREATE TRIGGER %1_no_truncate BEFORE TRUNCATE ON %1 FOR EACH "
+                              "STATEMENT EXECUTE FUNCTION ledger_append_only()")
+                   .arg(name);
+    }
+    sql << QStringLiteral("CREATE TRIGGER laeufe_number BEFORE INSERT ON Laeufe FOR EACH ROW "
+                          "EXECUTE FUNCTION ledger_run_number()");
+    return sql;
+}
+
+} // namespace
+
+QString columnList(const Table& table)
+{
+    QStringList names;
+    for (const Column& c : table.columns)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
+
+QString insertSql(const Table& table)
+{
+    QStringList marks;
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QLatin1String(table.name), columnList(table), marks.join(QStringLiteral(", ")));
+}
+
+QString selectSql(const Table& table)
+{
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+        .arg(columnList(table), QLatin1String(table.name), QLatin1String(table.key));
+}
+
+QStringList createStatements(kunden::Engine engine)
+{
+    QStringList sql;
+    for (const Table* t : All)
+        sql << createTable(*t, engine);
+    sql << (engine == kunden::Engine::File ? fileTriggers() : serverTriggers());
+    return sql;
+}
+
+QStringList triggerNames(kunden::Engine engine)
+{
+    QStringList names;
+    for (const Table* t : All) {
+        if (!t->appendOnly)
+            continue;
+        const QString name = QLatin1String(t->name).toString();
+        if (engine == kunden::Engine::File)
+            names << name + QStringLiteral("_update") << name + QStringLiteral("_delete");
+        else
+            names << name.toLower() + QStringLiteral("_append_only")
+                  << name.toLower() + QStringLiteral("_no_truncate");
+    }
+    names << (engine == kunden::Engine::File ? QStringLiteral("Laeufe_nummer")
+                                             : QStringLiteral("laeufe_number"));
+    return names;
+}
+
+QString createdText()
+{
+    return QStringLiteral("Die Tabellen des Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, "
+                          "Vorgaben) sind angelegt.");
+}
+
+QString incompleteText(int missing)
+{
+    return QStringLiteral("Von den Tabellen des Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, "
+                          "Vorgaben) fehlen %1.")
+        .arg(missing);
+}
+
+QString firmaKey(int line)
+{
+    return QStringLiteral("Firma%1").arg(line);
+}
+
+} // namespace store::ledger

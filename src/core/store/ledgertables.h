@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/store/kundensatz.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <span>
+
+// The ledger's four tables, the same names and meanings in the file and on
+// the server: each column's name and its type and constraints on each engine,
+// from which the schema text, the readers and the writers are made.
+namespace store::ledger {
+
+struct Column
+{
+    const char* name;
+    const char* fileSql;
+    const char* serverSql;
+};
+
+struct Table
+{
+    const char* name;
+    std::span<const Column> columns;
+    const char* key; // the primary key's columns, comma-separated
+    // Rows are only ever added: the engine refuses every UPDATE and DELETE.
+    bool appendOnly;
+};
+
+namespace detail {
+
+inline constexpr std::array<Column, 10> laeufe{{
+    {"Nr", "INTEGER NOT NULL CHECK (Nr >= 1)", "integer NOT NULL CHECK (Nr >= 1)"},
+    {"Datum", "TEXT NOT NULL CHECK (Datum IS date(Datum))", "date NOT NULL"},
+    {"Erstellt", "TEXT NOT NULL", "text NOT NULL"},
+    {"Rabatt1", "REAL NOT NULL CHECK (Rabatt1 >= 0)",
+     "double precision NOT NULL CHECK (Rabatt1 >= 0)"},
+    {"Rabatt2", "REAL NOT NULL CHECK (Rabatt2 >= 0)",
+     "double precision NOT NULL CHECK (Rabatt2 >= 0)"},
+    {"Rabatt3", "REAL NOT NULL CHECK (Rabatt3 >= 0)",
+     "double precision NOT NULL CHECK (Rabatt3 >= 0)"},
+    {"Rabatt4", "REAL NOT NULL CHECK (Rabatt4 >= 0)",
+     "double precision NOT NULL CHECK (Rabatt4 >= 0)"},
+    {"Mindestbetrag", "INTEGER NOT NULL CHECK (Mindestbetrag >= 1)",
+     "bigint NOT NULL CHECK (Mindestbetrag >= 1)"},
+    {"Storno", "INTEGER UNIQUE CHECK (Storno IS NULL OR (Storno >= 1 AND Storno < Nr))",
+     "integer UNIQUE CHECK (Storno IS NULL OR (Storno >= 1 AND Storno < Nr))"},
+    {"Platz", "TEXT NOT NULL", "text NOT NULL"},
+}};
+
+inline constexpr std::array<Column, 11> posten{{
+    {"Lauf", "INTEGER NOT NULL REFERENCES Laeufe (Nr)", "integer NOT NULL REFERENCES Laeufe (Nr)"},
+    {"Empfaenger", "INTEGER NOT NULL CHECK (Empfaenger >= 1)",
+     "integer NOT NULL CHECK (Empfaenger >= 1)"},
+    {"Kunde", "INTEGER NOT NULL CHECK (Kunde >= 1)", "integer NOT NULL CHECK (Kunde >= 1)"},
+    {"Linie", "INTEGER NOT NULL CHECK (Linie BETWEEN 1 AND 4)",
+     "integer NOT NULL CHECK (Linie BETWEEN 1 AND 4)"},
+    {"Preis", "INTEGER NOT NULL", "bigint NOT NULL"},
+    {"Satz", "REAL NOT NULL CHECK (Satz >= 0)", "double precision NOT NULL CHECK (Satz >= 0)"},
+    {"Betrag", "INTEGER NOT NULL CHECK (Betrag <> 0)", "bigint NOT NULL CHECK (Betrag <> 0)"},
+    {"Grund", "TEXT NOT NULL CHECK (Grund IN ('neu', 'geändert', 'entfällt', 'Storno'))",
+     "text NOT NULL CHECK (Grund IN ('neu', 'geändert', 'entfällt', 'Storno'))"},
+    {"KundenNummer", "TEXT", "text"},
+    {"Vorname", "TEXT", "text"},
+    {"Nachname", "TEXT", "text"},
+}};
+
+inline constexpr std::array<Column, 7> auszahlungen{{
+    {"Lauf", "INTEGER NOT NULL REFERENCES Laeufe (Nr)", "integer NOT NULL REFERENCES Laeufe (Nr)"},
+    {"Empfaenger", "INTEGER NOT NULL CHECK (Empfaenger >= 1)",
+     "integer NOT NULL CHECK (Empfaenger >= 1)"},
+    {"Betrag", "INTEGER NOT NULL CHECK (Betrag <> 0)", "bigint NOT NULL CHECK (Betrag <> 0)"},
+    {"Anrede", "TEXT", "text"},
+    {"Vorname", "TEXT", "text"},
+    {"Nachname", "TEXT", "text"},
+    {"KundenNummer", "TEXT", "text"},
+}};
+
+inline constexpr std::array<Column, 2> vorgaben{{
+    {"Schluessel", "TEXT NOT NULL", "text NOT NULL"},
+    {"Wert", "TEXT", "text"},
+}};
+
+} // namespace detail
+
+inline constexpr Table Laeufe{"Laeufe", detail::laeufe, "Nr", true};
+inline constexpr Table Posten{"Posten", detail::posten, "Lauf, Empfaenger, Kunde, Linie", true};
+inline constexpr Table Auszahlungen{"Auszahlungen", detail::auszahlungen, "Lauf, Empfaenger", true};
+inline constexpr Table Vorgaben{"Vorgaben", detail::vorgaben, "Schluessel", false};
+
+inline constexpr std::array<const Table*, 4> All{&Laeufe, &Posten, &Auszahlungen, &Vorgaben};
+
+// The column names in order, joined by ", ".
+QString columnList(const Table& table);
+// INSERT INTO the table with one "?" per column.
+QString insertSql(const Table& table);
+// SELECT every column in the order of the key.
+QString selectSql(const Table& table);
+
+// Every statement that makes the ledger on an engine: the tables, and, for
+// the tables rows are only added to, the triggers that refuse every change
+// and every delete; the file also numbers its runs without gaps through a
+// trigger, the server through the same check in its trigger function.
+QStringList createStatements(kunden::Engine engine);
+// The names of the ledger's triggers on an engine, as its catalogue holds
+// them.
+QStringList triggerNames(kunden::Engine engine);
+
+// What the upgrade says when it made the ledger.
+QString createdText();
+// Why a store with only some of the ledger's tables cannot be used.
+QString incompleteText(int missing);
+
+// The keys of Vorgaben.
+inline constexpr const char* MindestbetragKey = "Mindestbetrag";
+// Firma1 to Firma4.
+QString firmaKey(int line);
+
+} // namespace store::ledger
