@@ -236,6 +236,11 @@ std::optional<QString> inUseBy(const QString& storePath, const UseMark* own)
     return holders.join(QStringLiteral(" und "));
 }
 
+QString thisDesk()
+{
+    return userName() + QLatin1Char('@') + hostName();
+}
+
 QString inUseNotice(const QString& storePath, const QString& holders)
 {
     return QStringLiteral("Die Datei %1 ist bereits in Ravelon geöffnet: %2. Sie können trotzdem "

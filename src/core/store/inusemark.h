@@ -46,6 +46,10 @@ private:
 // as own.
 std::optional<QString> inUseBy(const QString& storePath, const UseMark* own = nullptr);
 
+// This program's user and machine, "anna@pc1", as a payout run records who
+// booked it.
+QString thisDesk();
+
 // The message at start-up when other programs use the store as well.
 QString inUseNotice(const QString& storePath, const QString& holders);
 // The refusal of a command that would write the store while programs use it.

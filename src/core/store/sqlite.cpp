@@ -43,6 +43,39 @@ void Statement::bind(int index, qint64 value)
     sqlite3_bind_int64(m_stmt.get(), index, value);
 }
 
+void Statement::bind(int index, double value)
+{
+    sqlite3_bind_double(m_stmt.get(), index, value);
+}
+
+void Statement::bind(int index, const QString& value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(m_stmt.get(), index);
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(m_stmt.get(), index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString Statement::string(int column) const
+{
+    if (isNull(column))
+        return QString();
+    const QByteArrayView bytes = text(column);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt.get(), column);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL;
+}
+
 QByteArrayView Statement::text(int column) const
 {
     return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column)),

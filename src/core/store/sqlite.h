@@ -39,9 +39,17 @@ public:
     // Ready to run again with other values.
     void reset();
     void bind(int index, qint64 value);
+    void bind(int index, int value) { bind(index, qint64(value)); }
+    void bind(int index, double value);
+    // A text, NULL for a null one.
+    void bind(int index, const QString& value);
     // The column as the engine's text, valid until the next step.
     QByteArrayView text(int column) const;
+    // The same decoded; null for NULL.
+    QString string(int column) const;
     qint64 integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
 
 private:
     std::unique_ptr<sqlite3_stmt, StatementDeleter> m_stmt;

@@ -1,0 +1,221 @@
+#include "core/payout/fileledger.h"
+
+#include "core/store/ledgertables.h"
+#include "core/store/sqlite.h"
+
+#include <sqlite3.h>
+
+namespace payout::file {
+namespace {
+
+store::Result failed(sqlite3* db)
+{
+    return store::Result::failed(sqlite::errorOf(db));
+}
+
+store::Result exec(sqlite3* db, const QString& sql)
+{
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(db);
+    return store::Result::done();
+}
+
+// Runs a prepared statement whose values are bound to its end.
+store::Result run(sqlite3* db, sqlite::Statement& stmt)
+{
+    const int rc = stmt.step();
+    stmt.reset();
+    return rc == SQLITE_DONE ? store::Result::done() : failed(db);
+}
+
+// Reads every row of a select: read(stmt) takes the current one.
+template <typename Read> store::Result readRows(sqlite3* db, const QString& sql, Read read)
+{
+    sqlite::Statement stmt(db, sql.toUtf8());
+    if (!stmt.isValid())
+        return failed(db);
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        read(stmt);
+    return rc == SQLITE_DONE ? store::Result::done() : failed(db);
+}
+
+QDate dateOf(const QString& text)
+{
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+store::Result hasLedger(sqlite3* db, bool* has)
+{
+    int found = 0;
+    for (const store::ledger::Table* t : store::ledger::All) {
+        sqlite::Statement stmt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                   "name = ? COLLATE NOCASE");
+        if (!stmt.isValid())
+            return failed(db);
+        stmt.bind(1, QLatin1String(t->name).toString());
+        if (stmt.step() != SQLITE_ROW)
+            return failed(db);
+        found += stmt.integer(0) > 0;
+    }
+    *has = found == int(store::ledger::All.size());
+    if (found != 0 && !*has)
+        return store::Result::failed(
+            0, store::ledger::incompleteText(int(store::ledger::All.size()) - found));
+    return store::Result::done();
+}
+
+store::Result createLedger(sqlite3* db)
+{
+    for (const QString& sql : store::ledger::createStatements(kunden::Engine::File)) {
+        if (store::Result r = exec(db, sql); !r)
+            return r;
+    }
+    return store::Result::done();
+}
+
+store::Result readLedger(sqlite3* db, Ledger& ledger)
+{
+    ledger = Ledger();
+    store::Result r =
+        readRows(db, store::ledger::selectSql(store::ledger::Laeufe), [&](sqlite::Statement& s) {
+            Lauf l;
+            l.Nr = int(s.integer(0));
+            l.Datum = dateOf(s.string(1));
+            l.Erstellt = s.string(2);
+            for (int i = 0; i < 4; ++i)
+                l.Rabatt[size_t(i)] = s.real(3 + i);
+            l.Mindestbetrag = s.integer(7);
+            l.Storno = s.isNull(8) ? 0 : int(s.integer(8));
+            l.Platz = s.string(9);
+            ledger.laeufe.append(l);
+        });
+    if (!r)
+        return r;
+    r = readRows(db, store::ledger::selectSql(store::ledger::Posten), [&](sqlite::Statement& s) {
+        Posten p;
+        p.Lauf = int(s.integer(0));
+        p.Empfaenger = qint32(s.integer(1));
+        p.Kunde = qint32(s.integer(2));
+        p.Linie = int(s.integer(3));
+        p.Preis = s.integer(4);
+        p.Satz = s.real(5);
+        p.Betrag = s.integer(6);
+        p.grund = grundOf(s.string(7)).value_or(Grund::Geaendert);
+        p.KundenNummer = s.string(8);
+        p.Vorname = s.string(9);
+        p.Nachname = s.string(10);
+        ledger.posten.push_back(std::move(p));
+    });
+    if (!r)
+        return r;
+    return readRows(db, store::ledger::selectSql(store::ledger::Auszahlungen),
+                    [&](sqlite::Statement& s) {
+                        Auszahlung a;
+                        a.Lauf = int(s.integer(0));
+                        a.Empfaenger = qint32(s.integer(1));
+                        a.Betrag = s.integer(2);
+                        a.Anrede = s.string(3);
+                        a.Vorname = s.string(4);
+                        a.Nachname = s.string(5);
+                        a.KundenNummer = s.string(6);
+                        ledger.auszahlungen.push_back(std::move(a));
+                    });
+}
+
+store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben)
+{
+    vorgaben = Vorgaben();
+    return readRows(db, store::ledger::selectSql(store::ledger::Vorgaben),
+                    [&](sqlite::Statement& s) {
+                        const QString key = s.string(0);
+                        const QString value = s.string(1);
+                        if (key == QLatin1String(store::ledger::MindestbetragKey)) {
+                            bool ok = false;
+                            const qint64 cents = value.toLongLong(&ok);
+                            if (ok && cents >= 1 && cents <= MaxMinimum)
+                                vorgaben.Mindestbetrag = cents;
+                        }
+                        for (int line = 1; line <= 4; ++line) {
+                            if (key == store::ledger::firmaKey(line))
+                                vorgaben.Firma[size_t(line - 1)] = value;
+                        }
+                    });
+}
+
+store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben)
+{
+    sqlite::Statement stmt(db, "INSERT OR REPLACE INTO Vorgaben (Schluessel, Wert) VALUES (?, ?)");
+    if (!stmt.isValid())
+        return failed(db);
+    stmt.bind(1, QLatin1String(store::ledger::MindestbetragKey).toString());
+    stmt.bind(2, QString::number(vorgaben.Mindestbetrag));
+    if (store::Result r = run(db, stmt); !r)
+        return r;
+    for (int line = 1; line <= 4; ++line) {
+        stmt.bind(1, store::ledger::firmaKey(line));
+        stmt.bind(2, vorgaben.Firma[size_t(line - 1)].isNull() ? QStringLiteral("")
+                                                               : vorgaben.Firma[size_t(line - 1)]);
+        if (store::Result r = run(db, stmt); !r)
+            return r;
+    }
+    return store::Result::done();
+}
+
+store::Result book(sqlite3* db, const Plan& plan)
+{
+    const Lauf& l = plan.lauf;
+    sqlite::Statement lauf(db, store::ledger::insertSql(store::ledger::Laeufe).toUtf8());
+    if (!lauf.isValid())
+        return failed(db);
+    lauf.bind(1, qint64(l.Nr));
+    lauf.bind(2, l.Datum.toString(Qt::ISODate));
+    lauf.bind(3, l.Erstellt);
+    for (int i = 0; i < 4; ++i)
+        lauf.bind(4 + i, l.Rabatt[size_t(i)]);
+    lauf.bind(8, l.Mindestbetrag);
+    if (l.Storno > 0)
+        lauf.bind(9, qint64(l.Storno));
+    lauf.bind(10, l.Platz);
+    if (store::Result r = run(db, lauf); !r)
+        return r;
+
+    sqlite::Statement posten(db, store::ledger::insertSql(store::ledger::Posten).toUtf8());
+    if (!posten.isValid())
+        return failed(db);
+    for (const Posten& p : plan.posten) {
+        posten.bind(1, qint64(p.Lauf));
+        posten.bind(2, qint64(p.Empfaenger));
+        posten.bind(3, qint64(p.Kunde));
+        posten.bind(4, qint64(p.Linie));
+        posten.bind(5, p.Preis);
+        posten.bind(6, p.Satz);
+        posten.bind(7, p.Betrag);
+        posten.bind(8, grundText(p.grund));
+        posten.bind(9, p.KundenNummer);
+        posten.bind(10, p.Vorname);
+        posten.bind(11, p.Nachname);
+        if (store::Result r = run(db, posten); !r)
+            return r;
+    }
+
+    sqlite::Statement paid(db, store::ledger::insertSql(store::ledger::Auszahlungen).toUtf8());
+    if (!paid.isValid())
+        return failed(db);
+    for (const Auszahlung& a : plan.auszahlungen) {
+        paid.bind(1, qint64(a.Lauf));
+        paid.bind(2, qint64(a.Empfaenger));
+        paid.bind(3, a.Betrag);
+        paid.bind(4, a.Anrede);
+        paid.bind(5, a.Vorname);
+        paid.bind(6, a.Nachname);
+        paid.bind(7, a.KundenNummer);
+        if (store::Result r = run(db, paid); !r)
+            return r;
+    }
+    return store::Result::done();
+}
+
+} // namespace payout::file

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/payout/ledger.h"
+#include "core/payout/plan.h"
+#include "core/store/result.h"
+
+struct sqlite3;
+
+// The ledger in a store file, on a connection the caller holds; the caller
+// also holds the transaction that a run's reads and writes share.
+namespace payout::file {
+
+// Whether the file has the ledger's tables (all four, or none: a file
+// with only some of them is damaged, and says so).
+store::Result hasLedger(sqlite3* db, bool* has);
+// Makes the ledger's tables and triggers.
+store::Result createLedger(sqlite3* db);
+
+store::Result readLedger(sqlite3* db, Ledger& ledger);
+// The payout settings; a key that is missing or holds no valid value has its
+// default.
+store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben);
+store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben);
+// Writes a plan's run, items and payouts.
+store::Result book(sqlite3* db, const Plan& plan);
+
+} // namespace payout::file

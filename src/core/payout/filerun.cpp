@@ -1,0 +1,199 @@
+#include "core/payout/filerun.h"
+
+#include "core/clock/clock.h"
+#include "core/numbers/numbertext.h"
+#include "core/payout/fileledger.h"
+#include "core/store/database.h"
+#include "core/store/inusemark.h"
+#include "core/store/loader.h"
+#include "core/store/schemaversion.h"
+#include "core/store/sqlite.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace payout {
+namespace {
+
+// One transaction on a connection of its own, rolled back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) {}
+    ~Transaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Written at once: no other writer may come between the reads and the
+    // writes.
+    store::Result begin() { return exec("BEGIN IMMEDIATE", true); }
+    store::Result commit() { return exec("COMMIT", false); }
+
+private:
+    store::Result exec(const char* sql, bool opens)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return store::Result::failed(sqlite::errorOf(m_db));
+        m_open = opens;
+        return store::Result::done();
+    }
+
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+store::Result refused(const QString& reason)
+{
+    return store::Result::failed(0, reason);
+}
+
+// Makes the ledger where the file has none, and marks the file's schema
+// as the current one.
+store::Result ensureLedger(sqlite3* db, bool has)
+{
+    if (has)
+        return store::Result::done();
+    if (store::Result made = file::createLedger(db); !made)
+        return made;
+    for (const QString& sql : store::schema::setCurrentStatements()) {
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return store::Result::failed(sqlite::errorOf(db));
+    }
+    return store::Result::done();
+}
+
+// The customers whose price the run cannot value: not a number in the file.
+QSet<qint32> unvaluedOf(const store::LoadDetail& detail)
+{
+    QSet<qint32> ids;
+    for (auto it = detail.stored.cbegin(); it != detail.stored.cend(); ++it) {
+        if (it->has(kunden::Preis))
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+RunOutcome run(store::ScopedDatabase& file, const RunRequest& request)
+{
+    RunOutcome out;
+    sqlite3* db = sqlite::handleOf(file.db());
+    Transaction transaction(db);
+    if (!(out.result = transaction.begin()))
+        return out;
+    bool has = false;
+    if (!(out.result = file::hasLedger(db, &has)))
+        return out;
+    Ledger ledger;
+    Vorgaben vorgaben;
+    if (has && (!(out.result = file::readLedger(db, ledger)) ||
+                !(out.result = file::readVorgaben(db, vorgaben))))
+        return out;
+    if (const QString why = dateRefusal(ledger, request.date); !why.isEmpty()) {
+        out.result = refused(why);
+        return out;
+    }
+    QVector<Kundensatz> records;
+    store::LoadDetail detail;
+    if (!(out.result = store::loadAll(file.db(), records, &detail)))
+        return out;
+    RunInput input;
+    input.records = &records;
+    input.unvalued = unvaluedOf(detail);
+    input.rates = request.rates;
+    input.minimum = request.minimum.value_or(vorgaben.Mindestbetrag);
+    input.date = request.date;
+    input.created = calendar::now().toString(Qt::ISODate);
+    input.place = store::thisDesk();
+    if (request.kind == RunKind::Cancel) {
+        if (ledger.cancellable() == 0) {
+            out.result = refused(QStringLiteral("Es gibt keinen Lauf, der storniert werden kann."));
+            return out;
+        }
+        out.plan = planCancellation(ledger, input);
+    } else {
+        out.plan = planRun(ledger, input);
+    }
+    if (request.kind == RunKind::Dry || out.plan.isEmpty())
+        return out;
+    if (!(out.result = ensureLedger(db, has)) || !(out.result = file::book(db, out.plan)) ||
+        !(out.result = transaction.commit()))
+        return out;
+    out.booked = true;
+    return out;
+}
+
+// Opens the store file on a connection of its own; failed with the reason.
+store::Result openFile(const QString& path, store::ScopedDatabase& file)
+{
+    const store::OpenResult opened = store::openStoreFile(path, file);
+    if (opened.status != store::OpenStatus::Ok)
+        return refused(opened.reason);
+    return store::Result::done();
+}
+
+} // namespace
+
+QString dateRefusal(const Ledger& ledger, const QDate& date)
+{
+    if (!date.isValid())
+        return QStringLiteral("Das Datum des Laufs ist kein gültiges Datum.");
+    if (!ledger.laeufe.isEmpty() && date < ledger.laeufe.constLast().Datum) {
+        const Lauf& last = ledger.laeufe.constLast();
+        return QStringLiteral("Der %1 liegt vor dem Datum des letzten Laufs Nr. %2 vom %3.")
+            .arg(numbertext::fromDate(date))
+            .arg(last.Nr)
+            .arg(numbertext::fromDate(last.Datum));
+    }
+    return QString();
+}
+
+RunOutcome runOnFile(const QString& path, const RunRequest& request)
+{
+    store::ScopedDatabase file(QStringLiteral("ravelon-payout"));
+    if (store::Result opened = openFile(path, file); !opened)
+        return {opened, {}, false};
+    return run(file, request);
+}
+
+store::Result readFileLedger(const QString& path, LedgerRead& read)
+{
+    read = LedgerRead();
+    store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
+    if (store::Result opened = openFile(path, file); !opened)
+        return opened;
+    sqlite3* db = sqlite::handleOf(file.db());
+    Transaction transaction(db);
+    if (store::Result r = transaction.begin(); !r)
+        return r;
+    if (store::Result r = file::hasLedger(db, &read.exists); !r || !read.exists)
+        return r;
+    if (store::Result r = file::readLedger(db, read.ledger); !r)
+        return r;
+    return file::readVorgaben(db, read.vorgaben);
+}
+
+store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben)
+{
+    store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
+    if (store::Result opened = openFile(path, file); !opened)
+        return opened;
+    sqlite3* db = sqlite::handleOf(file.db());
+    Transaction transaction(db);
+    bool has = false;
+    if (store::Result r = transaction.begin(); !r)
+        return r;
+    if (store::Result r = file::hasLedger(db, &has); !r)
+        return r;
+    if (store::Result r = ensureLedger(db, has); !r)
+        return r;
+    if (store::Result r = file::writeVorgaben(db, vorgaben); !r)
+        return r;
+    return transaction.commit();
+}
+
+} // namespace payout

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/payout/ledger.h"
+#include "core/payout/plan.h"
+#include "core/rates/rates.h"
+#include "core/store/result.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// A payout run on a store file: the customers and the ledger read, the run
+// computed and booked in one transaction that no other writer comes between.
+namespace payout {
+
+enum class RunKind
+{
+    Dry,   // computes and writes nothing
+    Book,  // books the run
+    Cancel // books the cancellation of the cancellable run
+};
+
+struct RunRequest
+{
+    RunKind kind = RunKind::Dry;
+    QDate date; // the run's date
+    accounting::Rates rates;
+    // Cents, in place of the stored minimum amount for this run.
+    std::optional<qint64> minimum;
+};
+
+struct RunOutcome
+{
+    store::Result result; // refusals with number 0 and the German reason
+    Plan plan;
+    // The run was written (not for a dry run, nor for a plan with nothing
+    // to book).
+    bool booked = false;
+};
+
+// The run of the request on the store file at path. A file without the
+// ledger gets it with the first run it books.
+RunOutcome runOnFile(const QString& path, const RunRequest& request);
+
+// The ledger and the payout settings of a store file, read in one
+// transaction; an empty ledger and the default settings when the file has
+// no ledger yet.
+struct LedgerRead
+{
+    bool exists = false;
+    Ledger ledger;
+    Vorgaben vorgaben;
+};
+store::Result readFileLedger(const QString& path, LedgerRead& read);
+// Stores the payout settings, making the ledger when the file has none.
+store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben);
+
+// Why a run's date is refused, empty when it is not: no date, or before the
+// ledger's latest run.
+QString dateRefusal(const Ledger& ledger, const QDate& date);
+
+} // namespace payout

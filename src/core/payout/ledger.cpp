@@ -1,0 +1,69 @@
+#include "core/payout/ledger.h"
+
+#include <algorithm>
+
+namespace payout {
+
+QString grundText(Grund grund)
+{
+    switch (grund) {
+    case Grund::Neu:
+        return QStringLiteral("neu");
+    case Grund::Geaendert:
+        return QStringLiteral("geändert");
+    case Grund::Entfaellt:
+        return QStringLiteral("entfällt");
+    case Grund::Storno:
+        break;
+    }
+    return QStringLiteral("Storno");
+}
+
+std::optional<Grund> grundOf(const QString& text)
+{
+    for (Grund g : {Grund::Neu, Grund::Geaendert, Grund::Entfaellt, Grund::Storno}) {
+        if (text == grundText(g))
+            return g;
+    }
+    return std::nullopt;
+}
+
+const Lauf* Ledger::lauf(int nr) const
+{
+    // Numbered 1, 2, 3, ... without gaps, so Nr is the position plus one.
+    if (nr >= 1 && nr <= laeufe.size() && laeufe[nr - 1].Nr == nr)
+        return &laeufe[nr - 1];
+    const auto it =
+        std::find_if(laeufe.cbegin(), laeufe.cend(), [nr](const Lauf& l) { return l.Nr == nr; });
+    return it == laeufe.cend() ? nullptr : &*it;
+}
+
+int Ledger::cancelledBy(int nr) const
+{
+    for (const Lauf& l : laeufe) {
+        if (l.Storno == nr)
+            return l.Nr;
+    }
+    return 0;
+}
+
+int Ledger::cancellable() const
+{
+    for (auto it = laeufe.crbegin(); it != laeufe.crend(); ++it) {
+        if (it->Storno == 0 && cancelledBy(it->Nr) == 0)
+            return it->Nr;
+    }
+    return 0;
+}
+
+qint32 Ledger::largestId() const
+{
+    qint32 largest = 0;
+    for (const Posten& p : posten)
+        largest = std::max({largest, p.Empfaenger, p.Kunde});
+    for (const Auszahlung& a : auszahlungen)
+        largest = std::max(largest, a.Empfaenger);
+    return largest;
+}
+
+} // namespace payout

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The payout ledger: what every recruiter was booked and paid, run by run.
+// Money is whole cents. The rows are never changed or deleted once written;
+// a run is undone only by a cancellation run that books its opposite.
+namespace payout {
+
+// Why an item was booked.
+enum class Grund
+{
+    Neu,       // "neu": nothing was booked for the triple before
+    Geaendert, // "geändert": its value changed
+    Entfaellt, // "entfällt": it is no item any more
+    Storno     // the opposite of a cancelled run's row
+};
+QString grundText(Grund grund);
+// The reason of its text; nullopt for any other.
+std::optional<Grund> grundOf(const QString& text);
+
+// One row of Laeufe: a run, or a cancellation run when Storno is set.
+struct Lauf
+{
+    int Nr = 0;
+    QDate Datum;
+    QString Erstellt; // ISO 8601 with time
+    std::array<double, 4> Rabatt{};
+    qint64 Mindestbetrag = 1; // cents
+    int Storno = 0;           // the run it cancels; 0 for none (NULL)
+    QString Platz;            // user and machine that booked it
+};
+
+// One row of Posten: what a run booked for recruiter Empfaenger on the
+// purchase of customer Kunde on his line Linie.
+struct Posten
+{
+    int Lauf = 0;
+    qint32 Empfaenger = 0;
+    qint32 Kunde = 0;
+    int Linie = 0;
+    qint64 Preis = 0;  // whole euros
+    double Satz = 0.0; // the rate in %
+    qint64 Betrag = 0; // cents, never 0
+    Grund grund = Grund::Neu;
+    QString KundenNummer;
+    QString Vorname;
+    QString Nachname;
+};
+
+// One row of Auszahlungen: what a run paid a recruiter.
+struct Auszahlung
+{
+    int Lauf = 0;
+    qint32 Empfaenger = 0;
+    qint64 Betrag = 0; // cents; negative only in a cancellation
+    QString Anrede;
+    QString Vorname;
+    QString Nachname;
+    QString KundenNummer;
+};
+
+// The whole ledger, each table in the order of its key.
+struct Ledger
+{
+    QVector<Lauf> laeufe; // by Nr, 1, 2, 3, ...
+    std::vector<Posten> posten;
+    std::vector<Auszahlung> auszahlungen;
+
+    const Lauf* lauf(int nr) const;
+    // The run that cancels run nr; 0 when none does.
+    int cancelledBy(int nr) const;
+    // The latest run that is neither cancelled nor a cancellation; 0 if none.
+    int cancellable() const;
+    // The largest customer ID the ledger names; 0 when it names none.
+    qint32 largestId() const;
+};
+
+// The rows of Vorgaben: the payout settings.
+struct Vorgaben
+{
+    static constexpr qint64 DefaultMinimum = 1;
+    qint64 Mindestbetrag = DefaultMinimum; // cents, at least 1
+    std::array<QString, 4> Firma;          // the business's name and address lines
+};
+
+// The largest minimum amount the settings take, in cents (1,000,000 euros).
+inline constexpr qint64 MaxMinimum = 100000000;
+
+} // namespace payout

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/payout/filerun.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace store {
+class CustomerRepository;
+}
+
+// The ledger of a store, on the file or on a server, as the payout window
+// and the commands use it; each call works in a transaction of its own.
+namespace payout {
+
+class LedgerStore
+{
+public:
+    virtual ~LedgerStore() = default;
+
+    // The run of the request: computed from the store's customers and
+    // ledger as they are now, and booked unless it is a dry run.
+    virtual RunOutcome run(const RunRequest& request) = 0;
+    virtual store::Result read(LedgerRead& read) = 0;
+    virtual store::Result writeVorgaben(const Vorgaben& vorgaben) = 0;
+};
+
+// The ledger of the store file at path.
+std::unique_ptr<LedgerStore> fileLedger(const QString& path);
+// The ledger of the store the repository has open.
+std::unique_ptr<LedgerStore> ledgerOf(const store::CustomerRepository& customers);
+
+} // namespace payout

@@ -1,0 +1,372 @@
+#include "core/payout/plan.h"
+
+#include "core/accounting/structure.h"
+#include "core/numbers/bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace payout {
+namespace {
+
+// A triple (recruiter, customer, line) in the order of the Posten key.
+struct Key
+{
+    qint32 empfaenger = 0;
+    qint32 kunde = 0;
+    int linie = 0;
+
+    friend bool operator<(const Key& a, const Key& b)
+    {
+        if (a.empfaenger != b.empfaenger)
+            return a.empfaenger < b.empfaenger;
+        if (a.kunde != b.kunde)
+            return a.kunde < b.kunde;
+        return a.linie < b.linie;
+    }
+    friend bool operator==(const Key& a, const Key& b)
+    {
+        return a.empfaenger == b.empfaenger && a.kunde == b.kunde && a.linie == b.linie;
+    }
+};
+
+// What the counted runs booked for a triple: their sum and the latest row.
+struct Booked
+{
+    Key key;
+    qint64 sum = 0;
+    const Posten* latest = nullptr;
+};
+
+// An item as the customers stand now: customer record on recruiter's line.
+struct Current
+{
+    Key key;
+    int record = -1;
+};
+
+// The runs whose rows count for the booked state: neither cancelled nor a
+// cancellation, indexed by Nr.
+std::vector<bool> countedRuns(const Ledger& ledger)
+{
+    int last = 0;
+    for (const Lauf& l : ledger.laeufe)
+        last = std::max(last, l.Nr);
+    std::vector<bool> counted(size_t(last) + 1, true);
+    counted[0] = false;
+    for (const Lauf& l : ledger.laeufe) {
+        if (l.Storno > 0) {
+            counted[size_t(l.Nr)] = false;
+            if (size_t(l.Storno) < counted.size())
+                counted[size_t(l.Storno)] = false;
+        }
+    }
+    return counted;
+}
+
+std::vector<Booked> bookedState(const Ledger& ledger)
+{
+    const std::vector<bool> counted = countedRuns(ledger);
+    std::vector<const Posten*> rows;
+    rows.reserve(ledger.posten.size());
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf > 0 && size_t(p.Lauf) < counted.size() && counted[size_t(p.Lauf)])
+            rows.push_back(&p);
+    }
+    std::sort(rows.begin(), rows.end(), [](const Posten* a, const Posten* b) {
+        const Key ka{a->Empfaenger, a->Kunde, a->Linie};
+        const Key kb{b->Empfaenger, b->Kunde, b->Linie};
+        if (ka == kb)
+            return a->Lauf < b->Lauf;
+        return ka < kb;
+    });
+    std::vector<Booked> state;
+    for (const Posten* p : rows) {
+        const Key key{p->Empfaenger, p->Kunde, p->Linie};
+        if (state.empty() || !(state.back().key == key))
+            state.push_back({key, 0, nullptr});
+        state.back().sum += p->Betrag;
+        state.back().latest = p;
+    }
+    return state;
+}
+
+// The index of the record of an ID in records of ascending ID; -1 if none.
+int recordOf(const QVector<Kundensatz>& records, qint32 id)
+{
+    const auto at = std::lower_bound(records.cbegin(), records.cend(), id,
+                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
+    return at != records.cend() && at->ID == id ? int(at - records.cbegin()) : -1;
+}
+
+// Every place of an active customer on an active recruiter's lines 1 to 4,
+// found by walking up from the customer through his recruiters, as the
+// accounting window's tree finds them walking down.
+std::vector<Current> currentItems(const QVector<Kundensatz>& records,
+                                  const accounting::RefundBases& bases)
+{
+    std::vector<int> parent(size_t(records.size()));
+    for (int i = 0; i < records.size(); ++i)
+        parent[size_t(i)] = records[i].Von == 0 ? -1 : recordOf(records, records[i].Von);
+    std::vector<Current> items;
+    items.reserve(size_t(records.size()) * 2);
+    for (int d = 0; d < records.size(); ++d) {
+        if (!bases.isActive(d))
+            continue;
+        int above = parent[size_t(d)];
+        for (int line = 1; line <= 4 && above >= 0; ++line, above = parent[size_t(above)]) {
+            if (bases.isActive(above))
+                items.push_back({{records[above].ID, records[d].ID, line}, d});
+        }
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Current& a, const Current& b) { return a.key < b.key; });
+    return items;
+}
+
+Posten rowOf(const Key& key, int lauf, qint64 betrag, Grund grund)
+{
+    Posten p;
+    p.Lauf = lauf;
+    p.Empfaenger = key.empfaenger;
+    p.Kunde = key.kunde;
+    p.Linie = key.linie;
+    p.Betrag = betrag;
+    p.grund = grund;
+    return p;
+}
+
+void count(Plan& plan, const Posten& p)
+{
+    plan.posten.push_back(p);
+    plan.postenSum += p.Betrag;
+    switch (p.grund) {
+    case Grund::Neu:
+        ++plan.neu;
+        break;
+    case Grund::Geaendert:
+        ++plan.geaendert;
+        break;
+    case Grund::Entfaellt:
+        ++plan.entfaellt;
+        break;
+    case Grund::Storno:
+        break;
+    }
+}
+
+// The rows that bring one triple from what is booked to its target.
+class Booking
+{
+public:
+    Booking(Plan& plan, const RunInput& input, const accounting::RefundBases& bases)
+        : m_plan(plan), m_input(input), m_bases(bases)
+    {
+    }
+
+    // A triple that is an item now (current) or was booked (booked), or both.
+    void settle(const Current* current, const Booked* booked)
+    {
+        const Key& key = current ? current->key : booked->key;
+        // A customer whose price cannot be valued keeps what is booked for
+        // him, whether he stands on the line now or not.
+        const int record = current ? current->record : recordOf(*m_input.records, key.kunde);
+        const bool priced = record < 0 || bounds::isPrice((*m_input.records)[record].Preis);
+        if (!priced || m_input.unvalued.contains(key.kunde)) {
+            m_skipped.push_back(key.kunde);
+            return;
+        }
+        const qint64 sum = booked ? booked->sum : 0;
+        const Posten* latest = booked ? booked->latest : nullptr;
+        const bool keepsRate = latest && latest->grund != Grund::Entfaellt;
+        const double rate = keepsRate ? latest->Satz : m_input.rates.of(key.linie);
+        const double whole = current ? m_bases.rounded(current->record) : 0.0;
+        const qint64 target = current ? itemCents(whole, rate) : 0;
+        if (target == sum)
+            return;
+        const int lauf = m_plan.lauf.Nr;
+        if (target == 0) {
+            Posten p = rowOf(key, lauf, -sum, Grund::Entfaellt);
+            p.Preis = latest->Preis;
+            p.Satz = latest->Satz;
+            p.KundenNummer = latest->KundenNummer;
+            p.Vorname = latest->Vorname;
+            p.Nachname = latest->Nachname;
+            count(m_plan, p);
+            return;
+        }
+        Posten p = rowOf(key, lauf, target - sum, sum == 0 ? Grund::Neu : Grund::Geaendert);
+        const Kundensatz& k = (*m_input.records)[current->record];
+        p.Preis = qint64(whole);
+        p.Satz = rate;
+        p.KundenNummer = k.KundenNummer;
+        p.Vorname = k.Vorname;
+        p.Nachname = k.Nachname;
+        count(m_plan, p);
+    }
+
+    void finish()
+    {
+        std::sort(m_skipped.begin(), m_skipped.end());
+        m_skipped.erase(std::unique(m_skipped.begin(), m_skipped.end()), m_skipped.end());
+        m_plan.unvalued = QVector<qint32>(m_skipped.begin(), m_skipped.end());
+    }
+
+private:
+    Plan& m_plan;
+    const RunInput& m_input;
+    const accounting::RefundBases& m_bases;
+    std::vector<qint32> m_skipped;
+};
+
+Lauf nextLauf(const Ledger& ledger, const RunInput& input)
+{
+    Lauf l;
+    l.Nr = ledger.laeufe.isEmpty() ? 1 : ledger.laeufe.constLast().Nr + 1;
+    l.Datum = input.date;
+    l.Erstellt = input.created;
+    l.Rabatt = input.rates.line;
+    l.Mindestbetrag = input.minimum;
+    l.Platz = input.place;
+    return l;
+}
+
+// The names of a recruiter for his payout: from his record, or, where he is
+// gone, from his latest payout.
+void nameRecipient(Auszahlung& a, const Ledger& ledger, const QVector<Kundensatz>& records)
+{
+    const int record = recordOf(records, a.Empfaenger);
+    if (record >= 0) {
+        const Kundensatz& k = records[record];
+        a.Anrede = k.Anrede;
+        a.Vorname = k.Vorname;
+        a.Nachname = k.Nachname;
+        a.KundenNummer = k.KundenNummer;
+        return;
+    }
+    for (auto it = ledger.auszahlungen.crbegin(); it != ledger.auszahlungen.crend(); ++it) {
+        if (it->Empfaenger == a.Empfaenger) {
+            a.Anrede = it->Anrede;
+            a.Vorname = it->Vorname;
+            a.Nachname = it->Nachname;
+            a.KundenNummer = it->KundenNummer;
+            return;
+        }
+    }
+}
+
+void payDue(Plan& plan, const Ledger& ledger, const RunInput& input)
+{
+    std::unordered_map<qint32, qint64> balance;
+    for (const Posten& p : ledger.posten)
+        balance[p.Empfaenger] += p.Betrag;
+    for (const Auszahlung& a : ledger.auszahlungen)
+        balance[a.Empfaenger] -= a.Betrag;
+    for (const Posten& p : plan.posten)
+        balance[p.Empfaenger] += p.Betrag;
+    std::vector<std::pair<qint32, qint64>> due;
+    for (const auto& [empfaenger, cents] : balance) {
+        if (cents >= input.minimum && cents > 0)
+            due.emplace_back(empfaenger, cents);
+    }
+    std::sort(due.begin(), due.end());
+    for (const auto& [empfaenger, cents] : due) {
+        Auszahlung a;
+        a.Lauf = plan.lauf.Nr;
+        a.Empfaenger = empfaenger;
+        a.Betrag = cents;
+        nameRecipient(a, ledger, *input.records);
+        plan.auszahlungen.push_back(a);
+        plan.paidSum += cents;
+    }
+}
+
+} // namespace
+
+qint64 itemCents(double wholePrice, double rate)
+{
+    const double value = wholePrice * rate;
+    const double size = std::fabs(value);
+    const double whole = std::floor(size);
+    const double tolerance = std::min(size * 1e-15, 1.0 / 64);
+    const double rounded = size - whole >= 0.5 - tolerance ? whole + 1 : whole;
+    return qint64(value < 0 ? -rounded : rounded);
+}
+
+QString euroText(qint64 cents)
+{
+    const qint64 size = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2,%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(size / 100)
+        .arg(size % 100, 2, 10, QLatin1Char('0'));
+}
+
+Plan planRun(const Ledger& ledger, const RunInput& input)
+{
+    Plan plan;
+    plan.lauf = nextLauf(ledger, input);
+    const QVector<Kundensatz>& records = *input.records;
+    const accounting::RefundBases bases(records);
+    const std::vector<Current> current = currentItems(records, bases);
+    const std::vector<Booked> booked = bookedState(ledger);
+    Booking booking(plan, input, bases);
+    auto c = current.cbegin();
+    auto b = booked.cbegin();
+    while (c != current.cend() || b != booked.cend()) {
+        if (b == booked.cend() || (c != current.cend() && c->key < b->key)) {
+            booking.settle(&*c++, nullptr);
+        } else if (c == current.cend() || b->key < c->key) {
+            booking.settle(nullptr, &*b++);
+        } else {
+            booking.settle(&*c++, &*b++);
+        }
+    }
+    booking.finish();
+    payDue(plan, ledger, input);
+    return plan;
+}
+
+Plan planCancellation(const Ledger& ledger, const RunInput& input)
+{
+    Plan plan;
+    plan.lauf = nextLauf(ledger, input);
+    const int cancelled = ledger.cancellable();
+    plan.lauf.Storno = cancelled;
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf != cancelled)
+            continue;
+        Posten opposite = p;
+        opposite.Lauf = plan.lauf.Nr;
+        opposite.Betrag = -p.Betrag;
+        opposite.grund = Grund::Storno;
+        count(plan, opposite);
+    }
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Lauf != cancelled)
+            continue;
+        Auszahlung opposite = a;
+        opposite.Lauf = plan.lauf.Nr;
+        opposite.Betrag = -a.Betrag;
+        plan.auszahlungen.push_back(opposite);
+        plan.paidSum += opposite.Betrag;
+    }
+    return plan;
+}
+
+qint64 balanceAfter(const Ledger& ledger, qint32 empfaenger, int nr)
+{
+    qint64 balance = 0;
+    for (const Posten& p : ledger.posten) {
+        if (p.Empfaenger == empfaenger && (nr == 0 || p.Lauf <= nr))
+            balance += p.Betrag;
+    }
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Empfaenger == empfaenger && (nr == 0 || a.Lauf <= nr))
+            balance -= a.Betrag;
+    }
+    return balance;
+}
+
+} // namespace payout

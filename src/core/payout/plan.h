@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/payout/ledger.h"
+#include "core/rates/rates.h"
+#include "core/store/kundensatz.h"
+
+#include <QSet>
+#include <QVector>
+
+// What a run books, computed from the customers and the ledger alone: the
+// same for a dry run and a run, the writing left to the caller.
+namespace payout {
+
+// An item's value in cents: the whole price (the refund rule's rounding)
+// times the rate in %, rounded to a whole number, halves away from zero. The
+// rate is a decimal as typed: a product that is a half but for the binary
+// fraction's error counts as a half.
+qint64 itemCents(double wholePrice, double rate);
+
+// Cents as the statements show them: "12,34", "-0,05".
+QString euroText(qint64 cents);
+
+// The customers a run works on, in ascending ID as the store holds them.
+struct RunInput
+{
+    const QVector<Kundensatz>* records = nullptr;
+    // Customers whose price cannot be valued (not a number in the store, or
+    // beyond bounds::MaxPrice): nothing is booked for their purchases.
+    QSet<qint32> unvalued;
+    accounting::Rates rates;
+    qint64 minimum = Vorgaben::DefaultMinimum;
+    QDate date;
+    QString created; // ISO 8601 with time
+    QString place;
+};
+
+struct Plan
+{
+    Lauf lauf;                            // Nr is the next run's
+    std::vector<Posten> posten;           // by Empfaenger, Kunde, Linie
+    std::vector<Auszahlung> auszahlungen; // by Empfaenger
+    int neu = 0;
+    int geaendert = 0;
+    int entfaellt = 0;
+    qint64 postenSum = 0;
+    qint64 paidSum = 0;
+    // Customers nothing was booked for, as RunInput::unvalued names them,
+    // where they stand on some recruiter's lines; ascending.
+    QVector<qint32> unvalued;
+
+    // Nothing to book: a run now would write nothing.
+    bool isEmpty() const { return posten.empty() && auszahlungen.empty(); }
+};
+
+// The next run: every item booked to its current value, every recruiter
+// whose balance reaches the minimum paid.
+Plan planRun(const Ledger& ledger, const RunInput& input);
+
+// The cancellation of the ledger's cancellable run (Ledger::cancellable()),
+// which must be there: the opposite of each of its rows.
+Plan planCancellation(const Ledger& ledger, const RunInput& input);
+
+// A recruiter's balance after the ledger's runs up to run nr (0: all): the
+// sum of his Posten less the sum of his Auszahlungen.
+qint64 balanceAfter(const Ledger& ledger, qint32 empfaenger, int nr = 0);
+
+} // namespace payout

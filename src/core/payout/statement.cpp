@@ -1,0 +1,206 @@
+#include "core/payout/statement.h"
+
+#include "core/csv/csv.h"
+#include "core/numbers/numbertext.h"
+#include "core/payout/plan.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace payout {
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+constexpr int Indent = 4;
+
+QString left(const QString& text, int width)
+{
+    return text.size() >= width ? text + QLatin1Char(' ') : text.leftJustified(width);
+}
+
+QString right(const QString& text, int width)
+{
+    return text.rightJustified(width);
+}
+
+QString fullName(const QString& vorname, const QString& nachname)
+{
+    return QStringList{vorname, nachname}.join(QLatin1Char(' ')).trimmed();
+}
+
+// The opening of every text of a run: the business's lines that are not
+// empty, two empty lines, the heading.
+QString opening(const Vorgaben& vorgaben, const QString& heading)
+{
+    QString text;
+    for (const QString& line : vorgaben.Firma) {
+        if (!line.trimmed().isEmpty())
+            text += QString(Indent, QLatin1Char(' ')) + line + Crlf;
+    }
+    text += Crlf + Crlf + QString(Indent, QLatin1Char(' ')) + heading + Crlf + Crlf;
+    return text;
+}
+
+QString runHeading(const QString& what, const Lauf* lauf, int nr)
+{
+    QString heading = QStringLiteral("%1 Nr. %2").arg(what).arg(nr);
+    if (lauf)
+        heading += QStringLiteral(" vom ") + numbertext::fromDate(lauf->Datum);
+    if (lauf && lauf->Storno > 0)
+        heading += QStringLiteral(" (Storno des Laufs Nr. %1)").arg(lauf->Storno);
+    return heading;
+}
+
+QString sumLine(const QString& label, qint64 cents)
+{
+    return QString(Indent, QLatin1Char(' ')) + left(label, 60) + right(euroText(cents), 14);
+}
+
+} // namespace
+
+QString RecipientName::display() const
+{
+    return QStringList{Anrede, Vorname, Nachname}.join(QLatin1Char(' ')).simplified();
+}
+
+StatementFigures statementFigures(const Ledger& ledger, int lauf, qint32 empfaenger)
+{
+    StatementFigures f;
+    f.forward = balanceAfter(ledger, empfaenger, lauf - 1);
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf == lauf && p.Empfaenger == empfaenger)
+            f.runSum += p.Betrag;
+    }
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Lauf == lauf && a.Empfaenger == empfaenger)
+            f.paid += a.Betrag;
+    }
+    return f;
+}
+
+QVector<qint32> recipientsOf(const Ledger& ledger, int lauf)
+{
+    QVector<qint32> ids;
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf == lauf)
+            ids.append(p.Empfaenger);
+    }
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Lauf == lauf)
+            ids.append(a.Empfaenger);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+RecipientName recipientName(const Ledger& ledger, int lauf, qint32 empfaenger)
+{
+    // His payout up to the run, else an item that names him as a customer.
+    RecipientName name;
+    int at = 0;
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Empfaenger == empfaenger && a.Lauf <= lauf && a.Lauf >= at) {
+            at = a.Lauf;
+            name = {a.KundenNummer, a.Anrede, a.Vorname, a.Nachname};
+        }
+    }
+    if (at > 0)
+        return name;
+    for (const Posten& p : ledger.posten) {
+        if (p.Kunde == empfaenger && p.Lauf <= lauf && p.Lauf >= at) {
+            at = p.Lauf;
+            name = {p.KundenNummer, QString(), p.Vorname, p.Nachname};
+        }
+    }
+    return name;
+}
+
+QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, qint32 empfaenger)
+{
+    const RecipientName name = recipientName(ledger, lauf, empfaenger);
+    QString text =
+        opening(vorgaben, runHeading(QStringLiteral("Abrechnung"), ledger.lauf(lauf), lauf));
+    const QString pad(Indent, QLatin1Char(' '));
+    text += pad + QStringLiteral("Kunde ") +
+            (name.KundenNummer.isEmpty() ? QStringLiteral("(ID %1)").arg(empfaenger)
+                                         : name.KundenNummer) +
+            QStringLiteral("  ") + name.display() + Crlf + Crlf;
+    text += pad + left(QStringLiteral("Kd-Nr."), 11) + left(QStringLiteral("Name"), 30) +
+            right(QStringLiteral("Linie"), 5) + right(QStringLiteral("Preis"), 14) +
+            right(QStringLiteral("Satz"), 10) + right(QStringLiteral("Betrag"), 14) + Crlf;
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf != lauf || p.Empfaenger != empfaenger)
+            continue;
+        text += pad + left(p.KundenNummer, 11) + left(fullName(p.Vorname, p.Nachname), 30) +
+                right(QString::number(p.Linie), 5) + right(QString::number(p.Preis), 14) +
+                right(numbertext::fromDouble(p.Satz) + QStringLiteral(" %"), 10) +
+                right(euroText(p.Betrag), 14) + QStringLiteral("  ") + grundText(p.grund) + Crlf;
+    }
+    const StatementFigures f = statementFigures(ledger, lauf, empfaenger);
+    text += Crlf + sumLine(QStringLiteral("Summe des Laufs"), f.runSum) + Crlf;
+    text += sumLine(QStringLiteral("Übertrag aus früheren Läufen"), f.forward) + Crlf;
+    text += sumLine(QStringLiteral("Auszahlung"), f.paid) + Crlf;
+    text += sumLine(QStringLiteral("Übertrag auf den nächsten Lauf"), f.carried());
+    return text;
+}
+
+QString allStatementsText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf)
+{
+    QString text;
+    for (qint32 empfaenger : recipientsOf(ledger, lauf)) {
+        if (!text.isEmpty())
+            text += Crlf + PageBreak;
+        text += statementText(ledger, vorgaben, lauf, empfaenger);
+    }
+    return text;
+}
+
+QString payoutListText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf)
+{
+    QString text = opening(
+        vorgaben, runHeading(QStringLiteral("Auszahlungen des Laufs"), ledger.lauf(lauf), lauf));
+    const QString pad(Indent, QLatin1Char(' '));
+    qint64 sum = 0;
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Lauf != lauf)
+            continue;
+        text += pad + left(a.KundenNummer, 11) + left(fullName(a.Vorname, a.Nachname), 49) +
+                right(euroText(a.Betrag), 14) + Crlf;
+        sum += a.Betrag;
+    }
+    text += Crlf + sumLine(QStringLiteral("Summe"), sum);
+    return text;
+}
+
+QByteArray payoutListCsv(const Ledger& ledger, int lauf)
+{
+    csv::Writer w({csv::Kind::Text, csv::Kind::Text, csv::Kind::Text, csv::Kind::Number});
+    qint64 sum = 0;
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        if (a.Lauf != lauf)
+            continue;
+        w.field(a.KundenNummer);
+        w.field(a.Vorname);
+        w.field(a.Nachname);
+        w.field(euroText(a.Betrag));
+        w.endLine();
+        sum += a.Betrag;
+    }
+    w.field(QStringLiteral("Summe"));
+    w.empty();
+    w.empty();
+    w.field(euroText(sum));
+    w.endLine();
+    return csv::start() + w.bytes();
+}
+
+QString statementsFileName(const Lauf& lauf)
+{
+    return QStringLiteral("Abrechnungen Nr. %1 %2.pdf")
+        .arg(lauf.Nr)
+        .arg(numbertext::fromDate(lauf.Datum));
+}
+
+} // namespace payout
