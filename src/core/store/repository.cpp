@@ -8,8 +8,22 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace store {
 namespace {
+
+// A load of the whole table leaves the memory of what it read through
+// behind (the engine's pages, the pools' tables, the rows' room while they
+// grew); the allocator keeps it for later unless told to give it back.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 namespace text = messages::text;
 
@@ -99,6 +113,7 @@ void CustomerRepository::attach(std::unique_ptr<Backend> backend, QVector<Kunden
     m_misfits = std::move(detail.misfits);
     m_open = true;
     m_generation = nextGeneration();
+    releaseFreedMemory();
 }
 
 void CustomerRepository::close()
