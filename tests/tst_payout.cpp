@@ -1,7 +1,12 @@
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
+#include "core/payout/filerun.h"
 #include "core/payout/plan.h"
 #include "core/payout/statement.h"
+#include "core/store/database.h"
+#include "core/store/repository.h"
+#include "support/fixture.h"
+#include "support/sqlconnection.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -171,7 +176,7 @@ const char* const FirstRun = "1.1.2.1=350 neu 1.1.3.2=120 neu 1.2.3.1=210 neu 1.
 
 } // namespace
 
-class TestPayout : public QObject
+class TestPayout : public Fixture
 {
     Q_OBJECT
 
@@ -183,6 +188,8 @@ private slots:
     void bookedSumsFollowTheTree();
     void unvaluedPricesBookNothing();
     void statementFromTheLedgerAlone();
+    void aFileRunIsBookedOnce();
+    void aFileOfVersionTwoGetsTheLedgerAtItsFirstRun();
 };
 
 void TestPayout::scenarios_data()
@@ -421,5 +428,95 @@ void TestPayout::statementFromTheLedgerAlone()
     QVERIFY(all.startsWith(before + QStringLiteral("\r\n") + PageBreak));
 }
 
-QTEST_GUILESS_MAIN(TestPayout)
+namespace {
+
+RunRequest request(RunKind kind, const QDate& date)
+{
+    RunRequest r;
+    r.kind = kind;
+    r.date = date;
+    r.rates = accounting::defaultRates();
+    return r;
+}
+
+} // namespace
+
+void TestPayout::aFileRunIsBookedOnce()
+{
+    QVERIFY(store::createStoreFile(env().dbPath(), customers(Chain)));
+    const QString path = env().dbPath();
+    const QDate day(2026, 12, 31);
+
+    const RunOutcome dry = runOnFile(path, request(RunKind::Dry, day));
+    QVERIFY2(dry.result, qPrintable(dry.result.error.description));
+    QVERIFY(!dry.booked);
+    QCOMPARE(dry.plan.posten.size(), size_t(3));
+    LedgerRead read;
+    QVERIFY(readFileLedger(path, read));
+    QVERIFY(read.exists);
+    QVERIFY(read.ledger.laeufe.isEmpty());
+
+    const RunOutcome run = runOnFile(path, request(RunKind::Book, day));
+    QVERIFY2(run.booked, qPrintable(run.result.error.description));
+    QVERIFY(readFileLedger(path, read));
+    QCOMPARE(ledgerText(read.ledger),
+             ledgerText(Ledger{{run.plan.lauf}, run.plan.posten, run.plan.auszahlungen}));
+    QCOMPARE(read.ledger.laeufe[0].Datum, day);
+    QVERIFY(!read.ledger.laeufe[0].Platz.isEmpty());
+    // What the file holds gives the same statement as what was booked.
+    World booked;
+    booked.book(run.plan);
+    QCOMPARE(allStatementsText(read.ledger, read.vorgaben, 1),
+             allStatementsText(booked.ledger, read.vorgaben, 1));
+
+    // A second run right after books nothing; an earlier date is refused.
+    const RunOutcome again = runOnFile(path, request(RunKind::Book, day));
+    QVERIFY(again.result);
+    QVERIFY(!again.booked);
+    const RunOutcome earlier = runOnFile(path, request(RunKind::Book, day.addDays(-1)));
+    QVERIFY(!earlier.result);
+    QCOMPARE(earlier.result.error.description,
+             QStringLiteral("Der 30.12.2026 liegt vor dem Datum des letzten Laufs Nr. 1 vom "
+                            "31.12.2026."));
+
+    // The cancellation, then nothing left to cancel.
+    const RunOutcome cancelled = runOnFile(path, request(RunKind::Cancel, day));
+    QVERIFY(cancelled.booked);
+    QCOMPARE(cancelled.plan.lauf.Storno, 1);
+    const RunOutcome none = runOnFile(path, request(RunKind::Cancel, day));
+    QCOMPARE(none.result.error.description,
+             QStringLiteral("Es gibt keinen Lauf, der storniert werden kann."));
+
+    // The engine itself keeps the ledger append-only.
+    SqlConnection c(path);
+    QVERIFY(!c.exec(QStringLiteral("UPDATE Posten SET Betrag = 1")));
+    QVERIFY(!c.exec(QStringLiteral("DELETE FROM Laeufe")));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Posten")), QStringLiteral("6"));
+}
+
+void TestPayout::aFileOfVersionTwoGetsTheLedgerAtItsFirstRun()
+{
+    const QString path = env().dbPath();
+    QVERIFY(store::createStoreFile(path, customers(Chain)));
+    QVERIFY(runSql(path,
+                   {QStringLiteral("DROP TABLE Posten"), QStringLiteral("DROP TABLE Auszahlungen"),
+                    QStringLiteral("DROP TABLE Laeufe"), QStringLiteral("DROP TABLE Vorgaben"),
+                    QStringLiteral("UPDATE Schemaversion SET Version = 2")}));
+    LedgerRead read;
+    QVERIFY(readFileLedger(path, read));
+    QVERIFY(!read.exists);
+    // A dry run leaves the file as it is.
+    QVERIFY(runOnFile(path, request(RunKind::Dry, QDate(2026, 12, 31))).result);
+    QVERIFY(readFileLedger(path, read));
+    QVERIFY(!read.exists);
+
+    QVERIFY(runOnFile(path, request(RunKind::Book, QDate(2026, 12, 31))).booked);
+    QVERIFY(readFileLedger(path, read));
+    QVERIFY(read.exists);
+    QCOMPARE(read.ledger.posten.size(), size_t(3));
+    QCOMPARE(SqlConnection(path).scalar(QStringLiteral("SELECT Version FROM Schemaversion")),
+             QStringLiteral("3"));
+}
+
+QTEST_MAIN(TestPayout)
 #include "tst_payout.moc"
