@@ -469,6 +469,11 @@ void TestPayout::aFileRunIsBookedOnce()
     QCOMPARE(allStatementsText(read.ledger, read.vorgaben, 1),
              allStatementsText(booked.ledger, read.vorgaben, 1));
 
+    // A changed price books "geändert", which the table's check knows.
+    QVERIFY(SqlConnection(path).exec(QStringLiteral("UPDATE Kunden SET Preis = 40 WHERE ID = 3")));
+    const RunOutcome changed = runOnFile(path, request(RunKind::Book, day));
+    QVERIFY2(changed.booked, qPrintable(changed.result.error.description));
+    QCOMPARE(changed.plan.geaendert, 2);
     // A second run right after books nothing; an earlier date is refused.
     const RunOutcome again = runOnFile(path, request(RunKind::Book, day));
     QVERIFY(again.result);
@@ -476,13 +481,15 @@ void TestPayout::aFileRunIsBookedOnce()
     const RunOutcome earlier = runOnFile(path, request(RunKind::Book, day.addDays(-1)));
     QVERIFY(!earlier.result);
     QCOMPARE(earlier.result.error.description,
-             QStringLiteral("Der 30.12.2026 liegt vor dem Datum des letzten Laufs Nr. 1 vom "
+             QStringLiteral("Der 30.12.2026 liegt vor dem Datum des letzten Laufs Nr. 2 vom "
                             "31.12.2026."));
 
     // The cancellation, then nothing left to cancel.
     const RunOutcome cancelled = runOnFile(path, request(RunKind::Cancel, day));
     QVERIFY(cancelled.booked);
-    QCOMPARE(cancelled.plan.lauf.Storno, 1);
+    QCOMPARE(cancelled.plan.lauf.Storno, 2);
+    // Then the run before it is the latest that can be cancelled.
+    QCOMPARE(runOnFile(path, request(RunKind::Cancel, day)).plan.lauf.Storno, 1);
     const RunOutcome none = runOnFile(path, request(RunKind::Cancel, day));
     QCOMPARE(none.result.error.description,
              QStringLiteral("Es gibt keinen Lauf, der storniert werden kann."));
@@ -491,7 +498,7 @@ void TestPayout::aFileRunIsBookedOnce()
     SqlConnection c(path);
     QVERIFY(!c.exec(QStringLiteral("UPDATE Posten SET Betrag = 1")));
     QVERIFY(!c.exec(QStringLiteral("DELETE FROM Laeufe")));
-    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Posten")), QStringLiteral("6"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Posten")), QStringLiteral("10"));
 }
 
 void TestPayout::aFileOfVersionTwoGetsTheLedgerAtItsFirstRun()

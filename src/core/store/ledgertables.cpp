@@ -9,7 +9,7 @@ QString createTable(const Table& table, kunden::Engine engine)
     for (const Column& c : table.columns) {
         lines << QStringLiteral("  %1 %2").arg(
             QLatin1String(c.name),
-            QLatin1String(engine == kunden::Engine::File ? c.fileSql : c.serverSql));
+            QString::fromUtf8(engine == kunden::Engine::File ? c.fileSql : c.serverSql));
     }
     lines << QStringLiteral("  PRIMARY KEY (%1)").arg(QLatin1String(table.key));
     return QStringLiteral("CREATE TABLE %1 (\n%2\n)")

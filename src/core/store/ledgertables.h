@@ -15,9 +15,9 @@ namespace store::ledger {
 
 struct Column
 {
-    const char* name;
-    const char* fileSql;
-    const char* serverSql;
+    const char* name;      // ASCII
+    const char* fileSql;   // UTF-8: the reasons' umlauts
+    const char* serverSql; // UTF-8
 };
 
 struct Table
