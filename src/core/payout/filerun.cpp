@@ -1,6 +1,7 @@
 #include "core/payout/filerun.h"
 
 #include "core/clock/clock.h"
+#include "core/concurrency/workers.h"
 #include "core/numbers/numbertext.h"
 #include "core/payout/fileledger.h"
 #include "core/store/database.h"
@@ -78,7 +79,7 @@ QSet<qint32> unvaluedOf(const store::LoadDetail& detail)
     return ids;
 }
 
-RunOutcome run(store::ScopedDatabase& file, const RunRequest& request)
+RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunRequest& request)
 {
     RunOutcome out;
     sqlite3* db = sqlite::handleOf(file.db());
@@ -88,19 +89,35 @@ RunOutcome run(store::ScopedDatabase& file, const RunRequest& request)
     bool has = false;
     if (!(out.result = file::hasLedger(db, &has)))
         return out;
+    // The ledger is read on a connection of its own beside the customers:
+    // this transaction has written nothing yet and keeps every other writer
+    // out, so both readers see the same state.
     Ledger ledger;
     Vorgaben vorgaben;
-    if (has && (!(out.result = file::readLedger(db, ledger)) ||
-                !(out.result = file::readVorgaben(db, vorgaben))))
+    store::Result ledgerRead;
+    concurrency::Workers beside;
+    if (has) {
+        beside.start(1, [&] {
+            sqlite::Connection reader(path, SQLITE_OPEN_READONLY);
+            if (!reader.isOpen()) {
+                ledgerRead = store::Result::failed(reader.error());
+                return;
+            }
+            if (!(ledgerRead = file::readLedger(reader.handle(), ledger)))
+                return;
+            ledgerRead = file::readVorgaben(reader.handle(), vorgaben);
+        });
+    }
+    QVector<Kundensatz> records;
+    store::LoadDetail detail;
+    const store::Result loaded = store::loadAll(file.db(), records, &detail);
+    beside.wait();
+    if (!(out.result = ledgerRead) || !(out.result = loaded))
         return out;
     if (const QString why = dateRefusal(ledger, request.date); !why.isEmpty()) {
         out.result = refused(why);
         return out;
     }
-    QVector<Kundensatz> records;
-    store::LoadDetail detail;
-    if (!(out.result = store::loadAll(file.db(), records, &detail)))
-        return out;
     RunInput input;
     input.records = &records;
     input.unvalued = unvaluedOf(detail);
@@ -157,7 +174,7 @@ RunOutcome runOnFile(const QString& path, const RunRequest& request)
     store::ScopedDatabase file(QStringLiteral("ravelon-payout"));
     if (store::Result opened = openFile(path, file); !opened)
         return {opened, {}, false};
-    return run(file, request);
+    return run(path, file, request);
 }
 
 store::Result readFileLedger(const QString& path, LedgerRead& read)

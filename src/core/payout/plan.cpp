@@ -92,23 +92,46 @@ std::vector<Booked> bookedState(const Ledger& ledger)
     return state;
 }
 
-// The index of the record of an ID in records of ascending ID; -1 if none.
-int recordOf(const QVector<Kundensatz>& records, qint32 id)
+// The records' IDs side by side, for finding a record by its ID without
+// touching the records: a table by ID where the IDs are dense enough, else
+// a search over the sorted IDs.
+class IdIndex
 {
-    const auto at = std::lower_bound(records.cbegin(), records.cend(), id,
-                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
-    return at != records.cend() && at->ID == id ? int(at - records.cbegin()) : -1;
-}
+public:
+    explicit IdIndex(const QVector<Kundensatz>& records) : m_ids(size_t(records.size()))
+    {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            m_ids[size_t(i)] = records[i].ID;
+        const qint64 largest = m_ids.empty() ? 0 : m_ids.back();
+        if (largest <= 4 * qint64(m_ids.size()) + 1024) {
+            m_byId.assign(size_t(largest) + 1, -1);
+            for (size_t i = 0; i < m_ids.size(); ++i)
+                m_byId[size_t(m_ids[i])] = int(i);
+        }
+    }
+
+    int operator()(qint32 id) const
+    {
+        if (!m_byId.empty())
+            return id >= 0 && size_t(id) < m_byId.size() ? m_byId[size_t(id)] : -1;
+        const auto at = std::lower_bound(m_ids.cbegin(), m_ids.cend(), id);
+        return at != m_ids.cend() && *at == id ? int(at - m_ids.cbegin()) : -1;
+    }
+
+private:
+    std::vector<qint32> m_ids;
+    std::vector<int> m_byId;
+};
 
 // Every place of an active customer on an active recruiter's lines 1 to 4,
 // found by walking up from the customer through his recruiters, as the
 // accounting window's tree finds them walking down.
-std::vector<Current> currentItems(const QVector<Kundensatz>& records,
+std::vector<Current> currentItems(const QVector<Kundensatz>& records, const IdIndex& recordOf,
                                   const accounting::RefundBases& bases)
 {
     std::vector<int> parent(size_t(records.size()));
     for (int i = 0; i < records.size(); ++i)
-        parent[size_t(i)] = records[i].Von == 0 ? -1 : recordOf(records, records[i].Von);
+        parent[size_t(i)] = records[i].Von == 0 ? -1 : recordOf(records[i].Von);
     std::vector<Current> items;
     items.reserve(size_t(records.size()) * 2);
     for (int d = 0; d < records.size(); ++d) {
@@ -137,9 +160,10 @@ Posten rowOf(const Key& key, int lauf, qint64 betrag, Grund grund)
     return p;
 }
 
-void count(Plan& plan, const Posten& p)
+void count(Plan& plan, Posten&& row)
 {
-    plan.posten.push_back(p);
+    plan.posten.push_back(std::move(row));
+    const Posten& p = plan.posten.back();
     plan.postenSum += p.Betrag;
     switch (p.grund) {
     case Grund::Neu:
@@ -160,8 +184,9 @@ void count(Plan& plan, const Posten& p)
 class Booking
 {
 public:
-    Booking(Plan& plan, const RunInput& input, const accounting::RefundBases& bases)
-        : m_plan(plan), m_input(input), m_bases(bases)
+    Booking(Plan& plan, const RunInput& input, const IdIndex& recordOf,
+            const accounting::RefundBases& bases)
+        : m_plan(plan), m_input(input), m_recordOf(recordOf), m_bases(bases)
     {
     }
 
@@ -171,7 +196,7 @@ public:
         const Key& key = current ? current->key : booked->key;
         // A customer whose price cannot be valued keeps what is booked for
         // him, whether he stands on the line now or not.
-        const int record = current ? current->record : recordOf(*m_input.records, key.kunde);
+        const int record = current ? current->record : m_recordOf(key.kunde);
         const bool priced = record < 0 || bounds::isPrice((*m_input.records)[record].Preis);
         if (!priced || m_input.unvalued.contains(key.kunde)) {
             m_skipped.push_back(key.kunde);
@@ -193,7 +218,7 @@ public:
             p.KundenNummer = latest->KundenNummer;
             p.Vorname = latest->Vorname;
             p.Nachname = latest->Nachname;
-            count(m_plan, p);
+            count(m_plan, std::move(p));
             return;
         }
         Posten p = rowOf(key, lauf, target - sum, sum == 0 ? Grund::Neu : Grund::Geaendert);
@@ -203,7 +228,7 @@ public:
         p.KundenNummer = k.KundenNummer;
         p.Vorname = k.Vorname;
         p.Nachname = k.Nachname;
-        count(m_plan, p);
+        count(m_plan, std::move(p));
     }
 
     void finish()
@@ -216,6 +241,7 @@ public:
 private:
     Plan& m_plan;
     const RunInput& m_input;
+    const IdIndex& m_recordOf;
     const accounting::RefundBases& m_bases;
     std::vector<qint32> m_skipped;
 };
@@ -234,9 +260,10 @@ Lauf nextLauf(const Ledger& ledger, const RunInput& input)
 
 // The names of a recruiter for his payout: from his record, or, where he is
 // gone, from his latest payout.
-void nameRecipient(Auszahlung& a, const Ledger& ledger, const QVector<Kundensatz>& records)
+void nameRecipient(Auszahlung& a, const Ledger& ledger, const QVector<Kundensatz>& records,
+                   const IdIndex& recordOf)
 {
-    const int record = recordOf(records, a.Empfaenger);
+    const int record = recordOf(a.Empfaenger);
     if (record >= 0) {
         const Kundensatz& k = records[record];
         a.Anrede = k.Anrede;
@@ -256,9 +283,10 @@ void nameRecipient(Auszahlung& a, const Ledger& ledger, const QVector<Kundensatz
     }
 }
 
-void payDue(Plan& plan, const Ledger& ledger, const RunInput& input)
+void payDue(Plan& plan, const Ledger& ledger, const RunInput& input, const IdIndex& recordOf)
 {
     std::unordered_map<qint32, qint64> balance;
+    balance.reserve(size_t(input.records->size()) + ledger.auszahlungen.size() / 4);
     for (const Posten& p : ledger.posten)
         balance[p.Empfaenger] += p.Betrag;
     for (const Auszahlung& a : ledger.auszahlungen)
@@ -276,7 +304,7 @@ void payDue(Plan& plan, const Ledger& ledger, const RunInput& input)
         a.Lauf = plan.lauf.Nr;
         a.Empfaenger = empfaenger;
         a.Betrag = cents;
-        nameRecipient(a, ledger, *input.records);
+        nameRecipient(a, ledger, *input.records, recordOf);
         plan.auszahlungen.push_back(a);
         plan.paidSum += cents;
     }
@@ -309,9 +337,11 @@ Plan planRun(const Ledger& ledger, const RunInput& input)
     plan.lauf = nextLauf(ledger, input);
     const QVector<Kundensatz>& records = *input.records;
     const accounting::RefundBases bases(records);
-    const std::vector<Current> current = currentItems(records, bases);
+    const IdIndex recordOf(records);
+    const std::vector<Current> current = currentItems(records, recordOf, bases);
     const std::vector<Booked> booked = bookedState(ledger);
-    Booking booking(plan, input, bases);
+    plan.posten.reserve(std::max(current.size(), booked.size()) / 8);
+    Booking booking(plan, input, recordOf, bases);
     auto c = current.cbegin();
     auto b = booked.cbegin();
     while (c != current.cend() || b != booked.cend()) {
@@ -324,7 +354,7 @@ Plan planRun(const Ledger& ledger, const RunInput& input)
         }
     }
     booking.finish();
-    payDue(plan, ledger, input);
+    payDue(plan, ledger, input, recordOf);
     return plan;
 }
 
@@ -341,7 +371,7 @@ Plan planCancellation(const Ledger& ledger, const RunInput& input)
         opposite.Lauf = plan.lauf.Nr;
         opposite.Betrag = -p.Betrag;
         opposite.grund = Grund::Storno;
-        count(plan, opposite);
+        count(plan, std::move(opposite));
     }
     for (const Auszahlung& a : ledger.auszahlungen) {
         if (a.Lauf != cancelled)
