@@ -523,6 +523,16 @@ void TestPayout::aFileOfVersionTwoGetsTheLedgerAtItsFirstRun()
     QCOMPARE(read.ledger.posten.size(), size_t(3));
     QCOMPARE(SqlConnection(path).scalar(QStringLiteral("SELECT Version FROM Schemaversion")),
              QStringLiteral("3"));
+
+    // A dropped item carries the names of the booking it drops, read from the
+    // file for the rows dropped alone.
+    QVERIFY(runSql(path, {QStringLiteral("UPDATE Kunden SET Active = 0, Vorname = 'Neu' WHERE "
+                                         "ID = 3")}));
+    const RunOutcome dropped = runOnFile(path, request(RunKind::Book, QDate(2026, 12, 31)));
+    QCOMPARE(dropped.plan.entfaellt, 2);
+    for (const Posten& p : dropped.plan.posten)
+        QCOMPARE(p.KundenNummer + u' ' + p.Vorname + u' ' + p.Nachname,
+                 QStringLiteral("K-3 V3 N3"));
 }
 
 QTEST_MAIN(TestPayout)

@@ -76,7 +76,7 @@ store::Result createLedger(sqlite3* db)
     return store::Result::done();
 }
 
-store::Result readLedger(sqlite3* db, Ledger& ledger)
+store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names)
 {
     ledger = Ledger();
     store::Result r =
@@ -103,10 +103,12 @@ store::Result readLedger(sqlite3* db, Ledger& ledger)
         p.Preis = s.integer(4);
         p.Satz = s.real(5);
         p.Betrag = s.integer(6);
-        p.grund = grundOf(s.string(7)).value_or(Grund::Geaendert);
-        p.KundenNummer = s.string(8);
-        p.Vorname = s.string(9);
-        p.Nachname = s.string(10);
+        p.grund = grundOf(s.text(7)).value_or(Grund::Geaendert);
+        if (names == ItemNames::Read) {
+            p.KundenNummer = s.string(8);
+            p.Vorname = s.string(9);
+            p.Nachname = s.string(10);
+        }
         ledger.posten.push_back(std::move(p));
     });
     if (!r)
@@ -123,6 +125,33 @@ store::Result readLedger(sqlite3* db, Ledger& ledger)
                         a.KundenNummer = s.string(6);
                         ledger.auszahlungen.push_back(std::move(a));
                     });
+}
+
+store::Result fillDroppedNames(sqlite3* db, Plan& plan)
+{
+    if (plan.namesFrom.empty())
+        return store::Result::done();
+    sqlite::Statement names(db, "SELECT KundenNummer, Vorname, Nachname FROM Posten WHERE Lauf = ? "
+                                "AND Empfaenger = ? AND Kunde = ? AND Linie = ?");
+    if (!names.isValid())
+        return failed(db);
+    for (const auto& [index, lauf] : plan.namesFrom) {
+        Posten& p = plan.posten[index];
+        names.bind(1, qint64(lauf));
+        names.bind(2, qint64(p.Empfaenger));
+        names.bind(3, qint64(p.Kunde));
+        names.bind(4, qint64(p.Linie));
+        const int rc = names.step();
+        if (rc == SQLITE_ROW) {
+            p.KundenNummer = names.string(0);
+            p.Vorname = names.string(1);
+            p.Nachname = names.string(2);
+        }
+        names.reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return failed(db);
+    }
+    return store::Result::done();
 }
 
 store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben)

@@ -16,7 +16,17 @@ store::Result hasLedger(sqlite3* db, bool* has);
 // Makes the ledger's tables and triggers.
 store::Result createLedger(sqlite3* db);
 
-store::Result readLedger(sqlite3* db, Ledger& ledger);
+// The whole ledger; with ItemNames::Left the items' customer numbers and
+// names stay null, as a run needs them only for the items it drops
+// (fillDroppedNames).
+enum class ItemNames
+{
+    Read,
+    Left
+};
+store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names = ItemNames::Read);
+// Gives the plan's "entfällt" rows the names of the bookings they drop.
+store::Result fillDroppedNames(sqlite3* db, Plan& plan);
 // The payout settings; a key that is missing or holds no valid value has its
 // default.
 store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben);

@@ -103,7 +103,7 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
                 ledgerRead = store::Result::failed(reader.error());
                 return;
             }
-            if (!(ledgerRead = file::readLedger(reader.handle(), ledger)))
+            if (!(ledgerRead = file::readLedger(reader.handle(), ledger, file::ItemNames::Left)))
                 return;
             ledgerRead = file::readVorgaben(reader.handle(), vorgaben);
         });
@@ -135,6 +135,8 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     } else {
         out.plan = planRun(ledger, input);
     }
+    if (!(out.result = file::fillDroppedNames(db, out.plan)))
+        return out;
     if (request.kind == RunKind::Dry || out.plan.isEmpty())
         return out;
     if (!(out.result = ensureLedger(db, has)) || !(out.result = file::book(db, out.plan)) ||

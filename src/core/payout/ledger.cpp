@@ -28,6 +28,18 @@ std::optional<Grund> grundOf(const QString& text)
     return std::nullopt;
 }
 
+std::optional<Grund> grundOf(QByteArrayView utf8)
+{
+    static const std::array<QByteArray, 4> texts{
+        grundText(Grund::Neu).toUtf8(), grundText(Grund::Geaendert).toUtf8(),
+        grundText(Grund::Entfaellt).toUtf8(), grundText(Grund::Storno).toUtf8()};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (utf8 == texts[i])
+            return Grund(i);
+    }
+    return std::nullopt;
+}
+
 const Lauf* Ledger::lauf(int nr) const
 {
     // Numbered 1, 2, 3, ... without gaps, so Nr is the position plus one.

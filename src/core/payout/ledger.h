@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -23,8 +24,9 @@ enum class Grund
     Storno     // the opposite of a cancelled run's row
 };
 QString grundText(Grund grund);
-// The reason of its text; nullopt for any other.
+// The reason of its text (or of its UTF-8 bytes); nullopt for any other.
 std::optional<Grund> grundOf(const QString& text);
+std::optional<Grund> grundOf(QByteArrayView utf8);
 
 // One row of Laeufe: a run, or a cancellation run when Storno is set.
 struct Lauf

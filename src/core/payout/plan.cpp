@@ -218,6 +218,7 @@ public:
             p.KundenNummer = latest->KundenNummer;
             p.Vorname = latest->Vorname;
             p.Nachname = latest->Nachname;
+            m_plan.namesFrom.emplace_back(m_plan.posten.size(), latest->Lauf);
             count(m_plan, std::move(p));
             return;
         }
