@@ -5,9 +5,12 @@
 #include "core/payout/statement.h"
 #include "core/store/database.h"
 #include "core/store/repository.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/sqlconnection.h"
+#include "testkit/generatedstore.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -190,6 +193,8 @@ private slots:
     void statementFromTheLedgerAlone();
     void aFileRunIsBookedOnce();
     void aFileOfVersionTwoGetsTheLedgerAtItsFirstRun();
+    void aKilledRunLeavesAllOrNothing_data();
+    void aKilledRunLeavesAllOrNothing();
 };
 
 void TestPayout::scenarios_data()
@@ -533,6 +538,52 @@ void TestPayout::aFileOfVersionTwoGetsTheLedgerAtItsFirstRun()
     for (const Posten& p : dropped.plan.posten)
         QCOMPARE(p.KundenNummer + u' ' + p.Vorname + u' ' + p.Nachname,
                  QStringLiteral("K-3 V3 N3"));
+}
+
+void TestPayout::aKilledRunLeavesAllOrNothing_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("booked");
+    for (const char* step :
+         {"before-transaction", "ledger-made", "half-the-items", "before-commit"})
+        QTest::newRow(step) << QString::fromLatin1(step) << false;
+    QTest::newRow("after-commit") << QStringLiteral("after-commit") << true;
+}
+
+void TestPayout::aKilledRunLeavesAllOrNothing()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, booked);
+    // A file of version 2, whose first run also makes the ledger.
+    const QString path = env().dbPath();
+    QVERIFY(testkit::createGeneratedStore(path, 2000));
+    QVERIFY(runSql(path,
+                   {QStringLiteral("DROP TABLE Posten"), QStringLiteral("DROP TABLE Auszahlungen"),
+                    QStringLiteral("DROP TABLE Laeufe"), QStringLiteral("DROP TABLE Vorgaben"),
+                    QStringLiteral("UPDATE Schemaversion SET Version = 2")}));
+    const RunOutcome planned = runOnFile(path, request(RunKind::Dry, QDate(2026, 12, 31)));
+    QVERIFY(planned.plan.posten.size() > 1000);
+    const QByteArray before = fileContents(path);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(RAVELON_PAYOUTCHILD), {env().folder(), step});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().constData());
+
+    // The next connection puts back what the journal holds.
+    QCOMPARE(SqlConnection(path).scalar(QStringLiteral("PRAGMA integrity_check")),
+             QStringLiteral("ok"));
+    LedgerRead read;
+    QVERIFY(readFileLedger(path, read));
+    QCOMPARE(read.exists, booked);
+    if (!booked) {
+        QCOMPARE(fileContents(path), before);
+        return;
+    }
+    QCOMPARE(read.ledger.laeufe.size(), 1);
+    QCOMPARE(read.ledger.posten.size(), planned.plan.posten.size());
+    QCOMPARE(read.ledger.auszahlungen.size(), planned.plan.auszahlungen.size());
 }
 
 QTEST_MAIN(TestPayout)

@@ -1,5 +1,7 @@
 #include "core/payout/fileledger.h"
 
+#include "core/payout/filerun.h"
+
 #include "core/store/ledgertables.h"
 #include "core/store/sqlite.h"
 
@@ -214,7 +216,10 @@ store::Result book(sqlite3* db, const Plan& plan)
     sqlite::Statement posten(db, store::ledger::insertSql(store::ledger::Posten).toUtf8());
     if (!posten.isValid())
         return failed(db);
+    const size_t half = plan.posten.size() / 2;
     for (const Posten& p : plan.posten) {
+        if (&p == &plan.posten[half])
+            reachRunStep(RunStep::HalfTheItems);
         posten.bind(1, qint64(p.Lauf));
         posten.bind(2, qint64(p.Empfaenger));
         posten.bind(3, qint64(p.Kunde));

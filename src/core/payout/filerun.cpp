@@ -17,6 +17,12 @@
 namespace payout {
 namespace {
 
+std::function<void(RunStep)>& runStepHook()
+{
+    static std::function<void(RunStep)> hook;
+    return hook;
+}
+
 // One transaction on a connection of its own, rolled back unless committed.
 class Transaction
 {
@@ -84,6 +90,8 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     RunOutcome out;
     sqlite3* db = sqlite::handleOf(file.db());
     Transaction transaction(db);
+    if (request.kind != RunKind::Dry)
+        reachRunStep(RunStep::BeforeTransaction);
     if (!(out.result = transaction.begin()))
         return out;
     bool has = false;
@@ -139,9 +147,15 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
         return out;
     if (request.kind == RunKind::Dry || out.plan.isEmpty())
         return out;
-    if (!(out.result = ensureLedger(db, has)) || !(out.result = file::book(db, out.plan)) ||
-        !(out.result = transaction.commit()))
+    if (!(out.result = ensureLedger(db, has)))
         return out;
+    reachRunStep(RunStep::LedgerMade);
+    if (!(out.result = file::book(db, out.plan)))
+        return out;
+    reachRunStep(RunStep::BeforeCommit);
+    if (!(out.result = transaction.commit()))
+        return out;
+    reachRunStep(RunStep::AfterCommit);
     out.booked = true;
     return out;
 }
@@ -156,6 +170,17 @@ store::Result openFile(const QString& path, store::ScopedDatabase& file)
 }
 
 } // namespace
+
+void setRunStepHook(std::function<void(RunStep)> hook)
+{
+    runStepHook() = std::move(hook);
+}
+
+void reachRunStep(RunStep step)
+{
+    if (runStepHook())
+        runStepHook()(step);
+}
 
 QString dateRefusal(const Ledger& ledger, const QDate& date)
 {

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A payout run on a store file: the customers and the ledger read, the run
@@ -55,6 +56,22 @@ struct LedgerRead
 store::Result readFileLedger(const QString& path, LedgerRead& read);
 // Stores the payout settings, making the ledger when the file has none.
 store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben);
+
+// The steps of a run that books: its rows are written in one transaction,
+// so a process that ends at any step leaves the ledger as it was or with the
+// whole run.
+enum class RunStep
+{
+    BeforeTransaction,
+    LedgerMade,   // a file without the ledger has its tables now
+    HalfTheItems, // half of the run's items are written
+    BeforeCommit,
+    AfterCommit
+};
+// Called at every step of every booking run. The program sets none; a test
+// process sets one to end itself at a step and look at the file.
+void setRunStepHook(std::function<void(RunStep)> hook);
+void reachRunStep(RunStep step);
 
 // Why a run's date is refused, empty when it is not: no date, or before the
 // ledger's latest run.
