@@ -368,6 +368,13 @@ void TestPayout::bookedSumsFollowTheTree()
             }
         }
     }
+    // All statements of a run, made in one pass, are each recruiter's own.
+    const int last = world.ledger.laeufe.constLast().Nr;
+    QStringList each;
+    for (qint32 r : recipientsOf(world.ledger, last))
+        each << statementText(world.ledger, Vorgaben(), last, r);
+    QCOMPARE(allStatementsText(world.ledger, Vorgaben(), last),
+             each.join(QStringLiteral("\r\n") + PageBreak));
 }
 
 void TestPayout::unvaluedPricesBookNothing()

@@ -117,9 +117,20 @@ RecipientName recipientName(const Ledger& ledger, int lauf, qint32 empfaenger)
     return name;
 }
 
-QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, qint32 empfaenger)
+namespace {
+
+// What one recipient's statement of a run is made of.
+struct StatementParts
 {
-    const RecipientName name = recipientName(ledger, lauf, empfaenger);
+    RecipientName name;
+    std::vector<const Posten*> rows; // his items of the run, in the ledger's order
+    StatementFigures figures;
+};
+
+QString statementFrom(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, qint32 empfaenger,
+                      const StatementParts& parts)
+{
+    const RecipientName& name = parts.name;
     QString text =
         opening(vorgaben, runHeading(QStringLiteral("Abrechnung"), ledger.lauf(lauf), lauf));
     const QString pad(Indent, QLatin1Char(' '));
@@ -130,15 +141,13 @@ QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, 
     text += pad + left(QStringLiteral("Kd-Nr."), 11) + left(QStringLiteral("Name"), 30) +
             right(QStringLiteral("Linie"), 5) + right(QStringLiteral("Preis"), 14) +
             right(QStringLiteral("Satz"), 10) + right(QStringLiteral("Betrag"), 14) + Crlf;
-    for (const Posten& p : ledger.posten) {
-        if (p.Lauf != lauf || p.Empfaenger != empfaenger)
-            continue;
-        text += pad + left(p.KundenNummer, 11) + left(fullName(p.Vorname, p.Nachname), 30) +
-                right(QString::number(p.Linie), 5) + right(QString::number(p.Preis), 14) +
-                right(numbertext::fromDouble(p.Satz) + QStringLiteral(" %"), 10) +
-                right(euroText(p.Betrag), 14) + QStringLiteral("  ") + grundText(p.grund) + Crlf;
+    for (const Posten* p : parts.rows) {
+        text += pad + left(p->KundenNummer, 11) + left(fullName(p->Vorname, p->Nachname), 30) +
+                right(QString::number(p->Linie), 5) + right(QString::number(p->Preis), 14) +
+                right(numbertext::fromDouble(p->Satz) + QStringLiteral(" %"), 10) +
+                right(euroText(p->Betrag), 14) + QStringLiteral("  ") + grundText(p->grund) + Crlf;
     }
-    const StatementFigures f = statementFigures(ledger, lauf, empfaenger);
+    const StatementFigures& f = parts.figures;
     text += Crlf + sumLine(QStringLiteral("Summe des Laufs"), f.runSum) + Crlf;
     text += sumLine(QStringLiteral("Übertrag aus früheren Läufen"), f.forward) + Crlf;
     text += sumLine(QStringLiteral("Auszahlung"), f.paid) + Crlf;
@@ -146,13 +155,73 @@ QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, 
     return text;
 }
 
+// The parts of every recipient of a run, from one pass over each table:
+// his name by the rule of recipientName, his items and his figures.
+std::vector<StatementParts> partsOfRun(const Ledger& ledger, int lauf,
+                                       const QVector<qint32>& recipients)
+{
+    std::vector<StatementParts> parts(size_t(recipients.size()));
+    const auto at = [&](qint32 id) -> StatementParts* {
+        const auto it = std::lower_bound(recipients.cbegin(), recipients.cend(), id);
+        return it != recipients.cend() && *it == id ? &parts[size_t(it - recipients.cbegin())]
+                                                    : nullptr;
+    };
+    std::vector<int> namedFrom(parts.size(), 0); // the run his name comes from
+    std::vector<bool> paid(parts.size(), false); // named from a payout
+    for (const Auszahlung& a : ledger.auszahlungen) {
+        StatementParts* r = a.Lauf <= lauf ? at(a.Empfaenger) : nullptr;
+        if (!r)
+            continue;
+        const size_t i = size_t(r - parts.data());
+        if (a.Lauf < lauf)
+            r->figures.forward -= a.Betrag;
+        else
+            r->figures.paid += a.Betrag;
+        if (a.Lauf >= namedFrom[i]) {
+            namedFrom[i] = a.Lauf;
+            paid[i] = true;
+            r->name = {a.KundenNummer, a.Anrede, a.Vorname, a.Nachname};
+        }
+    }
+    for (const Posten& p : ledger.posten) {
+        if (p.Lauf > lauf)
+            continue;
+        if (StatementParts* r = at(p.Empfaenger)) {
+            if (p.Lauf < lauf) {
+                r->figures.forward += p.Betrag;
+            } else {
+                r->figures.runSum += p.Betrag;
+                r->rows.push_back(&p);
+            }
+        }
+        if (StatementParts* named = at(p.Kunde)) {
+            const size_t i = size_t(named - parts.data());
+            if (!paid[i] && p.Lauf >= namedFrom[i]) {
+                namedFrom[i] = p.Lauf;
+                named->name = {p.KundenNummer, QString(), p.Vorname, p.Nachname};
+            }
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, qint32 empfaenger)
+{
+    const std::vector<StatementParts> parts = partsOfRun(ledger, lauf, {empfaenger});
+    return statementFrom(ledger, vorgaben, lauf, empfaenger, parts.front());
+}
+
 QString allStatementsText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf)
 {
+    const QVector<qint32> recipients = recipientsOf(ledger, lauf);
+    const std::vector<StatementParts> parts = partsOfRun(ledger, lauf, recipients);
     QString text;
-    for (qint32 empfaenger : recipientsOf(ledger, lauf)) {
-        if (!text.isEmpty())
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        if (i > 0)
             text += Crlf + PageBreak;
-        text += statementText(ledger, vorgaben, lauf, empfaenger);
+        text += statementFrom(ledger, vorgaben, lauf, recipients[i], parts[size_t(i)]);
     }
     return text;
 }
