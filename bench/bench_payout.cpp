@@ -5,6 +5,7 @@
 // transaction, and the peak memory.
 #include "benchsupport.h"
 #include "core/payout/filerun.h"
+#include "core/payout/statement.h"
 #include "core/store/database.h"
 #include "core/store/ledgertables.h"
 #include "core/store/repository.h"
@@ -137,6 +138,17 @@ int main(int argc, char* argv[])
     std::snprintf(beside, sizeof beside, "  (%.2f x (load + writing its %zu items), target 1 x)",
                   laterMs / (load + written), later.plan.posten.size());
     line("run after 1 % changed", laterMs, beside);
+    timer.restart();
+    payout::LedgerRead read;
+    if (!payout::readFileLedger(path, read))
+        return 1;
+    const double readMs = millis(timer);
+    timer.restart();
+    const QString statements = payout::allStatementsText(read.ledger, read.vorgaben, 1);
+    std::snprintf(beside, sizeof beside, "  (%.1f MB of text)",
+                  double(statements.size()) * 2 / 1024 / 1024);
+    line("all statements of the first run", millis(timer), beside);
+    line("reading the whole ledger for them", readMs);
     std::printf("  %-44s %9.1f MB\n", "peak memory (VmHWM)",
                 double(benchsupport::peakKiB()) / 1024.0);
     return 0;
