@@ -1,37 +1,22 @@
 #include "commands.h"
+#include "reportio.h"
 #include "stores.h"
 
 #include "core/accounting/overview.h"
 #include "core/accounting/reportload.h"
 #include "core/accounting/structure.h"
 #include "core/messages/catalogue.h"
-#include "core/messages/messages.h"
-#include "core/rates/rates.h"
 #include "core/server/toolqueries.h"
 #include "core/store/database.h"
 #include "core/store/sqlite.h"
 
 #include <QDate>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace {
-
-// The rates of --rates, or those of the settings store read without writing
-// (missing or unreadable lines get their defaults).
-std::optional<accounting::Rates> ratesOf(const CommandIo& io)
-{
-    if (io.rates)
-        return accounting::parseRates(*io.rates);
-    const accounting::StoredRates stored = accounting::readStoredRates();
-    if (stored.unusable)
-        messages::show(*stored.unusable, messages::Icon::Warning);
-    return stored.rates;
-}
 
 const QString ReportConnection = QStringLiteral("ravelon-db-report");
 
@@ -78,88 +63,6 @@ private:
     store::ScopedDatabase m_file{ReportConnection};
     accounting::ReportTable m_table;
 };
-
-// The report as a terminal may receive it: control characters other than the
-// line breaks are removed, so that an escape sequence in a name cannot act on
-// the terminal. The preview gets the report as it was built; with --crlf the
-// tool gives its bytes (lines ending in CR LF, none after the last), without
-// it every line ends with LF, the last one too, and no CR is left that could
-// send the cursor back over a line.
-QString printable(QString text, bool crlf)
-{
-    // The control characters are U+0000 to U+001F and U+007F to U+009F.
-    text.removeIf([](QChar c) {
-        const char16_t u = c.unicode();
-        return (u < 0x20 && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F);
-    });
-    if (crlf)
-        return text;
-    // The preview's last line has no line end of its own, an empty one included.
-    text.remove(QLatin1Char('\r'));
-    return text + QLatin1Char('\n');
-}
-
-// Writes the report to standard output; false after a German message when
-// the output refused it (a full disk, a closed pipe).
-bool writeReport(CommandIo& io, const QString& text)
-{
-    io.out << text;
-    io.out.flush();
-    if (io.out.status() == QTextStream::Ok)
-        return true;
-    io.err << messages::text::outputNotWritable() << '\n';
-    return false;
-}
-
-// The customer a structure call names: a whole number is his internal ID,
-// anything else his customer number.
-struct CustomerArgument
-{
-    explicit CustomerArgument(const QString& argument) : text(argument)
-    {
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        isId = whole.match(argument).hasMatch();
-        bool fits = false;
-        const qint32 value = argument.toInt(&fits);
-        if (isId && fits)
-            id = value;
-    }
-
-    QString text;
-    bool isId = false;
-    std::optional<qint32> id; // unset for an ID that no customer can have
-};
-
-// The refusal for a customer no customer is, or who is not one alone; 1.
-int noSuchCustomer(const CustomerArgument& who, CommandIo& io)
-{
-    io.err << (who.isId ? QStringLiteral("Es gibt keinen Kunden mit der ID %1.")
-                        : QStringLiteral("Es gibt keinen Kunden mit der Kundennummer %1."))
-                  .arg(who.text)
-           << '\n';
-    return 1;
-}
-
-// The ID of the one customer with that customer number, among the IDs that
-// have it; nullopt after a German message when none or several have it.
-template <typename Ids>
-std::optional<qint32> onlyOne(const CustomerArgument& who, const Ids& ids, CommandIo& io)
-{
-    if (ids.size() == 1 && ids.front() >= 1 && ids.front() <= std::numeric_limits<qint32>::max())
-        return qint32(ids.front());
-    if (ids.size() <= 1) {
-        noSuchCustomer(who, io);
-        return std::nullopt;
-    }
-    QStringList listed;
-    for (const auto id : ids)
-        listed << QString::number(id);
-    io.err << QStringLiteral("Die Kundennummer %1 haben mehrere Kunden, mit den IDs %2. Geben Sie "
-                             "statt der Kundennummer die Interne ID an.")
-                  .arg(who.text, listed.join(QStringLiteral(", ")))
-           << '\n';
-    return std::nullopt;
-}
 
 // Every customer of a server, read through its back end; false after a
 // German message. The reports are made from them as the program makes its own.
