@@ -145,6 +145,17 @@ QString fromDate(const QDate& date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+std::optional<QDate> toDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const QString& format : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy")}) {
+        const QDate date = QDate::fromString(t, format);
+        if (date.isValid())
+            return date;
+    }
+    return std::nullopt;
+}
+
 QString grouped(qint64 value)
 {
     QString digits = QString::number(value);

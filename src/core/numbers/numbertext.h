@@ -17,6 +17,10 @@ void appendDouble(QString& out, double value);
 // leading and trailing blanks are ignored. Empty or malformed text: nullopt.
 std::optional<double> toDouble(const QString& text);
 QString fromDate(const QDate& date);
+// Reads a date written as fromDate writes it, "24.12.2026", or without the
+// leading zeros, "4.1.2027"; leading and trailing blanks are ignored. Any
+// other text, or a day the calendar does not have: nullopt.
+std::optional<QDate> toDate(const QString& text);
 // A whole number with a full stop between each group of three digits, as a
 // limit is written in a message: 1.000.000.
 QString grouped(qint64 value);
