@@ -1,7 +1,6 @@
 #include "gui/output/Form_Drucken.h"
 
 #include "core/clock/clock.h"
-#include "core/files/fileops.h"
 #include "core/messages/messages.h"
 #include "gui/output/pdffile.h"
 #include "gui/output/printlayout.h"
@@ -15,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -418,20 +416,9 @@ void Form_Drucken::Cmd_Pdf_Click()
     if (fileName.isEmpty())
         return;
 
-    // The file is the user's alone before the first page is in it; where it
-    // cannot be made, the writer below fails and says so.
-    bool made = false;
-    fileops::preparePrivateFile(fileName, &made);
     // The same sheets as the printer's: its paper, orientation and margins.
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setPageLayout(guiservices::printers().printer().pageLayout());
-    pdf.setOutputFileName(fileName);
-    pdf.setCreator(QStringLiteral("Ravelon"));
-    pdf.setDocName(windowTitle());
-    if (!printlayout::printText(pdf, text(), fontName())) {
-        if (made)
-            QFile::remove(fileName);
+    if (!pdffile::write(fileName, text(), fontName(),
+                        guiservices::printers().printer().pageLayout(), windowTitle())) {
         messages::show(QStringLiteral("Die PDF-Datei \"%1\" kann nicht angelegt werden.\n"
                                       "Bitte einen anderen Ordner oder Dateinamen wählen.")
                            .arg(QDir::toNativeSeparators(fileName)),

@@ -1,6 +1,11 @@
 #include "gui/output/pdffile.h"
 
+#include "core/files/fileops.h"
+#include "gui/output/printlayout.h"
+
 #include <QDir>
+#include <QFile>
+#include <QPrinter>
 
 namespace pdffile {
 namespace {
@@ -42,6 +47,25 @@ QString folder()
 void rememberFolder(const QString& folder)
 {
     g_folder = folder;
+}
+
+bool write(const QString& fileName, const QString& text, const QString& fontName,
+           const QPageLayout& layout, const QString& title)
+{
+    // Where the file cannot be made, the writer below fails and says so.
+    bool made = false;
+    fileops::preparePrivateFile(fileName, &made);
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setPageLayout(layout);
+    pdf.setOutputFileName(fileName);
+    pdf.setCreator(QStringLiteral("Ravelon"));
+    pdf.setDocName(title);
+    if (printlayout::printText(pdf, text, fontName))
+        return true;
+    if (made)
+        QFile::remove(fileName);
+    return false;
 }
 
 } // namespace pdffile

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+class QPageLayout;
+
 // Naming and placing the preview's PDF files.
 namespace pdffile {
 
@@ -20,5 +22,12 @@ QString withSuffix(const QString& path);
 // the first one, or when that folder has gone since.
 QString folder();
 void rememberFolder(const QString& folder);
+
+// Writes the text into the PDF file on sheets of the given layout, as
+// printlayout::printText prints it in that font, the title as the document's
+// name. The file is the user's alone before the first page is in it. False
+// when it cannot be written; a file this call made is removed again then.
+bool write(const QString& fileName, const QString& text, const QString& fontName,
+           const QPageLayout& layout, const QString& title);
 
 } // namespace pdffile
