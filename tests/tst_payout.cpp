@@ -188,6 +188,8 @@ private slots:
     void scenarios();
     void cents_data();
     void cents();
+    void minimumTexts_data();
+    void minimumTexts();
     void bookedSumsFollowTheTree();
     void unvaluedPricesBookNothing();
     void statementFromTheLedgerAlone();
@@ -318,6 +320,46 @@ void TestPayout::cents()
     QFETCH(double, rate);
     QFETCH(qint64, cents);
     QCOMPARE(itemCents(whole, rate), cents);
+}
+
+void TestPayout::minimumTexts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("cents");    // 0: refused
+    QTest::addColumn<QString>("refusal"); // what the reason says
+    const QString range = QStringLiteral("zwischen 0,01 € und 1.000.000,00 €");
+    QTest::newRow("whole euros") << "10" << qint64(1000) << "";
+    QTest::newRow("comma, one place, blanks") << " 0,5 " << qint64(50) << "";
+    QTest::newRow("point for the comma") << "1.25" << qint64(125) << "";
+    QTest::newRow("trailing zeros beyond cents") << "2,500" << qint64(250) << "";
+    QTest::newRow("smallest") << "0,01" << qint64(1) << "";
+    QTest::newRow("largest") << "1000000,00" << MaxMinimum << "";
+    QTest::newRow("only places") << ",75" << qint64(75) << "";
+    QTest::newRow("empty") << "" << qint64(0) << "Bitte einen Betrag";
+    QTest::newRow("no number") << "zehn" << qint64(0) << "Bitte einen Betrag";
+    QTest::newRow("two commas") << "1,2,3" << qint64(0) << "Bitte einen Betrag";
+    QTest::newRow("a third place") << "0,001" << qint64(0) << "zwei Stellen";
+    QTest::newRow("negative") << "-5" << qint64(0) << "nicht negativ";
+    QTest::newRow("zero") << "0,00" << qint64(0) << range;
+    QTest::newRow("minus zero") << "-0" << qint64(0) << range;
+    QTest::newRow("a cent too much") << "1000000,01" << qint64(0) << range;
+    QTest::newRow("digits beyond any amount") << "99999999999999999999" << qint64(0) << range;
+}
+
+void TestPayout::minimumTexts()
+{
+    QFETCH(QString, typed);
+    QFETCH(qint64, cents);
+    QFETCH(QString, refusal);
+    const MinimumEntry entry = minimumFromText(typed);
+    QCOMPARE(entry.cents, cents);
+    if (refusal.isEmpty()) {
+        QVERIFY(entry.refusal.isEmpty());
+    } else {
+        QVERIFY2(entry.refusal.startsWith(QStringLiteral("Ungültiger Mindestbetrag ! ")) &&
+                     entry.refusal.contains(refusal),
+                 qPrintable(entry.refusal));
+    }
 }
 
 void TestPayout::bookedSumsFollowTheTree()

@@ -2,6 +2,9 @@
 
 #include "core/accounting/structure.h"
 #include "core/numbers/bounds.h"
+#include "core/numbers/numbertext.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +333,49 @@ QString euroText(qint64 cents)
         .arg(cents < 0 ? QStringLiteral("-") : QString())
         .arg(size / 100)
         .arg(size % 100, 2, 10, QLatin1Char('0'));
+}
+
+MinimumEntry minimumFromText(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral(R"(^([+-]?)(\d*)(?:[,.](\d*))?$)"));
+    const QString typed = text.trimmed();
+    const QRegularExpressionMatch m = amount.match(typed);
+    const QString whole = m.captured(2);
+    QString places = m.captured(3);
+    const QString refused = QStringLiteral("Ungültiger Mindestbetrag ! ");
+    if (!m.hasMatch() || (whole.isEmpty() && places.isEmpty()))
+        return {0, refused + QStringLiteral("Bitte einen Betrag in Euro eingeben, zum Beispiel "
+                                            "10,00.")};
+    while (places.size() > 2 && places.endsWith(QLatin1Char('0')))
+        places.chop(1);
+    if (places.size() > 2)
+        return {0, refused + QStringLiteral("Ein Betrag in Euro hat höchstens zwei Stellen nach "
+                                            "dem Komma.")};
+    const QString range =
+        refused + QStringLiteral("Der Mindestbetrag muss zwischen %1 € und %2 € liegen.")
+                      .arg(euroText(1), numbertext::grouped(MaxMinimum / 100) + QLatin1Char(',') +
+                                            euroText(MaxMinimum % 100).right(2));
+    // Beyond thirteen digits the amount is out of range whatever they are.
+    QString digits = whole;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    const qint64 cents = digits.size() > 13 ? MaxMinimum + 1
+                                            : digits.toLongLong() * 100 +
+                                                  places.leftJustified(2, QLatin1Char('0')).toInt();
+    if (m.captured(1) == QLatin1String("-") && cents > 0)
+        return {0, refused + QStringLiteral("Der Mindestbetrag kann nicht negativ sein.")};
+    if (cents < 1 || cents > MaxMinimum)
+        return {0, range};
+    return {cents, QString()};
+}
+
+Ledger withPlan(Ledger ledger, const Plan& plan)
+{
+    ledger.laeufe.append(plan.lauf);
+    ledger.posten.insert(ledger.posten.end(), plan.posten.begin(), plan.posten.end());
+    ledger.auszahlungen.insert(ledger.auszahlungen.end(), plan.auszahlungen.begin(),
+                               plan.auszahlungen.end());
+    return ledger;
 }
 
 Plan planRun(const Ledger& ledger, const RunInput& input)

@@ -20,6 +20,17 @@ qint64 itemCents(double wholePrice, double rate);
 // Cents as the statements show them: "12,34", "-0,05".
 QString euroText(qint64 cents);
 
+// A minimum amount as typed, in euros with a decimal comma (or point):
+// "10", "0,50". Its cents, or why it is refused, a German sentence: no
+// amount, more than two places after the comma, negative, below 0,01 € or
+// above MaxMinimum.
+struct MinimumEntry
+{
+    qint64 cents = 0;
+    QString refusal; // empty when the text is taken
+};
+MinimumEntry minimumFromText(const QString& text);
+
 // The customers a run works on, in ascending ID as the store holds them.
 struct RunInput
 {
@@ -63,6 +74,10 @@ Plan planRun(const Ledger& ledger, const RunInput& input);
 // The cancellation of the ledger's cancellable run (Ledger::cancellable()),
 // which must be there: the opposite of each of its rows.
 Plan planCancellation(const Ledger& ledger, const RunInput& input);
+
+// The ledger as it stands once the plan is booked, as a dry run's
+// statements show it.
+Ledger withPlan(Ledger ledger, const Plan& plan);
 
 // A recruiter's balance after the ledger's runs up to run nr (0: all): the
 // sum of his Posten less the sum of his Auszahlungen.
