@@ -85,6 +85,8 @@ private slots:
     void printsSixEmptyLinesThenText();
     void emptyPreviewPrintsOneSheet();
     void longTextContinuesOnNextSheets();
+    void formFeedStartsSheet_data();
+    void formFeedStartsSheet();
     void noPrinterPrintsNothing();
     void answerNoPrintsNothing();
     void printerSetupIsSilent_data();
@@ -242,6 +244,62 @@ void TestPreview::longTextContinuesOnNextSheets()
     for (int page = 0; page < pages - 1; ++page) {
         const double above = linesAboveText(words, page, printer.topMarginPoints());
         QVERIFY2(qAbs(above - 6.0) < 0.3, qPrintable(QString::number(above)));
+    }
+}
+
+void TestPreview::formFeedStartsSheet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pages"); // each sheet's lines, joined by "|"
+    QTest::newRow("at the start of a line")
+        << "Anna\r\nBerg\r\n\fOtto\r\nOben" << QStringList{"Anna|Berg", "Otto|Oben"};
+    QTest::newRow("inside a line") << "Anna\fOtto" << QStringList{"Anna", "Otto"};
+    QTest::newRow("three sheets") << "A\r\n\fB\r\n\fC" << QStringList{"A", "B", "C"};
+    QTest::newRow("first: no empty sheet before") << "\fAnna" << QStringList{"Anna"};
+    QTest::newRow("twice: no empty sheet between") << "A\r\n\f\fB" << QStringList{"A", "B"};
+}
+
+void TestPreview::formFeedStartsSheet()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, pages);
+    FakePrinter printer;
+    Form_Drucken* form = showWindow<Form_Drucken>(env());
+    form->setFontName("Courier");
+    form->setText(text);
+    QCOMPARE(form->text(), text);
+
+    rec().expect("Soll diese Seite gedruckt werden ?", Answer::Yes);
+    rec().expect("Seite wurde an Drucker gesendet...");
+    widgets::click(form, "Cmd_Drucken");
+    const QString pdfFile = env().path("Seiten.pdf");
+    rec().expectSaveFile(pdfFile);
+    rec().expect("PDF wurde gespeichert...");
+    widgets::click(form, "Cmd_Pdf");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+
+    // Printed and saved alike: every sheet with its own lines, each below
+    // the six empty lines.
+    for (const QString& path : {printer.pdfPath(), pdfFile}) {
+        QStringList sheets = pdf::text(path).split(QLatin1Char('\f'));
+        if (sheets.last().trimmed().isEmpty())
+            sheets.removeLast();
+        QStringList printed;
+        for (const QString& sheet : sheets)
+            printed << printedLines(sheet).join('|');
+        QCOMPARE(printed, pages);
+        const QList<pdf::Word> words = pdf::words(path);
+        for (int page = 0; page < pages.size(); ++page) {
+            QList<pdf::Word> first;
+            for (const pdf::Word& w : words) {
+                if (w.page == page)
+                    first << w;
+            }
+            QVERIFY(!first.isEmpty());
+            const double lineHeight = 10.0 * 1.2; // points, near enough for one line
+            const double above = (first.first().top - printer.topMarginPoints()) / lineHeight;
+            QVERIFY2(above > 5.0 && above < 7.0, qPrintable(QString::number(above)));
+        }
     }
 }
 

@@ -214,6 +214,11 @@ void Form_Drucken::setReportName(const QString& report, const QDate& day)
     m_pdfName = pdffile::proposedName(report, day);
 }
 
+void Form_Drucken::setPdfName(const QString& fileName)
+{
+    m_pdfName = pdffile::safeName(fileName);
+}
+
 QString Form_Drucken::fontName() const
 {
     return Text1->font().family();

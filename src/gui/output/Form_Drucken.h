@@ -40,6 +40,8 @@ public:
     // gives its report's name and day after setting the text; any other
     // text is proposed as "Druck Vorschau" of the day it is saved.
     void setReportName(const QString& report, const QDate& day);
+    // The same with the whole file name ("Abrechnungen Nr. 3 31.12.2026.pdf").
+    void setPdfName(const QString& fileName);
     // The font name of Text1; its size and weight stay as designed.
     QString fontName() const;
     void setFontName(const QString& name);

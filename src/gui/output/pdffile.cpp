@@ -22,12 +22,17 @@ bool forbidden(QChar c)
 
 QString proposedName(const QString& report, const QDate& day)
 {
-    QString name = report + QLatin1Char(' ') + day.toString(QStringLiteral("dd.MM.yyyy"));
+    return safeName(report + QLatin1Char(' ') + day.toString(QStringLiteral("dd.MM.yyyy")) +
+                    QStringLiteral(".pdf"));
+}
+
+QString safeName(QString name)
+{
     for (QChar& c : name) {
         if (forbidden(c))
             c = QLatin1Char('-');
     }
-    return name + QStringLiteral(".pdf");
+    return name;
 }
 
 QString withSuffix(const QString& path)

@@ -13,6 +13,9 @@ namespace pdffile {
 // not hold (a path separator, a control character, one of : * ? " < > |)
 // becomes "-".
 QString proposedName(const QString& report, const QDate& day);
+// A whole file name as a report writer proposes it, with the same characters
+// replaced.
+QString safeName(QString name);
 
 // The path with ".pdf" at its end; one that already ends so, in any case,
 // stays as it is.

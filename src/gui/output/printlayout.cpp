@@ -9,6 +9,10 @@ namespace printlayout {
 
 namespace {
 
+// The character that ends a sheet, as the payout statements separate their
+// recruiters.
+constexpr char16_t FormFeed = u'\f';
+
 // Calls line(view) for every line of the text as lines() splits it, without
 // making them all at once.
 template <class Line> void forEachLine(QStringView text, Line&& line)
@@ -56,23 +60,38 @@ bool printText(QPrinter& printer, const QString& text, const QString& fontName)
     qreal y = top;
     bool sheetHasText = false;
     bool refused = false;
-    // Line by line, so that the lines of a long text are never held all at once.
-    forEachLine(text, [&](QStringView line) {
+    const auto newSheet = [&] {
+        if (!printer.newPage()) {
+            refused = true;
+            return;
+        }
+        y = top;
+        sheetHasText = false;
+    };
+    const auto printLine = [&](QStringView line) {
+        // A sheet always takes at least one line, however small it is.
+        if (sheetHasText && y + lineHeight > sheet.height())
+            newSheet();
         if (refused)
             return;
-        // A sheet always takes at least one line, however small it is.
-        if (sheetHasText && y + lineHeight > sheet.height()) {
-            if (!printer.newPage()) {
-                refused = true;
-                return;
-            }
-            y = top;
-            sheetHasText = false;
-        }
         if (!line.isEmpty())
             painter.drawText(QRectF(0, y, sheet.width(), lineHeight), flags, line.toString());
         y += lineHeight;
         sheetHasText = true;
+    };
+    // Line by line, so that the lines of a long text are never held all at once.
+    forEachLine(text, [&](QStringView line) {
+        for (qsizetype feed = line.indexOf(FormFeed); !refused && feed >= 0;
+             feed = line.indexOf(FormFeed)) {
+            // What stands before the form feed is the end of this sheet.
+            if (feed > 0)
+                printLine(line.left(feed));
+            if (sheetHasText && !refused)
+                newSheet();
+            line = line.mid(feed + 1);
+        }
+        if (!refused)
+            printLine(line);
     });
     if (refused) {
         painter.end();
