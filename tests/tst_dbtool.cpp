@@ -282,7 +282,7 @@ void TestDbTool::wrongCallsNameTheMistake_data()
         << QStringList{"backup", "a", "b", "c", "d"} << "Zu viele Angaben für backup: c d"
         << "Aufruf: ravelon-db backup DATEI KOPIE";
     QTest::newRow("unknown option of a command")
-        << QStringList{"overview", "demo.mdb", "--pdf"} << "Unbekannte Option: --pdf"
+        << QStringList{"overview", "demo.mdb", "--html"} << "Unbekannte Option: --html"
         << "Aufruf: ravelon-db overview DATEI [--rates R] [--csv] [--crlf]";
     QTest::newRow("--crlf for a command without reports")
         << QStringList{"export", "demo.mdb", "--crlf"}

@@ -631,7 +631,7 @@ void TestReports::toolErrors_data()
     QTest::newRow("--rates without value")
         << QStringList{"overview", "DB", "--rates"} << 2 << "Nach '--rates' fehlt der Wert.";
     QTest::newRow("unknown option")
-        << QStringList{"overview", "DB", "--pdf"} << 2 << "Unbekannte Option: --pdf\nAufruf";
+        << QStringList{"overview", "DB", "--html"} << 2 << "Unbekannte Option: --html\nAufruf";
     QTest::newRow("--csv with structure") << QStringList{"structure", "DB", "1", "--csv"} << 2
                                           << "Der Befehl structure kennt die Option --csv nicht.";
 }

@@ -15,11 +15,15 @@
 struct CommandIo
 {
     QTextStream& out;
-    QTextStream& err;                            // every line begins with "ravelon-db: "
-    QTextStream& usage;                          // standard error as it is, for the usage text
-    std::optional<QString> rates = std::nullopt; // --rates R
-    bool csv = false;                            // --csv
-    bool crlf = false;                           // --crlf
+    QTextStream& err;                              // every line begins with "ravelon-db: "
+    QTextStream& usage;                            // standard error as it is, for the usage text
+    std::optional<QString> rates = std::nullopt;   // --rates R
+    bool csv = false;                              // --csv
+    bool crlf = false;                             // --crlf
+    bool dryRun = false;                           // --dry-run
+    std::optional<QString> date = std::nullopt;    // --date TT.MM.JJJJ
+    std::optional<QString> minimum = std::nullopt; // --minimum BETRAG
+    std::optional<QString> pdf = std::nullopt;     // --pdf PDF
     // The command called, once it is known: a wrong call shows its usage.
     QString command = QString();
 };
@@ -36,6 +40,11 @@ int cmdBackups(const QStringList& args, CommandIo& io);
 int cmdCopy(const QStringList& args, CommandIo& io);
 int cmdUpgrade(const QStringList& args, CommandIo& io);
 int cmdCheck(const QStringList& args, CommandIo& io);
+int cmdSettle(const QStringList& args, CommandIo& io);
+int cmdRuns(const QStringList& args, CommandIo& io);
+int cmdStatement(const QStringList& args, CommandIo& io);
+int cmdPayouts(const QStringList& args, CommandIo& io);
+int cmdCancel(const QStringList& args, CommandIo& io);
 
 // Every customer of the source store into the target store, their IDs kept,
 // in one transaction; a target file that is not there is made with them.

@@ -8,13 +8,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -23,7 +26,11 @@ enum Option : unsigned
     NoOptions = 0,
     RatesOption = 1,
     CsvOption = 2,
-    CrlfOption = 4
+    CrlfOption = 4,
+    DryRunOption = 8,
+    DateOption = 16,
+    MinimumOption = 32,
+    PdfOption = 64
 };
 
 struct Command
@@ -154,6 +161,53 @@ const Command commands[] = {
      "DATEI",
      {"prüft, ob der Kundenbestand brauchbar ist", "(Rückgabewert 0 oder 1, für die Überwachung)"},
      {"die Datei"}},
+    {"settle",
+     1,
+     1,
+     1,
+     RatesOption | DryRunOption | DateOption | MinimumOption,
+     cmdSettle,
+     "DATEI [--dry-run] [--date TT.MM.JJJJ] [--rates R] [--minimum BETRAG]",
+     {"bucht einen Auszahlungslauf und zahlt aus, was", "fällig ist; mit --dry-run nur zur Probe"},
+     {"die Datei"}},
+    {"runs",
+     1,
+     1,
+     1,
+     NoOptions,
+     cmdRuns,
+     "DATEI",
+     {"listet die Auszahlungsläufe auf"},
+     {"die Datei"}},
+    {"statement",
+     2,
+     3,
+     1,
+     PdfOption | CrlfOption,
+     cmdStatement,
+     "DATEI LAUF [KUNDE] [--pdf PDF] [--crlf]",
+     {"gibt die Abrechnungen eines Laufs aus, mit KUNDE",
+      "nur die eines Empfängers, mit --pdf als PDF-Datei"},
+     {"die Datei", "der Lauf"}},
+    {"payouts",
+     2,
+     2,
+     1,
+     CsvOption | CrlfOption,
+     cmdPayouts,
+     "DATEI LAUF [--csv] [--crlf]",
+     {"gibt die Auszahlungen eines Laufs aus"},
+     {"die Datei", "der Lauf"}},
+    {"cancel",
+     2,
+     2,
+     1,
+     DateOption,
+     cmdCancel,
+     "DATEI LAUF [--date TT.MM.JJJJ]",
+     {"storniert den Lauf, der storniert werden kann:",
+      "den letzten, der weder storniert noch selbst", "ein Storno ist"},
+     {"die Datei", "der Lauf"}},
 };
 
 const Command* commandNamed(const QString& name)
@@ -295,6 +349,33 @@ QString writtenAs(const QStringList& arguments, const QString& name)
     return optionName(name);
 }
 
+// Whether the call asks for a PDF file: --pdf among its options.
+bool wantsPdf(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0)
+            break;
+        if (a[0] != '-')
+            continue;
+        a += a[1] == '-' ? 2 : 1;
+        if (std::strncmp(a, "pdf", 3) == 0 && (a[3] == '\0' || a[3] == '='))
+            return true;
+    }
+    return false;
+}
+
+// A PDF file is drawn with the fonts of Qt Gui, which needs its application
+// object; no window is ever shown, so it runs on the offscreen platform, with
+// or without a display. Every other call goes without Qt Gui.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
+{
+    if (!wantsPdf(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 int runCall(const QStringList& arguments, CommandIo& io)
 {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -302,10 +383,15 @@ int runCall(const QStringList& arguments, CommandIo& io)
     const QCommandLineOption rates(QStringLiteral("rates"), QString(), QStringLiteral("R"));
     const QCommandLineOption csv(QStringLiteral("csv"));
     const QCommandLineOption crlf(QStringLiteral("crlf"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption date(QStringLiteral("date"), QString(), QStringLiteral("TT.MM.JJJJ"));
+    const QCommandLineOption minimum(QStringLiteral("minimum"), QString(),
+                                     QStringLiteral("BETRAG"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("PDF"));
     QCommandLineParser parser;
     // "-alt.mdb" is one unknown option, not a row of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, showVersion, rates, csv, crlf});
+    parser.addOptions({help, showVersion, rates, csv, crlf, dryRun, date, minimum, pdf});
     const bool parsed = parser.parse(arguments);
     QStringList args = parser.positionalArguments();
     const QString name = args.isEmpty() ? QString() : args.takeFirst();
@@ -352,7 +438,9 @@ int runCall(const QStringList& arguments, CommandIo& io)
     if (const QString mismatch = argumentsMismatch(c, args); !mismatch.isEmpty())
         return wrongCall(io, mismatch);
     const std::pair<const QCommandLineOption*, unsigned> checked[] = {
-        {&rates, RatesOption}, {&csv, CsvOption}, {&crlf, CrlfOption}};
+        {&rates, RatesOption},   {&csv, CsvOption},   {&crlf, CrlfOption},
+        {&dryRun, DryRunOption}, {&date, DateOption}, {&minimum, MinimumOption},
+        {&pdf, PdfOption}};
     for (const auto& [option, bit] : checked) {
         const QString optionKey = option->names().first();
         if (parser.isSet(*option) && !(c.options & bit))
@@ -367,10 +455,19 @@ int runCall(const QStringList& arguments, CommandIo& io)
         if (args[i].isEmpty())
             return wrongCall(io, QStringLiteral("Der Dateiname ist leer."));
     }
+    if (parser.isSet(pdf) && parser.value(pdf).isEmpty())
+        return wrongCall(io, QStringLiteral("Der Dateiname ist leer."));
     if (parser.isSet(rates))
         io.rates = parser.value(rates);
     io.csv = parser.isSet(csv);
     io.crlf = parser.isSet(crlf);
+    io.dryRun = parser.isSet(dryRun);
+    if (parser.isSet(date))
+        io.date = parser.value(date);
+    if (parser.isSet(minimum))
+        io.minimum = parser.value(minimum);
+    if (parser.isSet(pdf))
+        io.pdf = parser.value(pdf);
     return c.run(args, io);
 }
 
@@ -399,11 +496,21 @@ QString usageText()
                "  --version                    zeigt die Version an\n"
                "R: vier Sätze in Prozent, durch Semikolon getrennt, z. B. \"7;4;3;2,5\";\n"
                "   auch --rates=R. Ohne --rates gelten die gespeicherten Sätze.\n"
-               "--csv: die Übersicht als CSV statt als Text.\n"
+               "--csv: die Übersicht oder die Auszahlungen als CSV statt als Text.\n"
                "--crlf: der Bericht Byte für Byte wie in der Vorschau (Zeilenende CR LF,\n"
                "   keines nach der letzten Zeile); ohne --crlf endet jede Zeile mit LF.\n"
                "KUNDE: die Kundennummer (z. B. K-1001) oder die Interne ID; eine ganze\n"
                "   Zahl ist immer die Interne ID.\n"
+               "LAUF: die Nummer eines Auszahlungslaufs, wie runs sie zeigt.\n"
+               "--dry-run: settle rechnet den Lauf durch, zeigt ihn und bucht nichts.\n"
+               "--date TT.MM.JJJJ: das Datum des Laufs, ohne die Option der heutige Tag;\n"
+               "   es darf nicht vor dem des letzten Laufs liegen.\n"
+               "--minimum BETRAG: der Mindestbetrag einer Auszahlung in Euro, z. B. 25 oder\n"
+               "   12,50, für diesen Lauf statt des gespeicherten; der Lauf hält ihn fest.\n"
+               "--pdf PDF: die Abrechnungen in eine neue PDF-Datei, mit dem Seitenformat\n"
+               "   des Druckers und jeder Empfänger auf eigener Seite.\n"
+               "settle und cancel schreiben nicht, solange ein Programm die Datei geöffnet\n"
+               "hat. Die Auszahlungsbefehle arbeiten bisher nur mit Dateien.\n"
                "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
                "(~/.local/share/Ravelon), in dem Ravelon sie findet.\n"
                "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
@@ -420,7 +527,7 @@ QString usageText()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ravelon"));
     QCoreApplication::setOrganizationName(QStringLiteral("Ravelon"));
     QCoreApplication::setApplicationVersion(version::number());
