@@ -542,6 +542,13 @@ void TestPayout::aFileRunIsBookedOnce()
     const RunOutcome cancelled = runOnFile(path, request(RunKind::Cancel, day));
     QVERIFY(cancelled.booked);
     QCOMPARE(cancelled.plan.lauf.Storno, 2);
+    // A cancellation meant for a run that is no longer the cancellable one
+    // is refused.
+    RunRequest stale = request(RunKind::Cancel, day);
+    stale.cancels = 2;
+    QCOMPARE(runOnFile(path, stale).result.error.description,
+             QStringLiteral("Der Lauf Nr. 2 kann nicht storniert werden: stornieren lässt sich "
+                            "jetzt nur der Lauf Nr. 1."));
     // Then the run before it is the latest that can be cancelled.
     QCOMPARE(runOnFile(path, request(RunKind::Cancel, day)).plan.lauf.Storno, 1);
     const RunOutcome none = runOnFile(path, request(RunKind::Cancel, day));

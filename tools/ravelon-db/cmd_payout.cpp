@@ -442,6 +442,7 @@ int cmdCancel(const QStringList& args, CommandIo& io)
         return 1;
     payout::RunRequest request;
     request.kind = payout::RunKind::Cancel;
+    request.cancels = *nr;
     request.date = *date;
     // cancel takes no --rates: the stored rates, which the run records.
     request.rates = *ratesOf(io);

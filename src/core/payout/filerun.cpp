@@ -135,8 +135,8 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     input.created = calendar::now().toString(Qt::ISODate);
     input.place = store::thisDesk();
     if (request.kind == RunKind::Cancel) {
-        if (ledger.cancellable() == 0) {
-            out.result = refused(QStringLiteral("Es gibt keinen Lauf, der storniert werden kann."));
+        if (const QString why = cancelRefusal(ledger, request.cancels); !why.isEmpty()) {
+            out.result = refused(why);
             return out;
         }
         out.plan = planCancellation(ledger, input);
@@ -180,6 +180,19 @@ void reachRunStep(RunStep step)
 {
     if (runStepHook())
         runStepHook()(step);
+}
+
+QString cancelRefusal(const Ledger& ledger, int cancels)
+{
+    const int cancellable = ledger.cancellable();
+    if (cancellable == 0)
+        return QStringLiteral("Es gibt keinen Lauf, der storniert werden kann.");
+    if (cancels != 0 && cancels != cancellable)
+        return QStringLiteral("Der Lauf Nr. %1 kann nicht storniert werden: stornieren lässt sich "
+                              "jetzt nur der Lauf Nr. %2.")
+            .arg(cancels)
+            .arg(cancellable);
+    return QString();
 }
 
 QString dateRefusal(const Ledger& ledger, const QDate& date)

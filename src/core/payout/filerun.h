@@ -29,7 +29,15 @@ struct RunRequest
     accounting::Rates rates;
     // Cents, in place of the stored minimum amount for this run.
     std::optional<qint64> minimum;
+    // The run a cancellation is meant for, as the user saw the ledger; the
+    // cancellation is refused when another run has become the cancellable
+    // one meanwhile. 0: whichever run is cancellable.
+    int cancels = 0;
 };
+
+// Why a cancellation meant for run `cancels` is refused on this ledger;
+// empty when it is not.
+QString cancelRefusal(const Ledger& ledger, int cancels);
 
 struct RunOutcome
 {
