@@ -195,8 +195,17 @@ store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben)
     return store::Result::done();
 }
 
-store::Result book(sqlite3* db, const Plan& plan)
+store::Result book(sqlite3* db, const Plan& plan, RunProgress* progress)
 {
+    // Each row counted as it is written; a cancel ends the writing there.
+    const auto next = [progress] {
+        if (!progress)
+            return store::Result::done();
+        progress->add(1);
+        if (progress->isCancelled())
+            return store::Result::failed(0, cancelledText());
+        return store::Result::done();
+    };
     const Lauf& l = plan.lauf;
     sqlite::Statement lauf(db, store::ledger::insertSql(store::ledger::Laeufe).toUtf8());
     if (!lauf.isValid())
@@ -233,6 +242,8 @@ store::Result book(sqlite3* db, const Plan& plan)
         posten.bind(11, p.Nachname);
         if (store::Result r = run(db, posten); !r)
             return r;
+        if (store::Result r = next(); !r)
+            return r;
     }
 
     sqlite::Statement paid(db, store::ledger::insertSql(store::ledger::Auszahlungen).toUtf8());
@@ -247,6 +258,8 @@ store::Result book(sqlite3* db, const Plan& plan)
         paid.bind(6, a.Nachname);
         paid.bind(7, a.KundenNummer);
         if (store::Result r = run(db, paid); !r)
+            return r;
+        if (store::Result r = next(); !r)
             return r;
     }
     return store::Result::done();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/payout/filerun.h"
 #include "core/payout/ledger.h"
 #include "core/payout/plan.h"
 #include "core/store/result.h"
@@ -31,7 +32,8 @@ store::Result fillDroppedNames(sqlite3* db, Plan& plan);
 // default.
 store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben);
 store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben);
-// Writes a plan's run, items and payouts.
-store::Result book(sqlite3* db, const Plan& plan);
+// Writes a plan's run, items and payouts, counting each row in progress
+// (when given) and ending with the cancelled refusal when it is cancelled.
+store::Result book(sqlite3* db, const Plan& plan, RunProgress* progress = nullptr);
 
 } // namespace payout::file

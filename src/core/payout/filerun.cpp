@@ -59,6 +59,17 @@ store::Result refused(const QString& reason)
     return store::Result::failed(0, reason);
 }
 
+void count(const RunRequest& request, qint64 rows)
+{
+    if (request.progress)
+        request.progress->add(rows);
+}
+
+bool cancelled(const RunRequest& request)
+{
+    return request.progress && request.progress->isCancelled();
+}
+
 // Makes the ledger where the file has none, and marks the file's schema
 // as the current one.
 store::Result ensureLedger(sqlite3* db, bool has)
@@ -122,6 +133,12 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     beside.wait();
     if (!(out.result = ledgerRead) || !(out.result = loaded))
         return out;
+    count(request, records.size() + ledger.laeufe.size() + qint64(ledger.posten.size()) +
+                       qint64(ledger.auszahlungen.size()));
+    if (cancelled(request)) {
+        out.result = refused(cancelledText());
+        return out;
+    }
     if (const QString why = dateRefusal(ledger, request.date); !why.isEmpty()) {
         out.result = refused(why);
         return out;
@@ -145,14 +162,23 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     }
     if (!(out.result = file::fillDroppedNames(db, out.plan)))
         return out;
+    if (cancelled(request)) {
+        out.result = refused(cancelledText());
+        return out;
+    }
     if (request.kind == RunKind::Dry || out.plan.isEmpty())
         return out;
     if (!(out.result = ensureLedger(db, has)))
         return out;
     reachRunStep(RunStep::LedgerMade);
-    if (!(out.result = file::book(db, out.plan)))
+    if (!(out.result = file::book(db, out.plan, request.progress)))
         return out;
     reachRunStep(RunStep::BeforeCommit);
+    // The last moment to stop: nothing is written until the commit.
+    if (cancelled(request)) {
+        out.result = refused(cancelledText());
+        return out;
+    }
     if (!(out.result = transaction.commit()))
         return out;
     reachRunStep(RunStep::AfterCommit);
@@ -193,6 +219,11 @@ QString cancelRefusal(const Ledger& ledger, int cancels)
             .arg(cancels)
             .arg(cancellable);
     return QString();
+}
+
+QString cancelledText()
+{
+    return QStringLiteral("Der Lauf wurde abgebrochen. Es wurde nichts gebucht.");
 }
 
 QString dateRefusal(const Ledger& ledger, const QDate& date)

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,20 @@ enum class RunKind
     Cancel // books the cancellation of the cancellable run
 };
 
+// What a window sees of a run working on another thread, and how it asks
+// the run to stop.
+struct RunProgress
+{
+    // The rows read and written so far: the customers, the ledger's rows and
+    // the rows booked.
+    std::atomic<qint64> rows{0};
+    // Set from any thread: the run ends before it commits, booking nothing.
+    std::atomic<bool> cancelled{false};
+
+    void add(qint64 n) { rows.fetch_add(n, std::memory_order_relaxed); }
+    bool isCancelled() const { return cancelled.load(std::memory_order_relaxed); }
+};
+
 struct RunRequest
 {
     RunKind kind = RunKind::Dry;
@@ -33,6 +48,8 @@ struct RunRequest
     // cancellation is refused when another run has become the cancellable
     // one meanwhile. 0: whichever run is cancellable.
     int cancels = 0;
+    // Counted and asked while the run works; none when null. Not owned.
+    RunProgress* progress = nullptr;
 };
 
 // Why a cancellation meant for run `cancels` is refused on this ledger;
@@ -80,6 +97,9 @@ enum class RunStep
 // process sets one to end itself at a step and look at the file.
 void setRunStepHook(std::function<void(RunStep)> hook);
 void reachRunStep(RunStep step);
+
+// The refusal of a run whose progress was cancelled before it committed.
+QString cancelledText();
 
 // Why a run's date is refused, empty when it is not: no date, or before the
 // ledger's latest run.
