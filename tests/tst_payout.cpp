@@ -197,6 +197,7 @@ private slots:
     void aFileOfVersionTwoGetsTheLedgerAtItsFirstRun();
     void aKilledRunLeavesAllOrNothing_data();
     void aKilledRunLeavesAllOrNothing();
+    void recipientsNamedAsTheirStatements();
 };
 
 void TestPayout::scenarios_data()
@@ -640,6 +641,35 @@ void TestPayout::aKilledRunLeavesAllOrNothing()
     QCOMPARE(read.ledger.laeufe.size(), 1);
     QCOMPARE(read.ledger.posten.size(), planned.plan.posten.size());
     QCOMPARE(read.ledger.auszahlungen.size(), planned.plan.auszahlungen.size());
+}
+
+void TestPayout::recipientsNamedAsTheirStatements()
+{
+    // Names that change between runs, a recruiter paid in one run but not
+    // in the next (below the minimum), one never paid, a cancellation.
+    World world;
+    world.records = customers(QStringLiteral("1:100 2<1:50 3<2:30 4<3:900 5<4:20"));
+    world.minimum = 300;
+    const QStringList steps{"run", "price 5:500", "run", "cancel",     "del 5", "on 4",
+                            "run", "off 2",       "run", "price 3:31", "run",   "cancel"};
+    for (const QString& step : steps) {
+        world.step(step);
+        for (Kundensatz& k : world.records)
+            k.Nachname = QStringLiteral("N%1-%2").arg(k.ID).arg(world.day);
+    }
+    QVERIFY(world.ledger.laeufe.size() >= 6);
+    for (const Lauf& l : world.ledger.laeufe) {
+        const QVector<Recipient> named = recipientsNamed(world.ledger, l.Nr);
+        QVector<qint32> ids;
+        for (const Recipient& r : named) {
+            ids << r.id;
+            const RecipientName expected = recipientName(world.ledger, l.Nr, r.id);
+            QCOMPARE(r.name.display(), expected.display());
+            QCOMPARE(r.name.KundenNummer, expected.KundenNummer);
+            QCOMPARE(r.paid, statementFigures(world.ledger, l.Nr, r.id).paid);
+        }
+        QCOMPARE(ids, recipientsOf(world.ledger, l.Nr));
+    }
 }
 
 QTEST_MAIN(TestPayout)

@@ -207,6 +207,19 @@ std::vector<StatementParts> partsOfRun(const Ledger& ledger, int lauf,
 
 } // namespace
 
+QVector<Recipient> recipientsNamed(const Ledger& ledger, int lauf)
+{
+    const QVector<qint32> ids = recipientsOf(ledger, lauf);
+    const std::vector<StatementParts> parts = partsOfRun(ledger, lauf, ids);
+    QVector<Recipient> recipients;
+    recipients.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const StatementParts& p = parts[size_t(i)];
+        recipients.append({ids[i], p.name, p.figures.paid});
+    }
+    return recipients;
+}
+
 QString statementText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, qint32 empfaenger)
 {
     const std::vector<StatementParts> parts = partsOfRun(ledger, lauf, {empfaenger});

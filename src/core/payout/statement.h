@@ -57,6 +57,17 @@ struct RecipientName
 };
 RecipientName recipientName(const Ledger& ledger, int lauf, qint32 empfaenger);
 
+// A recipient of a run as a list of them shows him.
+struct Recipient
+{
+    qint32 id = 0;
+    RecipientName name; // as recipientName() gives it
+    qint64 paid = 0;    // paid to him by the run, in cents
+};
+// Every recipient of the run (recipientsOf), in ascending ID, found in one
+// pass over the ledger however many there are.
+QVector<Recipient> recipientsNamed(const Ledger& ledger, int lauf);
+
 // The file name a PDF of the run's statements gets: "Abrechnungen Nr. 3
 // 31.12.2026.pdf".
 QString statementsFileName(const Lauf& lauf);
