@@ -1,5 +1,6 @@
 #include "gui/conversion/busywindow.h"
 
+#include "core/concurrency/workers.h"
 #include "core/import/oldfileread.h"
 #include "core/messages/messages.h"
 #include "core/server/pgwait.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,7 +56,17 @@ ConversionBusyDialog::ConversionBusyDialog(const QString& headingText, const QSt
 
 void ConversionBusyDialog::showRows(qint64 rows)
 {
-    Label_Zeilen->setText(QStringLiteral("%1 Zeilen gelesen").arg(rows));
+    showProgress(QStringLiteral("%1 Zeilen gelesen").arg(rows));
+}
+
+void ConversionBusyDialog::showProgress(const QString& text)
+{
+    Label_Zeilen->setText(text);
+}
+
+void ConversionBusyDialog::hideCancel()
+{
+    Cmd_Abbrechen->hide();
 }
 
 void ConversionBusyDialog::showCancelling()
@@ -200,6 +212,54 @@ bool wait(import::OldFileRead& read)
     if (!read.isFinished())
         loop.exec();
     return cancelled;
+}
+
+void runOnWorker(const std::function<void()>& work, const WorkerWait& wait)
+{
+    // How often the counter is read while the window shows.
+    constexpr int CounterMs = 100;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::unique_ptr<ConversionBusyDialog> dialog;
+    QTimer counter;
+    counter.setInterval(CounterMs);
+    QObject::connect(&counter, &QTimer::timeout, &loop, [&] {
+        if (wait.progress)
+            dialog->showProgress(wait.progress());
+    });
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+        dialog = std::make_unique<ConversionBusyDialog>(wait.heading, wait.caption);
+        QObject::connect(dialog.get(), &ConversionBusyDialog::cancelRequested, &loop, [&] {
+            counter.stop();
+            dialog->showCancelling();
+            if (wait.cancel)
+                wait.cancel();
+        });
+        if (wait.progress)
+            dialog->showProgress(wait.progress());
+        if (!wait.cancel)
+            dialog->hideCancel();
+        dialog->show();
+        counter.start();
+        loop.quit(); // the window is modal: the user's input may come now
+        if (shownHook())
+            shownHook()(*dialog);
+    });
+    // After the loop, so that it is waited for before the loop goes.
+    concurrency::Workers worker;
+    worker.start(1, [&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    show.start(delay());
+    while (!done) {
+        const bool modal = dialog && dialog->isVisible();
+        loop.exec(modal ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    worker.wait();
 }
 
 int setDelay(int milliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@ class Waiter;
 
 // A small modal window that says what the program waits for and offers
 // "Abbrechen": while the start-up conversion reads the old file (no main
-// window exists yet), and while a statement waits for the server.
+// window exists yet), while a statement waits for the server, and while a
+// payout run works.
 class ConversionBusyDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,10 @@ public:
     ConversionBusyDialog(const QString& heading, const QString& caption, QWidget* parent = nullptr);
 
     void showRows(qint64 rows);
+    // The counter's line as the caller words it.
+    void showProgress(const QString& text);
+    // Without "Abbrechen", for work that cannot be cancelled.
+    void hideCancel();
     // After "Abbrechen": says that the cancel is under way; the button rests.
     void showCancelling();
     void Cmd_Abbrechen_Click();
@@ -61,6 +67,24 @@ int setDelay(int milliseconds);
 server::pg::Waiter& serverWaiter();
 // The window that service shows.
 std::unique_ptr<ConversionBusyDialog> serverDialog();
+
+// What the window above shows while work runs on a worker thread.
+struct WorkerWait
+{
+    QString heading;
+    QString caption;
+    // The counter's line, asked again while the window shows.
+    std::function<QString()> progress;
+    // "Abbrechen": asks the work to end; the window then says that the
+    // cancel is under way until it has. Without it the window offers none.
+    std::function<void()> cancel;
+};
+
+// Runs work on a thread of the program's pool (core/concurrency) and returns
+// once it has returned, the event loop running all the while: without the
+// user's input until the delay has passed, then with the window above,
+// modal, showing wait's texts.
+void runOnWorker(const std::function<void()>& work, const WorkerWait& wait);
 
 // Called each time the window has been shown (tests). Returns the previous one.
 using ShownHook = std::function<void(ConversionBusyDialog& dialog)>;
