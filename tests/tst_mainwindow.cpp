@@ -95,8 +95,8 @@ void TestMainWindow::captionSizeAndMenu()
     QStringList top;
     for (QAction* a : main->menuBar()->actions())
         top << a->text();
-    QCOMPARE(top, QStringList({"&Kundenverwaltung", "&Abrechnung", "&Fenster", "&Drucken",
-                               "&Einstellungen", "&?"}));
+    QCOMPARE(top, QStringList({"&Kundenverwaltung", "&Abrechnung", "A&uszahlungen", "&Fenster",
+                               "&Drucken", "&Einstellungen", "&?"}));
     QCOMPARE(action(main, "menu_info_About")->text(), QString("About"));
     QCOMPARE(action(main, "menu_info_Systeminfo")->text(), QString("Systeminfo"));
     QVERIFY(main->mdiArea()->subWindowList().isEmpty());

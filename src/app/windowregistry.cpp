@@ -7,6 +7,7 @@
 #include "gui/maintenance/Form_Passwort.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/output/Form_Drucken.h"
+#include "gui/payout/Form_Auszahlungen.h"
 #include "gui/settings/Form_Einstellungen.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/childform.h"
@@ -46,6 +47,7 @@ WindowRegistry::WindowRegistry()
           {typeid(Form_Passwort), make<Form_Passwort>, false, {}},
           {typeid(Form_KV), make<Form_KV>, true, {}},
           {typeid(Form_Abrechnung), make<Form_Abrechnung>, true, {}},
+          {typeid(Form_Auszahlungen), make<Form_Auszahlungen>, true, {}},
           {typeid(Form_Drucken), make<Form_Drucken>, true, {}},
           {typeid(Form_Spezial), make<Form_Spezial>, true, {}},
       },

@@ -17,6 +17,7 @@
 #include "gui/maintenance/Form_Passwort.h"
 #include "gui/maintenance/Form_Spezial.h"
 #include "gui/output/Form_Drucken.h"
+#include "gui/payout/Form_Auszahlungen.h"
 #include "gui/settings/Form_Einstellungen.h"
 #include "gui/shell/MDIForm_Main.h"
 #include "gui/widgets/printersetup.h"
@@ -126,6 +127,12 @@ int main(int argc, char* argv[])
     save(w.get<Form_Drucken>(), args[2], QStringLiteral("Form_Drucken"));
     w.show(w.get<Form_Spezial>());
     save(w.get<Form_Spezial>(), args[2], QStringLiteral("Form_Spezial"));
+    // The payout window as it opens, and with a dry run, which books nothing.
+    Form_Auszahlungen* payouts = w.get<Form_Auszahlungen>();
+    w.show(payouts);
+    save(payouts, args[2], QStringLiteral("Form_Auszahlungen"));
+    payouts->Cmd_Probelauf_Click();
+    save(payouts, args[2], QStringLiteral("Form_Auszahlungen-Probelauf"));
     main.mdiArea()->tileSubWindows();
     save(&main, args[2], QStringLiteral("main-with-children"));
     for (QWidget* top : {static_cast<QWidget*>(w.get<Form_Info>()),

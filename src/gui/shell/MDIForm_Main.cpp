@@ -5,6 +5,7 @@
 #include "gui/customers/Form_KV.h"
 #include "gui/maintenance/Form_Info.h"
 #include "gui/output/Form_Drucken.h"
+#include "gui/payout/Form_Auszahlungen.h"
 #include "gui/settings/Form_Einstellungen.h"
 #include "gui/widgets/programicon.h"
 #include "gui/widgets/twips.h"
@@ -36,6 +37,7 @@ MDIForm_Main::MDIForm_Main()
     };
     menu_kv = topAction("menu_kv", QStringLiteral("&Kundenverwaltung"));
     menu_abrecnung = topAction("menu_abrecnung", QStringLiteral("&Abrechnung"));
+    menu_auszahlungen = topAction("menu_auszahlungen", QStringLiteral("A&uszahlungen"));
     menu_Fenster = bar->addMenu(QStringLiteral("&Fenster"));
     menu_Fenster->setObjectName(QStringLiteral("menu_Fenster"));
     menu_Drucken = topAction("menu_Drucken", QStringLiteral("&Drucken"));
@@ -49,6 +51,7 @@ MDIForm_Main::MDIForm_Main()
 
     connect(menu_kv, &QAction::triggered, this, &MDIForm_Main::menu_kv_Click);
     connect(menu_abrecnung, &QAction::triggered, this, &MDIForm_Main::menu_abrecnung_Click);
+    connect(menu_auszahlungen, &QAction::triggered, this, &MDIForm_Main::menu_auszahlungen_Click);
     connect(menu_Drucken, &QAction::triggered, this, &MDIForm_Main::menu_Drucken_Click);
     connect(menu_Einstellungen, &QAction::triggered, this, &MDIForm_Main::menu_Einstellungen_Click);
     connect(menu_info_About, &QAction::triggered, this, &MDIForm_Main::menu_info_About_Click);
@@ -103,6 +106,11 @@ void MDIForm_Main::menu_kv_Click()
 void MDIForm_Main::menu_abrecnung_Click()
 {
     Windows::instance().show(Windows::instance().get<Form_Abrechnung>(), true);
+}
+
+void MDIForm_Main::menu_auszahlungen_Click()
+{
+    Windows::instance().show(Windows::instance().get<Form_Auszahlungen>(), true);
 }
 
 void MDIForm_Main::menu_Drucken_Click()

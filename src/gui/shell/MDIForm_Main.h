@@ -24,6 +24,7 @@ public:
 
     void menu_kv_Click();
     void menu_abrecnung_Click();
+    void menu_auszahlungen_Click();
     void menu_Drucken_Click();
     void menu_Einstellungen_Click();
     void menu_info_About_Click();
@@ -38,6 +39,7 @@ private:
     QMdiArea* m_area = nullptr;
     QAction* menu_kv;
     QAction* menu_abrecnung;
+    QAction* menu_auszahlungen;
     QMenu* menu_Fenster;
     QAction* menu_Drucken;
     QAction* menu_Einstellungen;
