@@ -198,6 +198,7 @@ private slots:
     void aKilledRunLeavesAllOrNothing_data();
     void aKilledRunLeavesAllOrNothing();
     void recipientsNamedAsTheirStatements();
+    void balanceCarriedFromRunToRun();
 };
 
 void TestPayout::scenarios_data()
@@ -670,6 +671,30 @@ void TestPayout::recipientsNamedAsTheirStatements()
         }
         QCOMPARE(ids, recipientsOf(world.ledger, l.Nr));
     }
+}
+
+void TestPayout::balanceCarriedFromRunToRun()
+{
+    // 2's item of 1,40 € stays below the minimum of 2,50 € in run 1 and is
+    // paid with the change of 1,40 € the next run books.
+    World world;
+    world.records = customers(QStringLiteral("1:100 2<1:30 3<2:20"));
+    world.minimum = 250;
+    const auto figures = [&](int lauf) {
+        const StatementFigures f = statementFigures(world.ledger, lauf, 2);
+        return QStringLiteral("%1 + %2 - %3 = %4")
+            .arg(f.forward)
+            .arg(f.runSum)
+            .arg(f.paid)
+            .arg(f.carried());
+    };
+    world.step(QStringLiteral("run"));
+    QCOMPARE(figures(1), QStringLiteral("0 + 140 - 0 = 140"));
+    world.step(QStringLiteral("price 3:40"));
+    world.step(QStringLiteral("run"));
+    // A later run changes nothing of an earlier statement.
+    QCOMPARE(figures(1), QStringLiteral("0 + 140 - 0 = 140"));
+    QCOMPARE(figures(2), QStringLiteral("140 + 140 - 280 = 0"));
 }
 
 QTEST_MAIN(TestPayout)

@@ -67,7 +67,8 @@ QString RecipientName::display() const
 StatementFigures statementFigures(const Ledger& ledger, int lauf, qint32 empfaenger)
 {
     StatementFigures f;
-    f.forward = balanceAfter(ledger, empfaenger, lauf - 1);
+    // Nothing comes before the first run (balanceAfter takes 0 for all runs).
+    f.forward = lauf > 1 ? balanceAfter(ledger, empfaenger, lauf - 1) : 0;
     for (const Posten& p : ledger.posten) {
         if (p.Lauf == lauf && p.Empfaenger == empfaenger)
             f.runSum += p.Betrag;
