@@ -498,6 +498,11 @@ void Form_Auszahlungen::Cmd_Storno_Click()
     LaeufeEinlesen(selectedRun());
     if (m_cancellable == 0)
         return;
+    // A date the cancellation would be refused for is said before asking.
+    if (const QString why = payout::dateRefusal(m_ledger, calendar::today()); !why.isEmpty()) {
+        messages::show(why, messages::Icon::Warning);
+        return;
+    }
     if (messages::show(payouttext::cancelQuestion(m_ledger, m_cancellable),
                        messages::Icon::Question, messages::Buttons::YesNo) != messages::Answer::Yes)
         return;
@@ -523,7 +528,10 @@ void Form_Auszahlungen::Cmd_Abrechnungen_Click()
     QString text;
     QString pdfName;
     if (id == 0) {
-        text = payout::allStatementsText(m_ledger, firma, nr);
+        // Thousands of pages take a moment.
+        busywindow::runOnWorker(
+            [&] { text = payout::allStatementsText(m_ledger, firma, nr); },
+            {QStringLiteral("Die Abrechnungen werden geschrieben ..."), Caption, {}, {}});
         pdfName = payout::statementsFileName(*lauf);
     } else {
         text = payout::statementText(m_ledger, firma, nr, id);

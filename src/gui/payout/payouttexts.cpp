@@ -20,14 +20,14 @@ QString runName(const payout::Lauf& lauf)
 
 QString itemsLine(qsizetype count, qint64 sum)
 {
-    return QStringLiteral("%1 Posten, zusammen %2 €").arg(count).arg(payout::euroText(sum));
+    return QStringLiteral("%1 Posten (zusammen %2 €)").arg(count).arg(payout::euroText(sum));
 }
 
 QString payoutsLine(qsizetype count, qint64 sum)
 {
     return (count == 1 ? QStringLiteral("1 Auszahlung")
                        : QStringLiteral("%1 Auszahlungen").arg(count)) +
-           QStringLiteral(", zusammen %1 €").arg(payout::euroText(sum));
+           QStringLiteral(" (zusammen %1 €)").arg(payout::euroText(sum));
 }
 
 } // namespace
