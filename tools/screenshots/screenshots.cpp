@@ -133,6 +133,8 @@ int main(int argc, char* argv[])
     save(payouts, args[2], QStringLiteral("Form_Auszahlungen"));
     payouts->Cmd_Probelauf_Click();
     save(payouts, args[2], QStringLiteral("Form_Auszahlungen-Probelauf"));
+    payouts->Cmd_Abrechnungen_Click();
+    save(w.get<Form_Drucken>(), args[2], QStringLiteral("Form_Drucken-Abrechnungen"));
     main.mdiArea()->tileSubWindows();
     save(&main, args[2], QStringLiteral("main-with-children"));
     for (QWidget* top : {static_cast<QWidget*>(w.get<Form_Info>()),
