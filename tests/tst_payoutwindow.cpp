@@ -1,6 +1,7 @@
 #include "support/fakeprinter.h"
 #include "support/fixture.h"
 #include "support/scopedsettings.h"
+#include "support/sqlconnection.h"
 #include "support/widgets.h"
 
 #include "core/payout/filerun.h"
@@ -156,6 +157,7 @@ private slots:
     void payoutListInThePreview();
     void cancellationAsksAndBooksTheOpposite_data();
     void cancellationAsksAndBooksTheOpposite();
+    void cancellationOfARunOvertakenMeanwhileIsRefused();
     void wrongMinimumIsRefusedWhereTyped_data();
     void wrongMinimumIsRefusedWhereTyped();
     void settingsAreStored();
@@ -486,6 +488,36 @@ void TestPayoutWindow::cancellationAsksAndBooksTheOpposite()
                              Answer::No);
     widgets::click(form, "Cmd_Lauf");
     QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+}
+
+void TestPayoutWindow::cancellationOfARunOvertakenMeanwhileIsRefused()
+{
+    const FakeClock clock(Christmas);
+    QVERIFY(env().createStore(family()));
+    Form_Auszahlungen* form = openPayouts(env());
+    rec().expectStartingWith("Soll der Lauf", Answer::Yes);
+    rec().expectStartingWith("Der Lauf Nr. 1");
+    widgets::click(form, "Cmd_Lauf");
+
+    // While the question is open, another program books run 2.
+    const auto bookAnother = [&] {
+        QVERIFY(SqlConnection(env().dbPath())
+                    .exec(QStringLiteral("UPDATE Kunden SET Preis = 40 WHERE ID = 3")));
+        payout::RunRequest r;
+        r.kind = payout::RunKind::Book;
+        r.date = Christmas.date();
+        r.rates = accounting::defaultRates();
+        QVERIFY(payout::runOnFile(env().dbPath(), r).booked);
+    };
+    rec().expectStartingWith("Soll der Lauf Nr. 1 vom 24.12.2026 storniert werden ?", Answer::Yes,
+                             bookAnother);
+    rec().expect("Der Lauf Nr. 1 kann nicht storniert werden: stornieren lässt sich jetzt nur "
+                 "der Lauf Nr. 2.");
+    widgets::click(form, "Cmd_Storno");
+    QVERIFY2(rec().verify(), qPrintable(rec().problems()));
+    const payout::LedgerRead read = ledgerOf(env().dbPath());
+    QCOMPARE(read.ledger.laeufe.size(), 2);
+    QCOMPARE(read.ledger.cancellable(), 2);
 }
 
 void TestPayoutWindow::wrongMinimumIsRefusedWhereTyped_data()

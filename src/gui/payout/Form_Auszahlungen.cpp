@@ -506,8 +506,12 @@ void Form_Auszahlungen::Cmd_Storno_Click()
     if (messages::show(payouttext::cancelQuestion(m_ledger, m_cancellable),
                        messages::Icon::Question, messages::Buttons::YesNo) != messages::Answer::Yes)
         return;
-    const payout::RunOutcome run = runInWorker(request(payout::RunKind::Cancel, std::nullopt),
-                                               QStringLiteral("Der Lauf wird storniert ..."));
+    // Only the run asked about: another that has become the cancellable one
+    // meanwhile is refused.
+    payout::RunRequest cancel = request(payout::RunKind::Cancel, std::nullopt);
+    cancel.cancels = m_cancellable;
+    const payout::RunOutcome run =
+        runInWorker(cancel, QStringLiteral("Der Lauf wird storniert ..."));
     if (!run.result) {
         tell(run.result);
         return;
