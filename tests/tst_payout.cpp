@@ -468,15 +468,13 @@ void TestPayout::statementFromTheLedgerAlone()
         "\r\n"
         "    Kunde K-1  V1 N1\r\n"
         "\r\n"
-        "    Kd-Nr.     Name                          Linie         Preis      Satz        "
-        "Betrag\r\n"
-        "    K-3        V3 N3                             2            20       4 %         -0,40  "
-        "geändert\r\n"
+        "    Kd-Nr.     Name                          Linie     Preis     Satz       Betrag\r\n"
+        "    K-3        V3 N3                             2        20      4 %        -0,40  geändert\r\n"
         "\r\n"
-        "    Summe des Laufs                                                      -0,40\r\n"
-        "    Übertrag aus früheren Läufen                                          0,00\r\n"
-        "    Auszahlung                                                            0,00\r\n"
-        "    Übertrag auf den nächsten Lauf                                       -0,40");
+        "    Summe des Laufs                                                          -0,40\r\n"
+        "    Übertrag aus früheren Läufen                                              0,00\r\n"
+        "    Auszahlung                                                                0,00\r\n"
+        "    Übertrag auf den nächsten Lauf                                           -0,40");
     QCOMPARE(before, expected);
     // All statements of a run: one page each.
     const QString all = allStatementsText(world.ledger, v, 2);

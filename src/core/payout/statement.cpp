@@ -52,9 +52,24 @@ QString runHeading(const QString& what, const Lauf* lauf, int nr)
     return heading;
 }
 
-QString sumLine(const QString& label, qint64 cents)
+// The columns of a statement's items: customer number, name, line, whole
+// price, rate, amount; the reason follows after two blanks. With the longest
+// reason a line is 92 characters, which a page takes in the reports' font.
+constexpr int NumberWidth = 11;
+constexpr int NameWidth = 30;
+constexpr int LineWidth = 5;
+constexpr int PriceWidth = 10;
+constexpr int RateWidth = 9;
+constexpr int AmountWidth = 13;
+// Everything before a statement's amount column, and the payout list's.
+constexpr int StatementLabelWidth = NumberWidth + NameWidth + LineWidth + PriceWidth + RateWidth;
+constexpr int ListLabelWidth = 60;
+
+// A label and an amount that ends where the amount column above it ends.
+QString sumLine(const QString& label, qint64 cents, int labelWidth = ListLabelWidth)
 {
-    return QString(Indent, QLatin1Char(' ')) + left(label, 60) + right(euroText(cents), 14);
+    return QString(Indent, QLatin1Char(' ')) + left(label, labelWidth) +
+           right(euroText(cents), AmountWidth + 1);
 }
 
 } // namespace
@@ -139,20 +154,25 @@ QString statementFrom(const Ledger& ledger, const Vorgaben& vorgaben, int lauf, 
             (name.KundenNummer.isEmpty() ? QStringLiteral("(ID %1)").arg(empfaenger)
                                          : name.KundenNummer) +
             QStringLiteral("  ") + name.display() + Crlf + Crlf;
-    text += pad + left(QStringLiteral("Kd-Nr."), 11) + left(QStringLiteral("Name"), 30) +
-            right(QStringLiteral("Linie"), 5) + right(QStringLiteral("Preis"), 14) +
-            right(QStringLiteral("Satz"), 10) + right(QStringLiteral("Betrag"), 14) + Crlf;
+    text += pad + left(QStringLiteral("Kd-Nr."), NumberWidth) +
+            left(QStringLiteral("Name"), NameWidth) + right(QStringLiteral("Linie"), LineWidth) +
+            right(QStringLiteral("Preis"), PriceWidth) + right(QStringLiteral("Satz"), RateWidth) +
+            right(QStringLiteral("Betrag"), AmountWidth) + Crlf;
     for (const Posten* p : parts.rows) {
-        text += pad + left(p->KundenNummer, 11) + left(fullName(p->Vorname, p->Nachname), 30) +
-                right(QString::number(p->Linie), 5) + right(QString::number(p->Preis), 14) +
-                right(numbertext::fromDouble(p->Satz) + QStringLiteral(" %"), 10) +
-                right(euroText(p->Betrag), 14) + QStringLiteral("  ") + grundText(p->grund) + Crlf;
+        text += pad + left(p->KundenNummer, NumberWidth) +
+                left(fullName(p->Vorname, p->Nachname), NameWidth) +
+                right(QString::number(p->Linie), LineWidth) +
+                right(QString::number(p->Preis), PriceWidth) +
+                right(numbertext::fromDouble(p->Satz) + QStringLiteral(" %"), RateWidth) +
+                right(euroText(p->Betrag), AmountWidth) + QStringLiteral("  ") +
+                grundText(p->grund) + Crlf;
     }
     const StatementFigures& f = parts.figures;
-    text += Crlf + sumLine(QStringLiteral("Summe des Laufs"), f.runSum) + Crlf;
-    text += sumLine(QStringLiteral("Übertrag aus früheren Läufen"), f.forward) + Crlf;
-    text += sumLine(QStringLiteral("Auszahlung"), f.paid) + Crlf;
-    text += sumLine(QStringLiteral("Übertrag auf den nächsten Lauf"), f.carried());
+    const int w = StatementLabelWidth - 1;
+    text += Crlf + sumLine(QStringLiteral("Summe des Laufs"), f.runSum, w) + Crlf;
+    text += sumLine(QStringLiteral("Übertrag aus früheren Läufen"), f.forward, w) + Crlf;
+    text += sumLine(QStringLiteral("Auszahlung"), f.paid, w) + Crlf;
+    text += sumLine(QStringLiteral("Übertrag auf den nächsten Lauf"), f.carried(), w);
     return text;
 }
 
@@ -249,8 +269,9 @@ QString payoutListText(const Ledger& ledger, const Vorgaben& vorgaben, int lauf)
     for (const Auszahlung& a : ledger.auszahlungen) {
         if (a.Lauf != lauf)
             continue;
-        text += pad + left(a.KundenNummer, 11) + left(fullName(a.Vorname, a.Nachname), 49) +
-                right(euroText(a.Betrag), 14) + Crlf;
+        text += pad + left(a.KundenNummer, NumberWidth) +
+                left(fullName(a.Vorname, a.Nachname), ListLabelWidth - NumberWidth) +
+                right(euroText(a.Betrag), AmountWidth + 1) + Crlf;
         sum += a.Betrag;
     }
     text += Crlf + sumLine(QStringLiteral("Summe"), sum);
