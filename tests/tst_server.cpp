@@ -1371,8 +1371,8 @@ void TestServer::openTellsUnreachableFromRefused()
 void TestServer::leastPrivilegeRole()
 {
     const QString db = freshDatabase();
-    // The role of one desk: it may read and write the rows of Kunden and
-    // nothing else; it owns nothing.
+    // The role of one desk: it may read and write the rows of Kunden, read
+    // and add to the payout ledger, and nothing else; it owns nothing.
     const QString grants = QStringLiteral(R"(
         DO $$ BEGIN
           IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'desk') THEN
@@ -1384,6 +1384,8 @@ void TestServer::leastPrivilegeRole()
         REVOKE ALL ON SCHEMA public FROM PUBLIC;
         GRANT USAGE ON SCHEMA public TO desk;
         GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO desk;
+        GRANT SELECT, INSERT ON Laeufe, Posten, Auszahlungen TO desk;
+        GRANT SELECT, INSERT, UPDATE ON Vorgaben TO desk;
     )")
                                .arg(db);
     QVERIFY2(m_server.exec(db, grants), qPrintable(m_server.error()));

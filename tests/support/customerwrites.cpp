@@ -53,10 +53,8 @@ store::Result insert(const Fields& fields, store::CustomerRepository& customers)
     kunden::Columns columns;
     if (!setFields(k, fields, columns))
         return notWritten();
-    if (k.ID <= 0) {
-        const QVector<Kundensatz>& records = customers.records();
-        k.ID = store::nextFreeId(records.isEmpty() ? 0 : records.constLast().ID).value_or(0);
-    }
+    if (k.ID <= 0)
+        k.ID = store::nextFreeId(customers.largestId()).value_or(0);
     return told(customers.insert(k));
 }
 

@@ -58,8 +58,7 @@ EditorResult notAmongRecords()
 
 std::optional<qint32> CustomerEditor::nextId() const
 {
-    const QVector<Kundensatz>& records = m_customers.records();
-    return store::nextFreeId(records.isEmpty() ? 0 : records.constLast().ID);
+    return store::nextFreeId(m_customers.largestId());
 }
 
 std::optional<double> CustomerEditor::priceValue(const QString& text)

@@ -7,6 +7,7 @@
 #include "core/server/rules.h"
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
+#include "core/store/ledgertables.h"
 #include "core/store/loader.h"
 #include "core/store/nextid.h"
 
@@ -713,6 +714,29 @@ private:
 
 } // namespace
 
+Result PgBackend::largestId(qint64* largest, bool withKunden)
+{
+    // The ledger's tables as the store has them: none before its schema
+    // version 3.
+    pg::Result result;
+    if (const Result read = run(result,
+                                "SELECT pg_catalog.to_regclass('posten') IS NOT NULL, "
+                                "pg_catalog.to_regclass('auszahlungen') IS NOT NULL",
+                                pg::Params(), PGRES_TUPLES_OK);
+        !read)
+        return read;
+    const bool posten = PQgetvalue(result.get(), 0, 0)[0] == 't';
+    const bool paid = PQgetvalue(result.get(), 0, 1)[0] == 't';
+    QString sql = QStringLiteral("(%1)").arg(store::ledger::largestIdSql(posten, paid));
+    if (withKunden)
+        sql = QStringLiteral("GREATEST((SELECT COALESCE(MAX(ID), 0) FROM Kunden), %1)").arg(sql);
+    const QByteArray query = QStringLiteral("SELECT (%1)::int8").arg(sql).toUtf8();
+    if (const Result read = run(result, query.constData(), pg::Params(), PGRES_TUPLES_OK); !read)
+        return read;
+    *largest = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    return Result::done();
+}
+
 Result PgBackend::checkRule(const Rule& rule)
 {
     // The error of the last statement that failed.
@@ -747,6 +771,12 @@ Result PgBackend::loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail)
         pg::Result failed(failedResult);
         drainNotifications();
         if (copied) {
+            qint64 ledgerId = 0;
+            const Result ledger = largestId(&ledgerId, false);
+            drainNotifications();
+            if (!ledger)
+                return ledger;
+            found.largestLedgerId = qint32(ledgerId);
             rows = std::move(loaded);
             detail = std::move(found);
             return Result::done();
@@ -803,12 +833,11 @@ Result PgBackend::insert(Kundensatz& record)
     qint32 version = 0;
     const Body body = [&]() {
         pg::Result result;
-        // The largest ID plus one, under the lock: no other desk takes it meanwhile.
-        if (const Result read = run(result, "SELECT COALESCE(MAX(ID), 0)::int8 FROM Kunden",
-                                    pg::Params(), PGRES_TUPLES_OK);
-            !read)
+        // The largest ID plus one, under the lock: no other desk takes it
+        // meanwhile, and a payout run waits for the lock on the table.
+        qint64 largest = 0;
+        if (const Result read = largestId(&largest, true); !read)
             return read;
-        const qint64 largest = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
         const std::optional<qint32> next = store::nextFreeId(largest);
         if (!next)
             return Result::failed(

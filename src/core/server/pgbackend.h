@@ -107,6 +107,10 @@ private:
     // Whether the row of held still holds the values it is held to; inside
     // a write, the row is locked until the write ends.
     store::Result checkHeld(const store::HeldRow& held);
+    // The largest ID the ledger names, and with withKunden the largest of
+    // Kunden beside it, as this write's transaction sees them; Failed, with
+    // the error, when a statement failed.
+    store::Result largestId(qint64* largest, bool withKunden);
     // A recruiter rule on the table as this write's transaction sees it;
     // Failed, with the error, when a statement of it failed.
     using Rule = std::function<store::Outcome(const recruiters::Lookup&)>;

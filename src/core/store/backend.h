@@ -19,6 +19,9 @@ struct LoadDetail
 {
     StoredTable stored;
     Misfits misfits;
+    // The largest customer ID the payout ledger names, 0 without a ledger:
+    // once the ledger names an ID, no new customer gets it again.
+    qint32 largestLedgerId = 0;
 };
 
 using kunden::AllColumns;
@@ -84,6 +87,7 @@ public:
     virtual bool isServer() const = 0;
 
     // Every row of Kunden in ascending ID; the server also sets rowVersion.
+    // detail also receives the ledger's largest ID.
     virtual Result loadAll(QVector<Kundensatz>& rows, LoadDetail& detail) = 0;
     // The rows of these IDs as they are now, in ascending ID; an ID without
     // a row is left out.

@@ -108,6 +108,19 @@ QString selectSql(const Table& table)
         .arg(columnList(table), QLatin1String(table.name), QLatin1String(table.key));
 }
 
+QString largestIdSql(bool posten, bool auszahlungen)
+{
+    // The first select names the column for both engines.
+    QStringList parts{QStringLiteral("SELECT 0 AS m")};
+    if (posten)
+        parts << QStringLiteral("SELECT max(Empfaenger) FROM Posten")
+              << QStringLiteral("SELECT max(Kunde) FROM Posten");
+    if (auszahlungen)
+        parts << QStringLiteral("SELECT max(Empfaenger) FROM Auszahlungen");
+    return QStringLiteral("SELECT coalesce(max(m), 0) FROM (%1) AS t")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
 QStringList createStatements(kunden::Engine engine)
 {
     QStringList sql;

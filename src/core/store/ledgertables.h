@@ -99,6 +99,12 @@ QString insertSql(const Table& table);
 // SELECT every column in the order of the key.
 QString selectSql(const Table& table);
 
+// One row of one value: the largest customer ID that the ledger's rows name
+// (Posten.Empfaenger, Posten.Kunde, Auszahlungen.Empfaenger), 0 when they
+// name none, read from those of the two tables the store has; the same on
+// both engines.
+QString largestIdSql(bool posten, bool auszahlungen);
+
 // Every statement that makes the ledger on an engine: the tables, and, for
 // the tables rows are only added to, the triggers that refuse every change
 // and every delete; the file also numbers its runs without gaps through a

@@ -111,6 +111,7 @@ void CustomerRepository::attach(std::unique_ptr<Backend> backend, QVector<Kunden
     keepRoom();
     m_stored = std::move(detail.stored);
     m_misfits = std::move(detail.misfits);
+    m_ledgerId = detail.largestLedgerId;
     m_open = true;
     m_generation = nextGeneration();
     releaseFreedMemory();
@@ -125,6 +126,7 @@ void CustomerRepository::close()
     m_rows.clear();
     m_stored.clear();
     m_misfits = Misfits();
+    m_ledgerId = 0;
     m_generation = nextGeneration();
     m_backend.reset();
     m_connected = true;
@@ -135,6 +137,17 @@ void CustomerRepository::close()
 QString CustomerRepository::fileName() const
 {
     return m_backend ? m_backend->name() : QString();
+}
+
+qint64 CustomerRepository::largestId() const
+{
+    const qint32 copied = m_rows.isEmpty() ? 0 : m_rows.constLast().ID;
+    return std::max(copied, m_ledgerId);
+}
+
+void CustomerRepository::noteLedgerId(qint32 id)
+{
+    m_ledgerId = std::max(m_ledgerId, id);
 }
 
 void CustomerRepository::outsideCall()
@@ -221,6 +234,8 @@ bool CustomerRepository::reload()
     m_rows = std::move(rows);
     keepRoom();
     m_stored = std::move(detail.stored);
+    // The ledger only grows.
+    noteLedgerId(detail.largestLedgerId);
     m_generation = nextGeneration();
     emit reset();
     return true;

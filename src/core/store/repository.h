@@ -67,6 +67,14 @@ public:
     // Counts every change of the copy, so that derived indexes know when to rebuild.
     quint64 generation() const { return m_generation; }
 
+    // The largest ID a new customer must stay above: the largest in the
+    // copy, or a larger one the payout ledger names (read with the copy,
+    // raised by noteLedgerId), so that an ID never comes back once the
+    // ledger names it, even after its customer is gone.
+    qint64 largestId() const;
+    // The ledger now names this ID: a run booked through this store.
+    void noteLedgerId(qint32 id);
+
     // A new customer. The file takes record.ID as given; the server gives
     // the next free ID itself.
     Result insert(Kundensatz record);
@@ -160,6 +168,7 @@ private:
     StoredTable m_stored;
     Misfits m_misfits;
     quint64 m_generation = 0;
+    qint32 m_ledgerId = 0;
 };
 
 // The application's repository: the one installed, else one made on first

@@ -2,7 +2,9 @@
 
 #include "core/store/bulkstep.h"
 #include "core/store/enginetext.h"
+#include "core/store/ledgertables.h"
 #include "core/store/loader.h"
+#include "core/store/nextid.h"
 #include "core/store/sqlite.h"
 #include "core/store/sqlrow.h"
 
@@ -38,6 +40,36 @@ QString heldCondition(const HeldRow& held, QVariantList& values)
     return condition;
 }
 
+// The largest customer ID the file's ledger names, 0 when it has none; false
+// with the error in q when the file cannot be read.
+bool readLedgerId(QSqlQuery& q, qint32* largest)
+{
+    *largest = 0;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table' AND "
+                             "name COLLATE NOCASE IN (?, ?)"));
+    q.addBindValue(QLatin1String(ledger::Posten.name).toString());
+    q.addBindValue(QLatin1String(ledger::Auszahlungen.name).toString());
+    if (!q.exec())
+        return false;
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    if (q.lastError().isValid())
+        return false;
+    q.finish();
+    const bool posten = tables.contains(QLatin1String(ledger::Posten.name).toString().toLower());
+    const bool paid =
+        tables.contains(QLatin1String(ledger::Auszahlungen.name).toString().toLower());
+    if (!posten && !paid)
+        return true;
+    if (!q.exec(ledger::largestIdSql(posten, paid)) || !q.next())
+        return false;
+    *largest = qint32(qBound<qint64>(0, q.value(0).toLongLong(), MaxId));
+    q.finish();
+    return true;
+}
+
 } // namespace
 
 SqliteBackend::SqliteBackend(const QSqlDatabase& db) : m_db(db) {}
@@ -55,8 +87,16 @@ QString SqliteBackend::name() const
 Result SqliteBackend::loadAll(QVector<Kundensatz>& rows, LoadDetail& detail)
 {
     Result result = store::loadAll(m_db, rows, &detail);
-    if (!result)
+    if (!result) {
         result.error.description = germanEngineText(result.error.number, result.error.description);
+        return result;
+    }
+    QSqlQuery q(m_db);
+    if (!readLedgerId(q, &detail.largestLedgerId)) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        return failed(e);
+    }
     return result;
 }
 
