@@ -116,13 +116,24 @@ void TestServerSchema::checkNamesWhatFails_data()
     QTest::addColumn<QString>("failed"); // the line of the failed check; empty: all pass
     QTest::newRow("everything there") << QString() << QString() << QString();
     QTest::newRow("a role with all rights it needs")
-        << "GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO pruefer"
+        << "GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO pruefer; GRANT SELECT, INSERT ON "
+           "Laeufe, Posten, Auszahlungen TO pruefer; GRANT SELECT, INSERT, UPDATE ON Vorgaben TO "
+           "pruefer"
         << "pruefer" << QString();
     QTest::newRow("a role that may only read")
-        << "GRANT SELECT ON Kunden TO pruefer"
+        << "GRANT SELECT ON Kunden, Laeufe, Posten, Auszahlungen, Vorgaben TO pruefer"
         << "pruefer"
         << "Rechte: FEHLER – Der Rolle dieser Verbindung fehlen die Rechte INSERT auf Kunden, "
-           "UPDATE auf Kunden, DELETE auf Kunden.";
+           "UPDATE auf Kunden, DELETE auf Kunden, INSERT auf Laeufe, INSERT auf Posten, INSERT "
+           "auf Auszahlungen, INSERT auf Vorgaben, UPDATE auf Vorgaben.";
+    QTest::newRow("a ledger trigger missing")
+        << "DROP TRIGGER posten_append_only ON Posten" << QString()
+        << "Auszahlungsbuch: FEHLER – Dem Auszahlungsbuch in der Datenbank %D fehlen die Trigger "
+           "posten_append_only; ohne sie ist es nicht vor Änderungen geschützt.";
+    QTest::newRow("a ledger table missing")
+        << "DROP TABLE Vorgaben" << QString()
+        << "Auszahlungsbuch: FEHLER – In der Datenbank %D: Von den Tabellen des "
+           "Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, Vorgaben) fehlen 1.";
     QTest::newRow("a trigger missing")
         << "DROP TRIGGER kunden_notify_insert ON Kunden" << QString()
         << "Trigger: FEHLER – Der Tabelle Kunden in der Datenbank %D fehlen die Trigger "
@@ -160,7 +171,7 @@ void TestServerSchema::checkNamesWhatFails()
             QCOMPARE(line, QString(failed).replace("%D", server::displayName(uri)));
     }
     if (failed.isEmpty())
-        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.size(), 7);
     else
         QVERIFY2(r.outText().contains(" FEHLER – "), qPrintable(r.outText()));
 }

@@ -3,6 +3,7 @@
 #include "core/server/pgconnection.h"
 #include "core/server/server.h"
 #include "core/server/serverschema.h"
+#include "core/store/ledgertables.h"
 
 namespace server {
 namespace {
@@ -21,6 +22,22 @@ store::Result execute(PGconn* conn, const char* sql, PGresult** kept = nullptr)
     else
         PQclear(result);
     return ran;
+}
+
+// The rights a desk needs on the ledger's tables, as rows (right, table) of
+// a VALUES list: to read and add to the tables rows are only
+// added to, and also to change the payout settings.
+QByteArray ledgerRightsRows()
+{
+    QStringList rows;
+    for (const store::ledger::Table* t : store::ledger::All) {
+        QStringList privileges{QStringLiteral("SELECT"), QStringLiteral("INSERT")};
+        if (!t->appendOnly)
+            privileges << QStringLiteral("UPDATE");
+        for (const QString& p : privileges)
+            rows << QStringLiteral("('%1', '%2')").arg(p, QLatin1String(t->name));
+    }
+    return rows.join(QStringLiteral(", ")).toUtf8();
 }
 
 store::Result committed(PGconn* conn)
@@ -165,20 +182,36 @@ QVector<CheckLine> checkServer(const QString& uri)
                   triggers ? schema::triggerNames().join(QStringLiteral(", "))
                            : triggers.error.description});
 
+    bool ledger = false;
+    const store::Result book = schema::ledgerProblem(c, display, &ledger);
+    lines.append({QStringLiteral("Auszahlungsbuch"), book && ledger,
+                  !book    ? book.error.description
+                  : ledger ? QStringLiteral("Laeufe, Posten, Auszahlungen, Vorgaben, mit den "
+                                            "Triggern %1")
+                                 .arg(store::ledger::triggerNames(kunden::Engine::Server)
+                                          .join(QStringLiteral(", ")))
+                           : QStringLiteral("Seine Tabellen fehlen; \"ravelon-db upgrade\" "
+                                            "legt sie an.")});
+
     // What the desk's role may do: the rights the program uses, on the table
-    // and on its sequence if it has one, and the reading of the version.
+    // and on its sequence if it has one, the reading of the version, and on
+    // the ledger's tables where they are.
     PGresult* rights = nullptr;
-    const char* const rightsSql =
-        "SELECT p.privilege || ' auf Kunden' FROM unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', "
-        "'DELETE']) AS "
-        "p(privilege) WHERE NOT pg_catalog.has_table_privilege('kunden', p.privilege) "
-        "UNION ALL SELECT 'USAGE auf ' || s.seq FROM (SELECT "
-        "pg_catalog.pg_get_serial_sequence('kunden', 'id') AS seq) AS s WHERE s.seq IS NOT NULL "
-        "AND NOT pg_catalog.has_sequence_privilege(s.seq, 'USAGE') "
-        "UNION ALL SELECT 'SELECT auf Schemaversion' WHERE "
-        "pg_catalog.to_regclass('schemaversion') IS NOT NULL AND NOT "
-        "pg_catalog.has_table_privilege('schemaversion', 'SELECT')";
-    if (step = execute(c, rightsSql, &rights); !step) {
+    const QByteArray rightsSql =
+        QByteArray("SELECT p.privilege || ' auf Kunden' FROM unnest(ARRAY['SELECT', 'INSERT', "
+                   "'UPDATE', 'DELETE']) AS "
+                   "p(privilege) WHERE NOT pg_catalog.has_table_privilege('kunden', p.privilege) "
+                   "UNION ALL SELECT 'USAGE auf ' || s.seq FROM (SELECT "
+                   "pg_catalog.pg_get_serial_sequence('kunden', 'id') AS seq) AS s WHERE s.seq "
+                   "IS NOT NULL AND NOT pg_catalog.has_sequence_privilege(s.seq, 'USAGE') "
+                   "UNION ALL SELECT 'SELECT auf Schemaversion' WHERE "
+                   "pg_catalog.to_regclass('schemaversion') IS NOT NULL AND NOT "
+                   "pg_catalog.has_table_privilege('schemaversion', 'SELECT')") +
+        (ledger ? QByteArray(" UNION ALL SELECT r.p || ' auf ' || r.t FROM (VALUES ") +
+                      ledgerRightsRows() +
+                      ") AS r(p, t) WHERE NOT pg_catalog.has_table_privilege(r.t, r.p)"
+                : QByteArray());
+    if (step = execute(c, rightsSql.constData(), &rights); !step) {
         lines.append({QStringLiteral("Rechte"), false, step.error.description});
     } else {
         const pg::Result kept(rights);
@@ -187,8 +220,11 @@ QVector<CheckLine> checkServer(const QString& uri)
             lacking << QString::fromUtf8(PQgetvalue(rights, row, 0));
         lines.append({QStringLiteral("Rechte"), lacking.isEmpty(),
                       lacking.isEmpty()
-                          ? QStringLiteral("Die Rolle dieser Verbindung darf Kunden lesen und "
-                                           "schreiben.")
+                          ? (ledger ? QStringLiteral("Die Rolle dieser Verbindung darf Kunden "
+                                                     "lesen und schreiben und das "
+                                                     "Auszahlungsbuch lesen und fortschreiben.")
+                                    : QStringLiteral("Die Rolle dieser Verbindung darf Kunden "
+                                                     "lesen und schreiben."))
                           : QStringLiteral("Der Rolle dieser Verbindung fehlen die Rechte %1.")
                                 .arg(lacking.join(QStringLiteral(", ")))});
     }

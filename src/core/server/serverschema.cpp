@@ -333,3 +333,98 @@ store::Result triggerProblem(PGconn* conn, const QString& display)
 }
 
 } // namespace server::schema
+
+namespace server::schema {
+namespace {
+
+// The ledger's tables as the server's catalogue names them.
+QStringList ledgerTables()
+{
+    QStringList names;
+    for (const store::ledger::Table* t : store::ledger::All)
+        names << QLatin1String(t->name).toString().toLower();
+    return names;
+}
+
+// "to_regclass('laeufe'), to_regclass('posten'), ...": the ledger's tables
+// that are there.
+QString ledgerOids()
+{
+    QStringList oids;
+    for (const QString& name : ledgerTables())
+        oids << QStringLiteral("pg_catalog.to_regclass('%1')").arg(name);
+    return oids.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+store::Result ledgerProblem(PGconn* conn, const QString& display, bool* present)
+{
+    *present = false;
+    const auto cannotRead = [&](const PGresult* result) {
+        return store::Result::failed(
+            0, QStringLiteral("Das Auszahlungsbuch in der Datenbank %1 kann nicht geprüft werden: "
+                              "%2")
+                   .arg(display, pg::engineError(result, conn).description));
+    };
+    // One row per column of each ledger table there is.
+    const QByteArray columnsSql =
+        QStringLiteral("SELECT c.relname::text, a.attname::text FROM pg_catalog.pg_class c "
+                       "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND "
+                       "a.attnum > 0 AND NOT a.attisdropped WHERE c.oid IN (%1)")
+            .arg(ledgerOids())
+            .toUtf8();
+    pg::Result columns(PQexec(conn, columnsSql.constData()));
+    if (!pg::succeeded(columns.get(), PGRES_TUPLES_OK))
+        return cannotRead(columns.get());
+    QHash<QString, QStringList> found;
+    for (int row = 0; row < PQntuples(columns.get()); ++row)
+        found[QString::fromUtf8(PQgetvalue(columns.get(), row, 0))]
+            << QString::fromUtf8(PQgetvalue(columns.get(), row, 1));
+    if (found.isEmpty())
+        return store::Result::done();
+    const int missing = int(store::ledger::All.size()) - int(found.size());
+    if (missing > 0)
+        return store::Result::failed(0, QStringLiteral("In der Datenbank %1: %2")
+                                            .arg(display, store::ledger::incompleteText(missing)));
+    for (const store::ledger::Table* t : store::ledger::All) {
+        const QStringList& have = found[QLatin1String(t->name).toString().toLower()];
+        QStringList lacking;
+        for (const store::ledger::Column& c : t->columns) {
+            if (!have.contains(QLatin1String(c.name).toString().toLower()))
+                lacking << QLatin1String(c.name);
+        }
+        if (lacking.size() == 1)
+            return store::Result::failed(
+                0, QStringLiteral("Der Tabelle %2 in der Datenbank %1 fehlt die Spalte %3.")
+                       .arg(display, QLatin1String(t->name), lacking.first()));
+        if (!lacking.isEmpty())
+            return store::Result::failed(
+                0, QStringLiteral("Der Tabelle %2 in der Datenbank %1 fehlen die Spalten %3.")
+                       .arg(display, QLatin1String(t->name), listed(lacking)));
+    }
+    const QByteArray triggersSql = QStringLiteral("SELECT tgname::text FROM pg_catalog.pg_trigger "
+                                                  "WHERE tgrelid IN (%1)")
+                                       .arg(ledgerOids())
+                                       .toUtf8();
+    pg::Result triggers(PQexec(conn, triggersSql.constData()));
+    if (!pg::succeeded(triggers.get(), PGRES_TUPLES_OK))
+        return cannotRead(triggers.get());
+    QStringList have;
+    for (int row = 0; row < PQntuples(triggers.get()); ++row)
+        have << QString::fromUtf8(PQgetvalue(triggers.get(), row, 0));
+    QStringList lacking;
+    for (const QString& name : store::ledger::triggerNames(kunden::Engine::Server)) {
+        if (!have.contains(name))
+            lacking << name;
+    }
+    if (!lacking.isEmpty())
+        return store::Result::failed(
+            0, QStringLiteral("Dem Auszahlungsbuch in der Datenbank %1 fehlen die Trigger %2; "
+                              "ohne sie ist es nicht vor Änderungen geschützt.")
+                   .arg(display, listed(lacking)));
+    *present = true;
+    return store::Result::done();
+}
+
+} // namespace server::schema

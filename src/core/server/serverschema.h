@@ -52,4 +52,11 @@ store::Result columnProblem(PGconn* conn, const QString& display, bool* onlyVers
 // the German reason.
 store::Result triggerProblem(PGconn* conn, const QString& display);
 
+// Whether the database has the payout ledger, in *present: done without any
+// of its tables (a store before schema version 3) and with the whole of it;
+// failed with the German reason when only some of its tables, their
+// columns or the triggers that keep it append-only are there, or when that
+// cannot be read.
+store::Result ledgerProblem(PGconn* conn, const QString& display, bool* present);
+
 } // namespace server::schema
