@@ -18,15 +18,16 @@ store::Result hasLedger(sqlite3* db, bool* has);
 store::Result createLedger(sqlite3* db);
 
 // The whole ledger; with ItemNames::Left the items' customer numbers and
-// names stay null, as a run needs them only for the items it drops
-// (fillDroppedNames).
+// names stay null, as a run needs them only for the items it drops or
+// cancels (fillDroppedNames).
 enum class ItemNames
 {
     Read,
     Left
 };
 store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names = ItemNames::Read);
-// Gives the plan's "entfällt" rows the names of the bookings they drop.
+// Gives the plan's "entfällt" and "Storno" rows the names of the bookings
+// they drop or cancel (Plan::namesFrom).
 store::Result fillDroppedNames(sqlite3* db, Plan& plan);
 // The payout settings; a key that is missing or holds no valid value has its
 // default.

@@ -418,6 +418,7 @@ Plan planCancellation(const Ledger& ledger, const RunInput& input)
         opposite.Lauf = plan.lauf.Nr;
         opposite.Betrag = -p.Betrag;
         opposite.grund = Grund::Storno;
+        plan.namesFrom.emplace_back(plan.posten.size(), cancelled);
         count(plan, std::move(opposite));
     }
     for (const Auszahlung& a : ledger.auszahlungen) {

@@ -58,9 +58,9 @@ struct Plan
     // Customers nothing was booked for, as RunInput::unvalued names them,
     // where they stand on some recruiter's lines; ascending.
     QVector<qint32> unvalued;
-    // For each "entfällt" row (its index in posten), the run of the booking
-    // whose names it carries: a ledger read without the items' names (see
-    // file::readLedger) fills them in from there.
+    // For each "entfällt" and "Storno" row (its index in posten), the run of
+    // the booking whose names it carries: a ledger read without the items'
+    // names (see file::readLedger) fills them in from there.
     std::vector<std::pair<size_t, int>> namesFrom;
 
     // Nothing to book: a run now would write nothing.
