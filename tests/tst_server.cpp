@@ -1,6 +1,7 @@
 #include "support/customerwrites.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
+#include "support/rawconnection.h"
 #include "support/sqlconnection.h"
 #include "support/storereports.h"
 
@@ -65,31 +66,6 @@ QVector<Kundensatz> threeCustomers()
             customer(2, QStringLiteral("Bernd"), QStringLiteral("Berg")),
             customer(3, QStringLiteral("Carla"), QStringLiteral("Christ"))};
 }
-
-// A statement on a connection of its own, as another program would run it.
-struct RawConnection
-{
-    explicit RawConnection(const QString& uri) : conn(PQconnectdb(uri.toUtf8().constData())) {}
-    ~RawConnection() { PQfinish(conn); }
-    // The SQLSTATE of the failure, empty on success; message holds the
-    // server's primary message of the failure.
-    QString exec(const char* sql)
-    {
-        PGresult* r = PQexec(conn, sql);
-        const ExecStatusType status = PQresultStatus(r);
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-        const QString code = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
-                                 ? QString()
-                                 : QString::fromLatin1(state ? state : "?");
-        message = QString::fromUtf8(primary ? primary : "");
-        PQclear(r);
-        return code;
-    }
-    QString exec(const QString& sql) { return exec(sql.toUtf8().constData()); }
-    PGconn* conn;
-    QString message;
-};
 
 // Sets environment variables for a scope, and puts them back after.
 class ScopedEnv

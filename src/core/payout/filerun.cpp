@@ -139,27 +139,11 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
         out.result = refused(cancelledText());
         return out;
     }
-    if (const QString why = dateRefusal(ledger, request.date); !why.isEmpty()) {
+    if (const QString why = requestRefusal(ledger, request); !why.isEmpty()) {
         out.result = refused(why);
         return out;
     }
-    RunInput input;
-    input.records = &records;
-    input.unvalued = unvaluedOf(detail);
-    input.rates = request.rates;
-    input.minimum = request.minimum.value_or(vorgaben.Mindestbetrag);
-    input.date = request.date;
-    input.created = calendar::now().toString(Qt::ISODate);
-    input.place = store::thisDesk();
-    if (request.kind == RunKind::Cancel) {
-        if (const QString why = cancelRefusal(ledger, request.cancels); !why.isEmpty()) {
-            out.result = refused(why);
-            return out;
-        }
-        out.plan = planCancellation(ledger, input);
-    } else {
-        out.plan = planRun(ledger, input);
-    }
+    out.plan = planRequest(ledger, vorgaben, records, detail, request);
     if (!(out.result = file::fillDroppedNames(db, out.plan)))
         return out;
     if (cancelled(request)) {
@@ -224,6 +208,30 @@ QString cancelRefusal(const Ledger& ledger, int cancels)
 QString cancelledText()
 {
     return QStringLiteral("Der Lauf wurde abgebrochen. Es wurde nichts gebucht.");
+}
+
+QString requestRefusal(const Ledger& ledger, const RunRequest& request)
+{
+    if (const QString why = dateRefusal(ledger, request.date); !why.isEmpty())
+        return why;
+    if (request.kind == RunKind::Cancel)
+        return cancelRefusal(ledger, request.cancels);
+    return QString();
+}
+
+Plan planRequest(const Ledger& ledger, const Vorgaben& vorgaben, const QVector<Kundensatz>& records,
+                 const store::LoadDetail& detail, const RunRequest& request)
+{
+    RunInput input;
+    input.records = &records;
+    input.unvalued = unvaluedOf(detail);
+    input.rates = request.rates;
+    input.minimum = request.minimum.value_or(vorgaben.Mindestbetrag);
+    input.date = request.date;
+    input.created = calendar::now().toString(Qt::ISODate);
+    input.place = store::thisDesk();
+    return request.kind == RunKind::Cancel ? planCancellation(ledger, input)
+                                           : planRun(ledger, input);
 }
 
 QString dateRefusal(const Ledger& ledger, const QDate& date)

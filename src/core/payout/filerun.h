@@ -3,6 +3,7 @@
 #include "core/payout/ledger.h"
 #include "core/payout/plan.h"
 #include "core/rates/rates.h"
+#include "core/store/backend.h"
 #include "core/store/result.h"
 
 #include <QDate>
@@ -14,6 +15,8 @@
 
 // A payout run on a store file: the customers and the ledger read, the run
 // computed and booked in one transaction that no other writer comes between.
+// The request, its outcome and the computation are the same on a server
+// (serverledger.h).
 namespace payout {
 
 enum class RunKind
@@ -104,5 +107,14 @@ QString cancelledText();
 // Why a run's date is refused, empty when it is not: no date, or before the
 // ledger's latest run.
 QString dateRefusal(const Ledger& ledger, const QDate& date);
+// Why the request cannot run on this ledger, empty when it can: its date
+// (dateRefusal), or a cancellation that cancelRefusal refuses.
+QString requestRefusal(const Ledger& ledger, const RunRequest& request);
+// The plan of a request that requestRefusal lets pass, on a store's ledger,
+// payout settings and customers as its run's transaction read them (detail
+// as the store's reader gave it: a price the file holds as no number is not
+// valued), stamped with this moment and this desk.
+Plan planRequest(const Ledger& ledger, const Vorgaben& vorgaben, const QVector<Kundensatz>& records,
+                 const store::LoadDetail& detail, const RunRequest& request);
 
 } // namespace payout

@@ -70,6 +70,11 @@ int Ledger::cancellable() const
 
 qint32 Ledger::largestId() const
 {
+    return largestIdOf(posten, auszahlungen);
+}
+
+qint32 largestIdOf(const std::vector<Posten>& posten, const std::vector<Auszahlung>& auszahlungen)
+{
     qint32 largest = 0;
     for (const Posten& p : posten)
         largest = std::max({largest, p.Empfaenger, p.Kunde});

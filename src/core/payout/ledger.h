@@ -38,6 +38,8 @@ struct Lauf
     qint64 Mindestbetrag = 1; // cents
     int Storno = 0;           // the run it cancels; 0 for none (NULL)
     QString Platz;            // user and machine that booked it
+
+    friend bool operator==(const Lauf&, const Lauf&) = default;
 };
 
 // One row of Posten: what a run booked for recruiter Empfaenger on the
@@ -55,6 +57,8 @@ struct Posten
     QString KundenNummer;
     QString Vorname;
     QString Nachname;
+
+    friend bool operator==(const Posten&, const Posten&) = default;
 };
 
 // One row of Auszahlungen: what a run paid a recruiter.
@@ -67,6 +71,8 @@ struct Auszahlung
     QString Vorname;
     QString Nachname;
     QString KundenNummer;
+
+    friend bool operator==(const Auszahlung&, const Auszahlung&) = default;
 };
 
 // The whole ledger, each table in the order of its key.
@@ -84,6 +90,9 @@ struct Ledger
     // The largest customer ID the ledger names; 0 when it names none.
     qint32 largestId() const;
 };
+
+// The largest customer ID these rows name; 0 when they name none.
+qint32 largestIdOf(const std::vector<Posten>& posten, const std::vector<Auszahlung>& auszahlungen);
 
 // The rows of Vorgaben: the payout settings.
 struct Vorgaben

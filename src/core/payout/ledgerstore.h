@@ -28,7 +28,13 @@ public:
 
 // The ledger of the store file at path.
 std::unique_ptr<LedgerStore> fileLedger(const QString& path);
-// The ledger of the store the repository has open.
-std::unique_ptr<LedgerStore> ledgerOf(const store::CustomerRepository& customers);
+// The ledger of the server at the connection URI.
+std::unique_ptr<LedgerStore> serverLedger(const QString& uri);
+// The ledger of a store named on the command line: a server's URI or a file.
+std::unique_ptr<LedgerStore> ledgerAt(const QString& store);
+// The ledger of the store the repository has open, on the file or the
+// server. The runs it books tell the repository the IDs they name, so that
+// none of them is given again.
+std::unique_ptr<LedgerStore> ledgerOf(store::CustomerRepository& customers);
 
 } // namespace payout

@@ -87,8 +87,9 @@ const char* PgBackend::listenSql()
            "LISTEN kunden";
 }
 
-PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display)
-    : m_conn(std::move(conn)), m_options(std::move(options)), m_display(std::move(display))
+PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display, QString uri)
+    : m_conn(std::move(conn)), m_options(std::move(options)), m_display(std::move(display)),
+      m_uri(std::move(uri))
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(DefaultReconnectMs);

@@ -29,12 +29,14 @@ namespace server {
 class PgBackend final : public store::Backend
 {
 public:
-    // Takes a connection that listens for changes already.
-    PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display);
+    // Takes a connection that listens for changes already, made from the
+    // URI, which holds no password.
+    PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display, QString uri);
     ~PgBackend() override;
 
     QString name() const override { return m_display; }
     bool isServer() const override { return true; }
+    QString location() const override { return m_uri; }
 
     store::Result loadAll(QVector<Kundensatz>& rows, store::LoadDetail& detail) override;
     store::Result fetch(const QVector<qint32>& ids, QVector<Kundensatz>& rows) override;
@@ -137,6 +139,7 @@ private:
     pg::Connection m_conn;
     pg::ConnectOptions m_options;
     QString m_display;
+    QString m_uri;
 
     bool m_lost = false;
     bool m_waiting = false;

@@ -350,6 +350,18 @@ void Params::addInt(qint32 value)
     add(Int4Oid, bytes, false, 1);
 }
 
+void Params::addNullInt()
+{
+    add(Int4Oid, QByteArray(), true, 1);
+}
+
+void Params::addBigInt(qint64 value)
+{
+    QByteArray bytes;
+    appendInt64(bytes, value);
+    add(Int8Oid, bytes, false, 1);
+}
+
 void Params::addDouble(double value)
 {
     QByteArray bytes;
@@ -553,6 +565,13 @@ double readDouble(const char* data)
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+void appendInt64(QByteArray& out, qint64 value)
+{
+    char bytes[8];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 8);
 }
 
 void appendInt32(QByteArray& out, qint32 value)

@@ -45,6 +45,7 @@ struct Answer
 };
 
 // The type numbers of the server's built-in types the store binds and reads.
+inline constexpr Oid Int8Oid = 20;
 inline constexpr Oid Int4Oid = 23;
 inline constexpr Oid TextOid = 25;
 inline constexpr Oid Float8Oid = 701;
@@ -106,6 +107,9 @@ class Params
 {
 public:
     void addInt(qint32 value);
+    // NULL for an integer column.
+    void addNullInt();
+    void addBigInt(qint64 value);
     void addDouble(double value);
     // A null text binds NULL.
     void addText(const QString& value);
@@ -183,6 +187,7 @@ qint32 readInt32Text(const PGresult* result);
 qint32 readInt32(const char* data);
 qint16 readInt16(const char* data);
 double readDouble(const char* data);
+void appendInt64(QByteArray& out, qint64 value);
 void appendInt32(QByteArray& out, qint32 value);
 void appendInt16(QByteArray& out, qint16 value);
 void appendDouble(QByteArray& out, double value);

@@ -116,7 +116,7 @@ std::unique_ptr<store::Backend> openServer(const QString& uri, store::OpenResult
         return nullptr;
     }
     result = {store::OpenStatus::Ok, display, QString()};
-    return std::make_unique<PgBackend>(std::move(conn), std::move(options), display);
+    return std::make_unique<PgBackend>(std::move(conn), std::move(options), display, uri);
 }
 
 } // namespace server

@@ -85,6 +85,10 @@ public:
     // for messages.
     virtual QString name() const = 0;
     virtual bool isServer() const = 0;
+    // Where another connection finds the same store: the file's path, or
+    // the server's connection URI as it was given, which never holds a
+    // password (the server refuses to open one that does).
+    virtual QString location() const { return name(); }
 
     // Every row of Kunden in ascending ID; the server also sets rowVersion.
     // detail also receives the ledger's largest ID.

@@ -139,6 +139,11 @@ QString CustomerRepository::fileName() const
     return m_backend ? m_backend->name() : QString();
 }
 
+QString CustomerRepository::location() const
+{
+    return m_backend ? m_backend->location() : QString();
+}
+
 qint64 CustomerRepository::largestId() const
 {
     const qint32 copied = m_rows.isEmpty() ? 0 : m_rows.constLast().ID;

@@ -43,6 +43,8 @@ public:
     bool isOpen() const { return m_open; }
     // The file's path, or the server's name for messages.
     QString fileName() const;
+    // Where another connection finds the store (Backend::location()).
+    QString location() const;
     bool isServer() const { return m_backend && m_backend->isServer(); }
     // Whether the store can be reached now (a server's connection may be
     // away for a while). True when no store is open.

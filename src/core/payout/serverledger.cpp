@@ -1,0 +1,470 @@
+#include "core/payout/serverledger.h"
+
+#include "core/server/pgconnection.h"
+#include "core/server/pgrows.h"
+#include "core/server/pgwait.h"
+#include "core/server/server.h"
+#include "core/server/serverschema.h"
+#include "core/store/ledgertables.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace payout {
+namespace {
+
+namespace pg = server::pg;
+namespace ledger = store::ledger;
+
+// How long a run waits for the writes to Kunden that began before it; a
+// desk's write takes a moment, so a longer wait means a bulk operation.
+const char* const LockWait = "3s";
+
+// The most rows one INSERT carries: each value is a parameter, of which a
+// statement takes at most 65535.
+constexpr int RowsPerInsert = 1000;
+
+std::function<void()>& runLockedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+store::Result refused(const QString& reason)
+{
+    return store::Result::failed(0, reason);
+}
+
+QString noLedgerText(const QString& display)
+{
+    return QStringLiteral("Die Datenbank %1 hat noch kein Auszahlungsbuch; bis dahin sind keine "
+                          "Auszahlungsläufe möglich. Der Administrator legt es mit \"ravelon-db "
+                          "upgrade\" an.")
+        .arg(display);
+}
+
+QString runUnderWayText()
+{
+    return QStringLiteral("An einem anderen Arbeitsplatz wird gerade ein Auszahlungslauf "
+                          "gebucht. Bitte versuchen Sie es gleich noch einmal.");
+}
+
+QString kundenBusyText(const QString& display)
+{
+    return QStringLiteral("Die Kunden der Datenbank %1 werden gerade von einem anderen Vorgang "
+                          "geschrieben, der nicht rechtzeitig fertig wurde. Es wurde nichts "
+                          "gebucht; bitte versuchen Sie es gleich noch einmal.")
+        .arg(display);
+}
+
+// One transaction on a connection of its own, rolled back unless committed.
+class Session
+{
+public:
+    enum class Kind
+    {
+        Reading, // one snapshot, nothing written, nobody waited for
+        Writing
+    };
+
+    explicit Session(const QString& uri) : m_display(server::displayName(uri))
+    {
+        m_conn = pg::connect(uri, m_display, m_opened);
+    }
+    ~Session()
+    {
+        if (m_conn && PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn.get(), "ROLLBACK"));
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    PGconn* conn() const { return m_conn.get(); }
+    const QString& display() const { return m_display; }
+
+    // Connects and begins; the texts come back as written, whatever the
+    // server's settings for dates and numbers say.
+    store::Result begin(Kind kind)
+    {
+        if (!m_conn)
+            return m_opened;
+        QByteArray sql =
+            kind == Kind::Reading ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN";
+        sql += "; SET LOCAL DateStyle = 'ISO'; SET LOCAL extra_float_digits = 3; "
+               "SET LOCAL lock_timeout = '";
+        sql += LockWait;
+        sql += '\'';
+        return exec(sql.constData());
+    }
+
+    // Runs statements without values.
+    store::Result exec(const char* sql)
+    {
+        pg::Answer answer = pg::exec(m_conn.get(), sql);
+        return checked(answer, PGRES_COMMAND_OK);
+    }
+    // Runs one statement with values; result receives its answer.
+    store::Result exec(const QByteArray& sql, const pg::Params& params, pg::Result* result,
+                       ExecStatusType expected)
+    {
+        pg::Answer answer = params.exec(m_conn.get(), sql.constData());
+        store::Result ran = checked(answer, expected);
+        if (result)
+            *result = std::move(answer.result);
+        return ran;
+    }
+
+    store::Result commit()
+    {
+        pg::Answer answer = pg::exec(m_conn.get(), "COMMIT");
+        if (store::Result ran = checked(answer, PGRES_COMMAND_OK); !ran)
+            return ran;
+        // A transaction that failed meanwhile ends in ROLLBACK.
+        if (qstrcmp(PQcmdStatus(answer.result.get()), "COMMIT") != 0)
+            return store::Result::failed(store::EngineError(
+                -1, QStringLiteral("Der Server hat nichts gebucht."), QStringLiteral("25P02")));
+        return store::Result::done();
+    }
+
+private:
+    store::Result checked(const pg::Answer& answer, ExecStatusType expected) const
+    {
+        switch (answer.ending) {
+        case pg::Ending::Answered:
+            break;
+        case pg::Ending::Cancelled:
+            return store::Result::failed(store::EngineError(
+                -1, QStringLiteral("Der Vorgang wurde abgebrochen; es wurde nichts gebucht."),
+                QStringLiteral("57014")));
+        case pg::Ending::NoAnswer:
+            return store::Result::failed(store::EngineError(
+                -1,
+                pg::lostText(m_display,
+                             QStringLiteral("Der Server hat nicht rechtzeitig geantwortet.")),
+                QStringLiteral("08006")));
+        }
+        if (pg::succeeded(answer.result.get(), expected))
+            return store::Result::done();
+        return store::Result::failed(pg::engineError(answer.result.get(), m_conn.get()));
+    }
+
+    QString m_display;
+    store::Result m_opened;
+    pg::Connection m_conn;
+};
+
+// The ledger's tables are there: refused with the reason when they are not
+// all there, or not at all while needed.
+store::Result checkLedger(Session& s, bool needed, bool* present)
+{
+    if (store::Result problem = server::schema::ledgerProblem(s.conn(), s.display(), present);
+        !problem)
+        return problem;
+    if (needed && !*present)
+        return refused(noLedgerText(s.display()));
+    return store::Result::done();
+}
+
+// Takes the run lock and then the table Kunden against every writer, each
+// refused with the German reason when another desk holds it.
+store::Result lockForRun(Session& s)
+{
+    pg::Params key;
+    key.addBigInt(RunLockKey);
+    pg::Result result;
+    if (store::Result ran = s.exec("SELECT pg_catalog.pg_try_advisory_xact_lock($1)", key, &result,
+                                   PGRES_TUPLES_OK);
+        !ran)
+        return ran;
+    if (PQntuples(result.get()) != 1 || PQgetvalue(result.get(), 0, 0)[0] != 't')
+        return refused(runUnderWayText());
+    // Conflicts with every writer's ROW EXCLUSIVE and with itself; readers
+    // go on.
+    store::Result locked = s.exec("LOCK TABLE Kunden IN SHARE ROW EXCLUSIVE MODE");
+    if (!locked && locked.error.code == QLatin1String("55P03"))
+        return refused(kundenBusyText(s.display()));
+    return locked;
+}
+
+// A row of a statement's result in text form.
+class Cells
+{
+public:
+    Cells(const PGresult* result, int row) : m_result(result), m_row(row) {}
+    bool isNull(int column) const { return PQgetisnull(m_result, m_row, column); }
+    QString string(int column) const
+    {
+        if (isNull(column))
+            return QString();
+        return QString::fromUtf8(PQgetvalue(m_result, m_row, column),
+                                 PQgetlength(m_result, m_row, column));
+    }
+    qint64 integer(int column) const
+    {
+        return QByteArray(PQgetvalue(m_result, m_row, column)).toLongLong();
+    }
+    double real(int column) const
+    {
+        return QByteArray(PQgetvalue(m_result, m_row, column)).toDouble();
+    }
+
+private:
+    const PGresult* m_result;
+    int m_row;
+};
+
+// Reads every row of a table in the order of its key: read(cells) takes each.
+template <typename Read> store::Result readRows(Session& s, const ledger::Table& table, Read read)
+{
+    pg::Result result;
+    if (store::Result ran =
+            s.exec(ledger::selectSql(table).toUtf8(), pg::Params(), &result, PGRES_TUPLES_OK);
+        !ran)
+        return ran;
+    for (int row = 0; row < PQntuples(result.get()); ++row)
+        read(Cells(result.get(), row));
+    return store::Result::done();
+}
+
+store::Result readLedger(Session& s, Ledger& book)
+{
+    book = Ledger();
+    store::Result r = readRows(s, ledger::Laeufe, [&](const Cells& c) {
+        Lauf l;
+        l.Nr = int(c.integer(0));
+        l.Datum = QDate::fromString(c.string(1), Qt::ISODate);
+        l.Erstellt = c.string(2);
+        for (int i = 0; i < 4; ++i)
+            l.Rabatt[size_t(i)] = c.real(3 + i);
+        l.Mindestbetrag = c.integer(7);
+        l.Storno = c.isNull(8) ? 0 : int(c.integer(8));
+        l.Platz = c.string(9);
+        book.laeufe.append(l);
+    });
+    if (!r)
+        return r;
+    r = readRows(s, ledger::Posten, [&](const Cells& c) {
+        Posten p;
+        p.Lauf = int(c.integer(0));
+        p.Empfaenger = qint32(c.integer(1));
+        p.Kunde = qint32(c.integer(2));
+        p.Linie = int(c.integer(3));
+        p.Preis = c.integer(4);
+        p.Satz = c.real(5);
+        p.Betrag = c.integer(6);
+        p.grund = grundOf(c.string(7)).value_or(Grund::Geaendert);
+        p.KundenNummer = c.string(8);
+        p.Vorname = c.string(9);
+        p.Nachname = c.string(10);
+        book.posten.push_back(std::move(p));
+    });
+    if (!r)
+        return r;
+    return readRows(s, ledger::Auszahlungen, [&](const Cells& c) {
+        Auszahlung a;
+        a.Lauf = int(c.integer(0));
+        a.Empfaenger = qint32(c.integer(1));
+        a.Betrag = c.integer(2);
+        a.Anrede = c.string(3);
+        a.Vorname = c.string(4);
+        a.Nachname = c.string(5);
+        a.KundenNummer = c.string(6);
+        book.auszahlungen.push_back(std::move(a));
+    });
+}
+
+store::Result readVorgaben(Session& s, Vorgaben& vorgaben)
+{
+    vorgaben = Vorgaben();
+    return readRows(s, ledger::Vorgaben, [&](const Cells& c) {
+        const QString key = c.string(0);
+        const QString value = c.string(1);
+        if (key == QLatin1String(ledger::MindestbetragKey)) {
+            bool ok = false;
+            const qint64 cents = value.toLongLong(&ok);
+            if (ok && cents >= 1 && cents <= MaxMinimum)
+                vorgaben.Mindestbetrag = cents;
+        }
+        for (int line = 1; line <= 4; ++line) {
+            if (key == ledger::firmaKey(line))
+                vorgaben.Firma[size_t(line - 1)] = value;
+        }
+    });
+}
+
+// Writes rows into the table, many to a statement: bind adds one row's
+// values in the order of the table's columns.
+template <typename Row, typename Bind>
+store::Result insertRows(Session& s, const ledger::Table& table, const std::vector<Row>& rows,
+                         Bind bind, const QString& conflict = QString())
+{
+    const int columns = int(table.columns.size());
+    for (size_t from = 0; from < rows.size(); from += RowsPerInsert) {
+        const size_t to = std::min(rows.size(), from + RowsPerInsert);
+        pg::Params params;
+        QStringList values;
+        for (size_t i = from; i < to; ++i) {
+            bind(params, rows[i]);
+            QStringList marks;
+            for (int c = params.count() - columns + 1; c <= params.count(); ++c)
+                marks << QStringLiteral("$%1").arg(c);
+            values << QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3%4")
+                                   .arg(QLatin1String(table.name), ledger::columnList(table),
+                                        values.join(QStringLiteral(", ")), conflict)
+                                   .toUtf8();
+        if (store::Result r = s.exec(sql, params, nullptr, PGRES_COMMAND_OK); !r)
+            return r;
+    }
+    return store::Result::done();
+}
+
+store::Result book(Session& s, const Plan& plan)
+{
+    const std::vector<Lauf> lauf{plan.lauf};
+    store::Result r = insertRows(s, ledger::Laeufe, lauf, [](pg::Params& p, const Lauf& l) {
+        p.addInt(l.Nr);
+        p.addDate(l.Datum);
+        p.addText(l.Erstellt);
+        for (double rate : l.Rabatt)
+            p.addDouble(rate);
+        p.addBigInt(l.Mindestbetrag);
+        if (l.Storno > 0)
+            p.addInt(l.Storno);
+        else
+            p.addNullInt();
+        p.addText(l.Platz);
+    });
+    if (!r)
+        return r;
+    r = insertRows(s, ledger::Posten, plan.posten, [](pg::Params& p, const Posten& row) {
+        p.addInt(row.Lauf);
+        p.addInt(row.Empfaenger);
+        p.addInt(row.Kunde);
+        p.addInt(row.Linie);
+        p.addBigInt(row.Preis);
+        p.addDouble(row.Satz);
+        p.addBigInt(row.Betrag);
+        p.addText(grundText(row.grund));
+        p.addText(row.KundenNummer);
+        p.addText(row.Vorname);
+        p.addText(row.Nachname);
+    });
+    if (!r)
+        return r;
+    return insertRows(s, ledger::Auszahlungen, plan.auszahlungen,
+                      [](pg::Params& p, const Auszahlung& a) {
+                          p.addInt(a.Lauf);
+                          p.addInt(a.Empfaenger);
+                          p.addBigInt(a.Betrag);
+                          p.addText(a.Anrede);
+                          p.addText(a.Vorname);
+                          p.addText(a.Nachname);
+                          p.addText(a.KundenNummer);
+                      });
+}
+
+store::Result writeVorgaben(Session& s, const Vorgaben& vorgaben)
+{
+    using Entry = std::pair<QString, QString>;
+    std::vector<Entry> entries{{QLatin1String(ledger::MindestbetragKey).toString(),
+                                QString::number(vorgaben.Mindestbetrag)}};
+    for (int line = 1; line <= 4; ++line) {
+        const QString& firma = vorgaben.Firma[size_t(line - 1)];
+        entries.emplace_back(ledger::firmaKey(line), firma.isNull() ? QStringLiteral("") : firma);
+    }
+    return insertRows(
+        s, ledger::Vorgaben, entries,
+        [](pg::Params& p, const Entry& e) {
+            p.addText(e.first);
+            p.addText(e.second);
+        },
+        QStringLiteral(" ON CONFLICT (Schluessel) DO UPDATE SET Wert = EXCLUDED.Wert"));
+}
+
+// The customers as the run's transaction sees them, through the server's
+// own reader of the table.
+store::Result readCustomers(Session& s, QVector<Kundensatz>& records, store::LoadDetail& detail)
+{
+    PGresult* failed = nullptr;
+    store::Result read = pg::copyAll(s.conn(), records, detail, &failed);
+    const pg::Result kept(failed);
+    if (!read && read.error.description.isEmpty())
+        return store::Result::failed(pg::engineError(kept.get(), s.conn()));
+    return read;
+}
+
+} // namespace
+
+RunOutcome runOnServer(const QString& uri, const RunRequest& request)
+{
+    RunOutcome out;
+    Session s(uri);
+    const bool writes = request.kind != RunKind::Dry;
+    if (!(out.result = s.begin(writes ? Session::Kind::Writing : Session::Kind::Reading)))
+        return out;
+    bool present = false;
+    if (!(out.result = checkLedger(s, true, &present)))
+        return out;
+    if (writes) {
+        if (!(out.result = lockForRun(s)))
+            return out;
+        // A copy: the hook may put another in its place.
+        if (const std::function<void()> hook = runLockedHook())
+            hook();
+    }
+    Ledger ledger;
+    Vorgaben vorgaben;
+    if (!(out.result = readLedger(s, ledger)) || !(out.result = readVorgaben(s, vorgaben)))
+        return out;
+    if (const QString why = requestRefusal(ledger, request); !why.isEmpty()) {
+        out.result = refused(why);
+        return out;
+    }
+    QVector<Kundensatz> records;
+    store::LoadDetail detail;
+    if (!(out.result = readCustomers(s, records, detail)))
+        return out;
+    out.plan = planRequest(ledger, vorgaben, records, detail, request);
+    if (!writes || out.plan.isEmpty())
+        return out;
+    if (!(out.result = book(s, out.plan)) || !(out.result = s.commit()))
+        return out;
+    out.booked = true;
+    return out;
+}
+
+store::Result readServerLedger(const QString& uri, LedgerRead& read)
+{
+    read = LedgerRead();
+    Session s(uri);
+    if (store::Result r = s.begin(Session::Kind::Reading); !r)
+        return r;
+    if (store::Result r = checkLedger(s, false, &read.exists); !r || !read.exists)
+        return r;
+    if (store::Result r = readLedger(s, read.ledger); !r)
+        return r;
+    return readVorgaben(s, read.vorgaben);
+}
+
+store::Result writeServerVorgaben(const QString& uri, const Vorgaben& vorgaben)
+{
+    Session s(uri);
+    bool present = false;
+    if (store::Result r = s.begin(Session::Kind::Writing); !r)
+        return r;
+    if (store::Result r = checkLedger(s, true, &present); !r)
+        return r;
+    if (store::Result r = writeVorgaben(s, vorgaben); !r)
+        return r;
+    return s.commit();
+}
+
+void setRunLockedHook(std::function<void()> hook)
+{
+    runLockedHook() = std::move(hook);
+}
+
+} // namespace payout
