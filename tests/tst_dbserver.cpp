@@ -1,10 +1,13 @@
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
+#include "support/rawconnection.h"
 #include "support/storereports.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/payout/ledgerstore.h"
+#include "core/rates/rates.h"
 #include "core/server/server.h"
 #include "core/store/database.h"
 
@@ -346,6 +349,25 @@ void TestDbServer::deskRoleOfTheReadme()
     QCOMPARE(reportsOf(desk), reportsOf(source));
     const ToolRun back = runTool({"copy", desk, env().path("zurueck.mdb")});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
+    // A desk books runs and changes the payout settings, but never changes,
+    // deletes or empties what a run booked, nor deletes the settings.
+    const std::unique_ptr<payout::LedgerStore> ledger = payout::serverLedger(desk);
+    payout::RunRequest run;
+    run.kind = payout::RunKind::Book;
+    run.date = QDate(2026, 3, 1);
+    run.rates = accounting::defaultRates();
+    const payout::RunOutcome booked = ledger->run(run);
+    QVERIFY2(booked.booked, qPrintable(booked.result.error.description));
+    payout::Vorgaben vorgaben;
+    vorgaben.Mindestbetrag = 500;
+    const store::Result written = ledger->writeVorgaben(vorgaben);
+    QVERIFY2(written, qPrintable(written.error.description));
+    RawConnection raw(desk);
+    for (const char* statement :
+         {"UPDATE Laeufe SET Platz = 'anderswo'", "DELETE FROM Laeufe",
+          "UPDATE Posten SET Betrag = 1", "DELETE FROM Posten", "TRUNCATE Posten",
+          "UPDATE Auszahlungen SET Betrag = 1", "TRUNCATE Auszahlungen", "DELETE FROM Vorgaben"})
+        QVERIFY2(raw.exec(statement) == "42501", statement);
     // What it may not do: make tables, even in a database of its own.
     QVERIFY(!m_databases.make(false).isEmpty());
     const ToolRun create = runTool({"create", m_server.uri(m_databases.last(), "anna")});
