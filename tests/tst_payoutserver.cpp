@@ -1,7 +1,7 @@
 // The payout ledger on the server: the same runs, ledger and statements as
 // on the file, a second desk refused while a run holds its lock, a store
 // without the ledger refused for payouts only, rows that no engine lets
-// change, and IDs that never come back.
+// change, IDs that never come back, and the ledger carried by copy.
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/rawconnection.h"
@@ -131,6 +131,9 @@ private slots:
     void ledgerRowsAreNeverChanged();
     void idsNeverComeBack_data();
     void idsNeverComeBack();
+    void copyCarriesTheLedger();
+    void copyIntoAStoreWithRuns_data();
+    void copyIntoAStoreWithRuns();
 
 private:
     // A new database with the table, holding these customers.
@@ -446,6 +449,81 @@ void TestPayoutServer::idsNeverComeBack()
         editor.create({false, "Herr", "Neu", "Kunde", "K8", "5", ""}, QDate(2026, 3, 1));
     QVERIFY2(made, qPrintable(made.store.error.description));
     QCOMPARE(store::repository().records().constFirst().ID, 8);
+}
+
+// copy carries the ledger and the payout settings from a file to a server
+// and from there into a new file; the server then has nothing to book.
+void TestPayoutServer::copyCarriesTheLedger()
+{
+    const QString source = env().path("quelle.mdb");
+    QVERIFY(store::createStoreFile(source, family()));
+    const std::unique_ptr<LedgerStore> fromFile = fileLedger(source);
+    QVERIFY(fromFile->writeVorgaben(firm(300)));
+    QVERIFY(fromFile->run(request(RunKind::Book, 1)).booked);
+    QVERIFY(runSql(source, {"UPDATE Kunden SET Preis = 60 WHERE ID = 3"}));
+    QVERIFY(fromFile->run(request(RunKind::Book, 2)).booked);
+    const LedgerRead expected = readOf(*fromFile);
+
+    const QString uri = m_databases.make(true);
+    const QString back = env().path("zurueck.mdb");
+    for (const auto& [from, to] : {std::pair{source, uri}, std::pair{uri, back}}) {
+        const ToolRun copied = runTool({"copy", from, to});
+        QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+        QCOMPARE(copied.outText(), QString("7 Kunden kopiert.\n"));
+        const LedgerRead read = readOf(*ledgerAt(to));
+        QCOMPARE(ledgerLines(read.ledger), ledgerLines(expected.ledger));
+        QCOMPARE(read.vorgaben.Mindestbetrag, qint64(300));
+        QVERIFY(read.vorgaben.Firma == expected.vorgaben.Firma);
+    }
+    const RunOutcome dry = serverLedger(uri)->run(request(RunKind::Dry, 3));
+    QVERIFY(dry.result);
+    QVERIFY(dry.plan.isEmpty());
+}
+
+void TestPayoutServer::copyIntoAStoreWithRuns_data()
+{
+    // The target got the source's first run by an earlier copy; then its
+    // customers were deleted, and setUp ran on it.
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("refusal"); // empty: copied
+    QTest::newRow("the source's first runs: the rest follows") << QString() << QString();
+    QTest::newRow("a run of its own: refused")
+        << "INSERT INTO Laeufe VALUES (2, '2026-02-01', 'x', 7, 4, 3, 2, 1, NULL, 'y')"
+        << "ravelon-db: Das Auszahlungsbuch kann nicht nach %T übertragen werden: Das "
+           "Auszahlungsbuch des "
+           "Ziels stimmt ab dem Lauf Nr. 2 nicht mit dem der Quelle überein; es wird nicht "
+           "überschrieben. Es wurde nichts kopiert.\n";
+}
+
+void TestPayoutServer::copyIntoAStoreWithRuns()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, refusal);
+    const QString source = env().path("quelle.mdb");
+    QVERIFY(store::createStoreFile(source, family()));
+    const std::unique_ptr<LedgerStore> fromFile = fileLedger(source);
+    QVERIFY(fromFile->run(request(RunKind::Book, 1)).booked);
+    const QString uri = m_databases.make(true);
+    QCOMPARE(runTool({"copy", source, uri}).exitCode, 0);
+    QVERIFY(m_server.exec(m_databases.last(), "DELETE FROM Kunden"));
+    if (!setUp.isEmpty())
+        QVERIFY2(m_server.exec(m_databases.last(), setUp), qPrintable(m_server.error()));
+    QVERIFY(runSql(source, {"UPDATE Kunden SET Active = 0 WHERE ID = 4"}));
+    QVERIFY(fromFile->run(request(RunKind::Book, 2)).booked);
+
+    const ToolRun copied = runTool({"copy", source, uri});
+    QString kunden;
+    QVERIFY(m_server.psql(m_databases.last(), "SELECT count(*) FROM Kunden", &kunden));
+    if (refusal.isEmpty()) {
+        QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+        QCOMPARE(kunden.trimmed(), QString("7"));
+        QCOMPARE(ledgerLines(readOf(*serverLedger(uri)).ledger),
+                 ledgerLines(readOf(*fromFile).ledger));
+    } else {
+        QCOMPARE(copied.exitCode, 1);
+        QCOMPARE(copied.err, QString(refusal).replace("%T", server::displayName(uri)));
+        QCOMPARE(kunden.trimmed(), QString("0"));
+    }
 }
 
 QTEST_MAIN(TestPayoutServer)

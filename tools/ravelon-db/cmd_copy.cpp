@@ -2,6 +2,7 @@
 #include "stores.h"
 
 #include "core/exchange/transfer.h"
+#include "core/payout/ledgerstore.h"
 #include "core/server/toolqueries.h"
 #include "core/store/database.h"
 
@@ -43,6 +44,29 @@ QString copied(qsizetype count)
 
 const QString NothingCopied = QStringLiteral("Es wurde nichts kopiert.");
 
+void sayNotEmpty(const QString& target, CommandIo& io)
+{
+    io.err << (stores::isServer(target) ? QStringLiteral("Auf dem Server %1 gibt es schon Kunden.")
+                                        : QStringLiteral("In der Datei %1 gibt es schon Kunden."))
+                  .arg(stores::shown(target))
+           << QStringLiteral(" copy schreibt nur in einen leeren Kundenbestand. ") << NothingCopied
+           << '\n';
+}
+
+// Carries the source's ledger into the store target; false after a German
+// message.
+bool carryLedger(const payout::LedgerRead& ledger, const QString& target, int* carried,
+                 CommandIo& io)
+{
+    const store::Result r = payout::ledgerAt(target)->carry(ledger, carried);
+    if (r)
+        return true;
+    io.err << QStringLiteral("Das Auszahlungsbuch kann nicht nach %1 übertragen werden: %2")
+                  .arg(stores::shown(target), r.error.description)
+           << ' ' << NothingCopied << '\n';
+    return false;
+}
+
 } // namespace
 
 int copyCustomers(const QString& source, const QString& target, CommandIo& io, bool sayCount)
@@ -59,6 +83,17 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
         }
     }
 
+    // The payout ledger travels with the customers, so that the target
+    // books on from where the source stands and gives no ID again that the
+    // ledger names.
+    payout::LedgerRead ledger;
+    if (const store::Result r = payout::ledgerAt(source)->read(ledger); !r) {
+        io.err << QStringLiteral("Das Auszahlungsbuch von %1 kann nicht gelesen werden: %2")
+                      .arg(stores::shown(source), r.error.description)
+               << ' ' << NothingCopied << '\n';
+        return 1;
+    }
+
     const bool toServer = stores::isServer(target);
     if (!toServer && refuseInUse(target, io))
         return 1;
@@ -66,8 +101,15 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
     if (!toServer && !targetFile.exists() && !targetFile.isSymLink()) {
         // A new file takes its name only with every customer in it, checked
         // and on the disk: a copy that ends half-way leaves no file there.
-        if (const store::Result r = transfer::writeNewStore(target, rows, &stores::addVonIndex);
-            !r) {
+        const auto prepare = [&ledger](const QString& temporary) {
+            QString why = stores::addVonIndex(temporary);
+            int carried = 0;
+            if (const store::Result r = payout::fileLedger(temporary)->carry(ledger, &carried);
+                why.isEmpty() && !r)
+                why = r.error.description;
+            return why;
+        };
+        if (const store::Result r = transfer::writeNewStore(target, rows, prepare); !r) {
             io.err << r.error.description << '\n' << NothingCopied << '\n';
             return 1;
         }
@@ -81,22 +123,38 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
                        << NothingCopied << '\n';
             return 1;
         }
+        // The ledger goes first, and only into a store without customers:
+        // should the customers fail after it, copy can be run again, while
+        // customers without their ledger could be paid twice.
+        int carried = 0;
+        if (ledger.exists) {
+            QVector<Kundensatz> held;
+            store::LoadDetail heldDetail;
+            if (!stores::loadAll(*to, target, held, heldDetail, io))
+                return 1;
+            if (!held.isEmpty()) {
+                sayNotEmpty(target, io);
+                return 1;
+            }
+            if (!carryLedger(ledger, target, &carried, io))
+                return 1;
+        }
         const store::Result written = to->insertAll(rows);
         switch (written.outcome) {
         case store::Outcome::Done:
             break;
         case store::Outcome::NotEmpty:
-            io.err << (toServer ? QStringLiteral("Auf dem Server %1 gibt es schon Kunden.")
-                                : QStringLiteral("In der Datei %1 gibt es schon Kunden."))
-                          .arg(stores::shown(target))
-                   << QStringLiteral(" copy schreibt nur in einen leeren Kundenbestand. ")
-                   << NothingCopied << '\n';
+            sayNotEmpty(target, io);
             return 1;
         default:
             io.err << QStringLiteral("Die Kunden können nicht nach %1 geschrieben werden: %2")
                           .arg(stores::shown(target), written.error.description)
                    << '\n'
-                   << NothingCopied << '\n';
+                   << (carried > 0 ? QStringLiteral("Das Auszahlungsbuch ist schon übertragen; "
+                                                    "ein neuer Aufruf von copy bringt die Kunden "
+                                                    "nach.")
+                                   : NothingCopied)
+                   << '\n';
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/concurrency/workers.h"
 #include "core/numbers/numbertext.h"
 #include "core/payout/fileledger.h"
+#include "core/payout/ledgercopy.h"
 #include "core/store/database.h"
 #include "core/store/inusemark.h"
 #include "core/store/loader.h"
@@ -271,6 +272,43 @@ store::Result readFileLedger(const QString& path, LedgerRead& read)
     if (store::Result r = file::readLedger(db, read.ledger); !r)
         return r;
     return file::readVorgaben(db, read.vorgaben);
+}
+
+store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* carried)
+{
+    *carried = 0;
+    if (!source.exists)
+        return store::Result::done();
+    store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
+    if (store::Result opened = openFile(path, file); !opened)
+        return opened;
+    sqlite3* db = sqlite::handleOf(file.db());
+    Transaction transaction(db);
+    bool has = false;
+    Ledger ledger;
+    std::vector<Plan> runs;
+    if (store::Result r = transaction.begin(); !r)
+        return r;
+    if (store::Result r = file::hasLedger(db, &has); !r)
+        return r;
+    if (has) {
+        if (store::Result r = file::readLedger(db, ledger); !r)
+            return r;
+    }
+    if (store::Result r = runsToCarry(source.ledger, ledger, runs); !r)
+        return r;
+    if (store::Result r = ensureLedger(db, has); !r)
+        return r;
+    for (const Plan& plan : runs) {
+        if (store::Result r = file::book(db, plan); !r)
+            return r;
+    }
+    if (store::Result r = file::writeVorgaben(db, source.vorgaben); !r)
+        return r;
+    if (store::Result r = transaction.commit(); !r)
+        return r;
+    *carried = int(runs.size());
+    return store::Result::done();
 }
 
 store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben)

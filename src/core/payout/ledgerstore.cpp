@@ -20,6 +20,10 @@ public:
     {
         return writeFileVorgaben(m_path, vorgaben);
     }
+    store::Result carry(const LedgerRead& source, int* carried) override
+    {
+        return carryIntoFile(m_path, source, carried);
+    }
 
 private:
     QString m_path;
@@ -35,6 +39,10 @@ public:
     store::Result writeVorgaben(const Vorgaben& vorgaben) override
     {
         return writeServerVorgaben(m_uri, vorgaben);
+    }
+    store::Result carry(const LedgerRead& source, int* carried) override
+    {
+        return carryIntoServer(m_uri, source, carried);
     }
 
 private:
@@ -68,6 +76,13 @@ public:
     store::Result writeVorgaben(const Vorgaben& vorgaben) override
     {
         return m_store->writeVorgaben(vorgaben);
+    }
+    store::Result carry(const LedgerRead& source, int* carried) override
+    {
+        const store::Result r = m_store->carry(source, carried);
+        if (r && m_customers)
+            m_customers->noteLedgerId(source.ledger.largestId());
+        return r;
     }
 
 private:

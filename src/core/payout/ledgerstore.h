@@ -24,6 +24,12 @@ public:
     virtual RunOutcome run(const RunRequest& request) = 0;
     virtual store::Result read(LedgerRead& read) = 0;
     virtual store::Result writeVorgaben(const Vorgaben& vorgaben) = 0;
+    // Takes over another store's ledger with its customers (ravelon-db
+    // copy): the source's runs this ledger lacks (runsToCarry, refused when
+    // the two differ) and its payout settings, in one transaction; nothing
+    // when the source has no ledger. *carried receives the number of runs
+    // added.
+    virtual store::Result carry(const LedgerRead& source, int* carried) = 0;
 };
 
 // The ledger of the store file at path.

@@ -1,5 +1,6 @@
 #include "core/payout/serverledger.h"
 
+#include "core/payout/ledgercopy.h"
 #include "core/server/pgconnection.h"
 #include "core/server/pgrows.h"
 #include "core/server/pgwait.h"
@@ -460,6 +461,37 @@ store::Result writeServerVorgaben(const QString& uri, const Vorgaben& vorgaben)
     if (store::Result r = writeVorgaben(s, vorgaben); !r)
         return r;
     return s.commit();
+}
+
+store::Result carryIntoServer(const QString& uri, const LedgerRead& source, int* carried)
+{
+    *carried = 0;
+    if (!source.exists)
+        return store::Result::done();
+    Session s(uri);
+    bool present = false;
+    Ledger ledger;
+    std::vector<Plan> runs;
+    if (store::Result r = s.begin(Session::Kind::Writing); !r)
+        return r;
+    if (store::Result r = checkLedger(s, true, &present); !r)
+        return r;
+    if (store::Result r = lockForRun(s); !r)
+        return r;
+    if (store::Result r = readLedger(s, ledger); !r)
+        return r;
+    if (store::Result r = runsToCarry(source.ledger, ledger, runs); !r)
+        return r;
+    for (const Plan& plan : runs) {
+        if (store::Result r = book(s, plan); !r)
+            return r;
+    }
+    if (store::Result r = writeVorgaben(s, source.vorgaben); !r)
+        return r;
+    if (store::Result r = s.commit(); !r)
+        return r;
+    *carried = int(runs.size());
+    return store::Result::done();
 }
 
 void setRunLockedHook(std::function<void()> hook)

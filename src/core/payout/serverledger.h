@@ -26,6 +26,8 @@ RunOutcome runOnServer(const QString& uri, const RunRequest& request);
 store::Result readServerLedger(const QString& uri, LedgerRead& read);
 // Stores the payout settings.
 store::Result writeServerVorgaben(const QString& uri, const Vorgaben& vorgaben);
+// As carryIntoFile, under the run lock.
+store::Result carryIntoServer(const QString& uri, const LedgerRead& source, int* carried);
 
 // The key of the advisory lock (per database, held until the transaction
 // ends) that a run holds: the ASCII bytes of "Laeufe" read as one number.
