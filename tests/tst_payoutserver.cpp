@@ -134,6 +134,7 @@ private slots:
     void copyCarriesTheLedger();
     void copyIntoAStoreWithRuns_data();
     void copyIntoAStoreWithRuns();
+    void copyOfAnOlderStoreKeepsTheNewerLedger();
 
 private:
     // A new database with the table, holding these customers.
@@ -524,6 +525,28 @@ void TestPayoutServer::copyIntoAStoreWithRuns()
         QCOMPARE(copied.err, QString(refusal).replace("%T", server::displayName(uri)));
         QCOMPARE(kunden.trimmed(), QString("0"));
     }
+}
+
+// Customers brought back from a copy made before the target's latest runs
+// (such as one without any) leave the target's runs and settings as they are.
+void TestPayoutServer::copyOfAnOlderStoreKeepsTheNewerLedger()
+{
+    const QString older = env().path("vorher.mdb");
+    QVERIFY(store::createStoreFile(older, family()));
+    const QString uri = serverWith(family());
+    QVERIFY(!uri.isEmpty());
+    const std::unique_ptr<LedgerStore> ledger = serverLedger(uri);
+    QVERIFY(ledger->writeVorgaben(firm(300)));
+    QVERIFY(ledger->run(request(RunKind::Book, 1)).booked);
+    const LedgerRead before = readOf(*ledger);
+    QVERIFY(m_server.exec(m_databases.last(), "DELETE FROM Kunden"));
+
+    const ToolRun copied = runTool({"copy", older, uri});
+    QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+    const LedgerRead after = readOf(*ledger);
+    QCOMPARE(ledgerLines(after.ledger), ledgerLines(before.ledger));
+    QCOMPARE(after.vorgaben.Mindestbetrag, qint64(300));
+    QVERIFY(after.vorgaben.Firma == before.vorgaben.Firma);
 }
 
 QTEST_MAIN(TestPayoutServer)

@@ -303,8 +303,10 @@ store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* 
         if (store::Result r = file::book(db, plan); !r)
             return r;
     }
-    if (store::Result r = file::writeVorgaben(db, source.vorgaben); !r)
-        return r;
+    if (takesSettings(source.ledger, ledger)) {
+        if (store::Result r = file::writeVorgaben(db, source.vorgaben); !r)
+            return r;
+    }
     if (store::Result r = transaction.commit(); !r)
         return r;
     *carried = int(runs.size());

@@ -85,7 +85,8 @@ store::Result readFileLedger(const QString& path, LedgerRead& read);
 // Stores the payout settings, making the ledger when the file has none.
 store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben);
 // Adds the runs of another store's ledger that the file lacks
-// (runsToCarry) and takes its payout settings, in one transaction, making
+// (runsToCarry) and takes its payout settings (takesSettings), in one
+// transaction, making
 // the ledger when the file has none; nothing when the source has no ledger.
 // *carried receives the number of runs added.
 store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* carried);

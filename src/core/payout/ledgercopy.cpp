@@ -53,4 +53,9 @@ store::Result runsToCarry(const Ledger& source, const Ledger& target, std::vecto
     return store::Result::done();
 }
 
+bool takesSettings(const Ledger& source, const Ledger& target)
+{
+    return source.laeufe.size() >= target.laeufe.size();
+}
+
 } // namespace payout

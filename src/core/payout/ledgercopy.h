@@ -17,5 +17,9 @@ namespace payout {
 // lacks none. Otherwise failed with the German reason, naming the first run
 // that differs.
 store::Result runsToCarry(const Ledger& source, const Ledger& target, std::vector<Plan>& runs);
+// Whether the target takes the source's payout settings: unless it holds
+// runs the source lacks (the source is an older copy), whose settings are
+// the newer ones.
+bool takesSettings(const Ledger& source, const Ledger& target);
 
 } // namespace payout

@@ -26,8 +26,9 @@ public:
     virtual store::Result writeVorgaben(const Vorgaben& vorgaben) = 0;
     // Takes over another store's ledger with its customers (ravelon-db
     // copy): the source's runs this ledger lacks (runsToCarry, refused when
-    // the two differ) and its payout settings, in one transaction; nothing
-    // when the source has no ledger. *carried receives the number of runs
+    // the two differ) and, unless this ledger is the newer one
+    // (takesSettings), its payout settings, in one transaction; nothing when
+    // the source has no ledger. *carried receives the number of runs
     // added.
     virtual store::Result carry(const LedgerRead& source, int* carried) = 0;
 };

@@ -486,8 +486,10 @@ store::Result carryIntoServer(const QString& uri, const LedgerRead& source, int*
         if (store::Result r = book(s, plan); !r)
             return r;
     }
-    if (store::Result r = writeVorgaben(s, source.vorgaben); !r)
-        return r;
+    if (takesSettings(source.ledger, ledger)) {
+        if (store::Result r = writeVorgaben(s, source.vorgaben); !r)
+            return r;
+    }
     if (store::Result r = s.commit(); !r)
         return r;
     *carried = int(runs.size());
