@@ -127,6 +127,7 @@ private slots:
     void sameLedgerAsTheFile();
     void secondDeskRefusedWhileARunHoldsTheLock();
     void storeWithoutLedgerRefusesPayoutsOnly();
+    void roleThatCannotReadTheLedgerToldWhy();
     void ledgerRowsAreNeverChanged_data();
     void ledgerRowsAreNeverChanged();
     void idsNeverComeBack_data();
@@ -366,6 +367,31 @@ void TestPayoutServer::storeWithoutLedgerRefusesPayoutsOnly()
     QVERIFY2(upgraded.exitCode == 0, qPrintable(upgraded.err));
     const RunOutcome out = ledger->run(request(RunKind::Book, 1));
     QVERIFY2(out.booked, qPrintable(out.result.error.description));
+}
+
+// A desk whose role may not read the ledger is told so when it reads the
+// customers, rather than give a new customer an ID that the ledger names.
+void TestPayoutServer::roleThatCannotReadTheLedgerToldWhy()
+{
+    QVERIFY(m_server.exec("postgres", "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
+                                      "rolname = 'ohnebuch') THEN CREATE ROLE ohnebuch LOGIN; END "
+                                      "IF; END $$"));
+    const QString uri = serverWith(family());
+    QVERIFY(!uri.isEmpty());
+    QVERIFY(m_server.exec(m_databases.last(),
+                          "GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO ohnebuch"));
+    store::OpenResult opened;
+    std::unique_ptr<store::Backend> desk =
+        server::openServer(m_server.uri(m_databases.last(), "ohnebuch"), opened);
+    QVERIFY2(desk, qPrintable(opened.reason));
+    const store::Result read = store::repository().open(std::move(desk));
+    QVERIFY(!read);
+    QCOMPARE(read.error.description, "Die Rolle dieser Verbindung darf das Auszahlungsbuch "
+                                     "(Posten, Auszahlungen) in der Datenbank " +
+                                         server::displayName(uri) +
+                                         " nicht lesen; ohne es bekommt kein neuer Kunde eine "
+                                         "ID. Der Administrator gibt ihr die Rechte, die "
+                                         "\"ravelon-db check\" als fehlend nennt.");
 }
 
 void TestPayoutServer::ledgerRowsAreNeverChanged_data()

@@ -732,8 +732,17 @@ Result PgBackend::largestId(qint64* largest, bool withKunden)
     if (withKunden)
         sql = QStringLiteral("GREATEST((SELECT COALESCE(MAX(ID), 0) FROM Kunden), %1)").arg(sql);
     const QByteArray query = QStringLiteral("SELECT (%1)::int8").arg(sql).toUtf8();
-    if (const Result read = run(result, query.constData(), pg::Params(), PGRES_TUPLES_OK); !read)
+    if (Result read = run(result, query.constData(), pg::Params(), PGRES_TUPLES_OK); !read) {
+        // A role that was not given the ledger's rights after the upgrade.
+        if (read.error.code == QLatin1String("42501") && !withKunden)
+            read.error.description =
+                QStringLiteral("Die Rolle dieser Verbindung darf das Auszahlungsbuch (Posten, "
+                               "Auszahlungen) in der Datenbank %1 nicht lesen; ohne es bekommt "
+                               "kein neuer Kunde eine ID. Der Administrator gibt ihr die Rechte, "
+                               "die \"ravelon-db check\" als fehlend nennt.")
+                    .arg(m_display);
         return read;
+    }
     *largest = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
     return Result::done();
 }
