@@ -15,15 +15,21 @@
 #include "core/payout/ledgerstore.h"
 #include "core/payout/serverledger.h"
 #include "core/payout/statement.h"
+#include "core/server/pgwait.h"
 #include "core/server/server.h"
 #include "core/store/database.h"
 #include "core/store/repository.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <poll.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace payout;
 
@@ -108,6 +114,22 @@ Vorgaben firm(qint64 minimum)
     return v;
 }
 
+// A waiting service that counts its waits and polls.
+class CountingWaiter : public server::pg::Waiter
+{
+public:
+    void wait(server::pg::Pending& pending) override
+    {
+        ++calls;
+        while (!pending.done() && pending.timeLeft() != 0) {
+            pollfd p{pending.socket(), short(pending.wantsWrite() ? POLLOUT : POLLIN), 0};
+            if (::poll(&p, 1, 100) > 0)
+                pending.readable();
+        }
+    }
+    std::atomic<int> calls{0};
+};
+
 const QString RunUnderWay = QStringLiteral("An einem anderen Arbeitsplatz wird gerade ein "
                                            "Auszahlungslauf gebucht. Bitte versuchen Sie es "
                                            "gleich noch einmal.");
@@ -126,6 +148,7 @@ private slots:
     void sameLedgerAsTheFile_data();
     void sameLedgerAsTheFile();
     void secondDeskRefusedWhileARunHoldsTheLock();
+    void runOnAWorkerPollsForTheServer();
     void storeWithoutLedgerRefusesPayoutsOnly();
     void roleThatCannotReadTheLedgerToldWhy();
     void ledgerRowsAreNeverChanged_data();
@@ -328,6 +351,25 @@ void TestPayoutServer::secondDeskRefusedWhileARunHoldsTheLock()
         }
     }
     QVERIFY(found);
+}
+
+// A run on a worker thread, as the payout window runs one behind its busy
+// window, polls for the server's answers: the installed service runs event
+// loops and shows a window, which only its own thread may do.
+void TestPayoutServer::runOnAWorkerPollsForTheServer()
+{
+    const QString uri = serverWith(family());
+    QVERIFY(!uri.isEmpty());
+    CountingWaiter waiter;
+    server::pg::Waiter* const previous = server::pg::installWaiter(&waiter);
+    const auto back = qScopeGuard([previous] { server::pg::installWaiter(previous); });
+    RunOutcome outcome;
+    std::thread worker([&] { outcome = serverLedger(uri)->run(request(RunKind::Book, 1)); });
+    worker.join();
+    QVERIFY2(outcome.booked, qPrintable(outcome.result.error.description));
+    QCOMPARE(waiter.calls.load(), 0);
+    QVERIFY(readOf(*serverLedger(uri)).exists);
+    QVERIFY(waiter.calls.load() > 0);
 }
 
 // A server of schema version 2 keeps its customers; every payout that

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -34,9 +35,26 @@ public:
 
 PollWaiter g_poll;
 Waiter* g_waiter = &g_poll;
-int g_deadlineMs = 30000;
-int g_cancelGraceMs = 2000;
+// The thread the service waits on: the one that installed it, else the
+// program's first.
+std::atomic<std::thread::id> g_waiterThread{std::this_thread::get_id()};
+std::atomic<int> g_deadlineMs{30000};
+std::atomic<int> g_cancelGraceMs{2000};
 int g_waiting = 0;
+
+// Waits through the service on its thread, by polling on any other: the
+// windows' service runs event loops and shows a window, which only their
+// thread may do.
+void waitFor(Pending& pending)
+{
+    if (std::this_thread::get_id() != g_waiterThread.load()) {
+        g_poll.wait(pending);
+        return;
+    }
+    ++g_waiting;
+    g_waiter->wait(pending);
+    --g_waiting;
+}
 
 // Ends the connection at once, without a word to the server: a server that
 // does not answer would not read it. The client library then finds the
@@ -100,9 +118,10 @@ int Pending::timeLeft() const
 {
     qint64 left = -1;
     if (m_withDeadline)
-        left = std::max<qint64>(0, (m_connecting ? m_timeoutMs : g_deadlineMs) - m_quiet.elapsed());
+        left = std::max<qint64>(0, (m_connecting ? m_timeoutMs : g_deadlineMs.load()) -
+                                       m_quiet.elapsed());
     if (m_cancelled) {
-        const qint64 grace = std::max<qint64>(0, g_cancelGraceMs - m_sinceCancel.elapsed());
+        const qint64 grace = std::max<qint64>(0, g_cancelGraceMs.load() - m_sinceCancel.elapsed());
         left = left < 0 ? grace : std::min(left, grace);
     }
     return int(left);
@@ -140,27 +159,25 @@ Waiter* installWaiter(Waiter* waiter)
 {
     Waiter* previous = g_waiter;
     g_waiter = waiter ? waiter : &g_poll;
+    g_waiterThread = std::this_thread::get_id();
     return previous;
 }
 
 int setAnswerDeadline(int milliseconds)
 {
-    return std::exchange(g_deadlineMs, milliseconds);
+    return g_deadlineMs.exchange(milliseconds);
 }
 
 int setCancelGrace(int milliseconds)
 {
-    return std::exchange(g_cancelGraceMs, milliseconds);
+    return g_cancelGraceMs.exchange(milliseconds);
 }
 
 Answer awaitAnswer(PGconn* conn, bool withDeadline)
 {
     Pending pending(conn, withDeadline);
-    if (!pending.readable()) {
-        ++g_waiting;
-        g_waiter->wait(pending);
-        --g_waiting;
-    }
+    if (!pending.readable())
+        waitFor(pending);
     const bool answered = pending.done();
     if (!answered) {
         endConnection(conn);
@@ -177,9 +194,7 @@ Answer awaitAnswer(PGconn* conn, bool withDeadline)
 Ending awaitConnection(PGconn* conn, int timeoutMs)
 {
     Pending pending = Pending::connecting(conn, timeoutMs);
-    ++g_waiting;
-    g_waiter->wait(pending);
-    --g_waiting;
+    waitFor(pending);
     if (pending.cancelled() || !pending.done()) {
         endConnection(conn);
         return pending.cancelled() ? Ending::Cancelled : Ending::NoAnswer;

@@ -74,7 +74,9 @@ public:
 };
 
 // Installs the waiting service; returns the previous one. Not owned; null
-// puts back the default, which polls the socket.
+// puts back the default, which polls the socket. The service waits on the
+// thread that installs it (the windows' own); a statement sent on any other
+// thread (work behind the busy window) polls its socket.
 Waiter* installWaiter(Waiter* waiter);
 
 // How long a statement may get no answer at all before the connection is
@@ -93,8 +95,9 @@ Answer awaitAnswer(PGconn* conn, bool withDeadline);
 // or NoAnswer (a step took longer than timeoutMs) with the attempt given up.
 Ending awaitConnection(PGconn* conn, int timeoutMs);
 
-// Whether a statement's answer is being awaited (the event loop may run
-// meanwhile, but the store must not change under the waiting operation).
+// Whether a statement's answer is being awaited through the service (the
+// event loop may run meanwhile, but the store must not change under the
+// waiting operation).
 bool isWaiting();
 
 // Sends the statements (several, separated by semicolons, may stand in sql)
