@@ -149,6 +149,7 @@ private slots:
     void sameLedgerAsTheFile();
     void secondDeskRefusedWhileARunHoldsTheLock();
     void runOnAWorkerPollsForTheServer();
+    void progressCountedAndCancelHonoured();
     void storeWithoutLedgerRefusesPayoutsOnly();
     void roleThatCannotReadTheLedgerToldWhy();
     void ledgerRowsAreNeverChanged_data();
@@ -370,6 +371,32 @@ void TestPayoutServer::runOnAWorkerPollsForTheServer()
     QCOMPARE(waiter.calls.load(), 0);
     QVERIFY(readOf(*serverLedger(uri)).exists);
     QVERIFY(waiter.calls.load() > 0);
+}
+
+// A run counts what it reads and books in its progress, as the busy window
+// shows it, and one cancelled before its commit books nothing.
+void TestPayoutServer::progressCountedAndCancelHonoured()
+{
+    const QString uri = serverWith(family());
+    QVERIFY(!uri.isEmpty());
+    const std::unique_ptr<LedgerStore> ledger = serverLedger(uri);
+    RunProgress counted;
+    RunRequest first = request(RunKind::Book, 1);
+    first.progress = &counted;
+    const RunOutcome booked = ledger->run(first);
+    QVERIFY2(booked.booked, qPrintable(booked.result.error.description));
+    QCOMPARE(counted.rows.load(), qint64(family().size() + 1 + booked.plan.posten.size() +
+                                         booked.plan.auszahlungen.size()));
+
+    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Kunden SET Preis = 40 WHERE ID = 3"));
+    RunProgress stopped;
+    RunRequest second = request(RunKind::Book, 2);
+    second.progress = &stopped;
+    setRunLockedHook([&stopped] { stopped.cancelled = true; });
+    const RunOutcome refused = ledger->run(second);
+    QVERIFY(!refused.booked);
+    QCOMPARE(refused.result.error.description, cancelledText());
+    QCOMPARE(readOf(*ledger).ledger.laeufe.size(), 1);
 }
 
 // A server of schema version 2 keeps its customers; every payout that

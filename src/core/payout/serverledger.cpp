@@ -294,11 +294,18 @@ store::Result readVorgaben(Session& s, Vorgaben& vorgaben)
     });
 }
 
+// Whether the run was asked to stop.
+bool cancelled(const RunProgress* progress)
+{
+    return progress && progress->isCancelled();
+}
+
 // Writes rows into the table, many to a statement: bind adds one row's
-// values in the order of the table's columns.
+// values in the order of the table's columns. The rows written are counted
+// in progress, when given, and a cancel ends the writing there.
 template <typename Row, typename Bind>
 store::Result insertRows(Session& s, const ledger::Table& table, const std::vector<Row>& rows,
-                         Bind bind, const QString& conflict = QString())
+                         Bind bind, RunProgress* progress, const QString& conflict = QString())
 {
     const int columns = int(table.columns.size());
     for (size_t from = 0; from < rows.size(); from += RowsPerInsert) {
@@ -318,53 +325,65 @@ store::Result insertRows(Session& s, const ledger::Table& table, const std::vect
                                    .toUtf8();
         if (store::Result r = s.exec(sql, params, nullptr, PGRES_COMMAND_OK); !r)
             return r;
+        if (progress)
+            progress->add(qint64(to - from));
+        if (cancelled(progress))
+            return refused(cancelledText());
     }
     return store::Result::done();
 }
 
-store::Result book(Session& s, const Plan& plan)
+store::Result book(Session& s, const Plan& plan, RunProgress* progress)
 {
     const std::vector<Lauf> lauf{plan.lauf};
-    store::Result r = insertRows(s, ledger::Laeufe, lauf, [](pg::Params& p, const Lauf& l) {
-        p.addInt(l.Nr);
-        p.addDate(l.Datum);
-        p.addText(l.Erstellt);
-        for (double rate : l.Rabatt)
-            p.addDouble(rate);
-        p.addBigInt(l.Mindestbetrag);
-        if (l.Storno > 0)
-            p.addInt(l.Storno);
-        else
-            p.addNullInt();
-        p.addText(l.Platz);
-    });
+    store::Result r = insertRows(
+        s, ledger::Laeufe, lauf,
+        [](pg::Params& p, const Lauf& l) {
+            p.addInt(l.Nr);
+            p.addDate(l.Datum);
+            p.addText(l.Erstellt);
+            for (double rate : l.Rabatt)
+                p.addDouble(rate);
+            p.addBigInt(l.Mindestbetrag);
+            if (l.Storno > 0)
+                p.addInt(l.Storno);
+            else
+                p.addNullInt();
+            p.addText(l.Platz);
+        },
+        progress);
     if (!r)
         return r;
-    r = insertRows(s, ledger::Posten, plan.posten, [](pg::Params& p, const Posten& row) {
-        p.addInt(row.Lauf);
-        p.addInt(row.Empfaenger);
-        p.addInt(row.Kunde);
-        p.addInt(row.Linie);
-        p.addBigInt(row.Preis);
-        p.addDouble(row.Satz);
-        p.addBigInt(row.Betrag);
-        p.addText(grundText(row.grund));
-        p.addText(row.KundenNummer);
-        p.addText(row.Vorname);
-        p.addText(row.Nachname);
-    });
+    r = insertRows(
+        s, ledger::Posten, plan.posten,
+        [](pg::Params& p, const Posten& row) {
+            p.addInt(row.Lauf);
+            p.addInt(row.Empfaenger);
+            p.addInt(row.Kunde);
+            p.addInt(row.Linie);
+            p.addBigInt(row.Preis);
+            p.addDouble(row.Satz);
+            p.addBigInt(row.Betrag);
+            p.addText(grundText(row.grund));
+            p.addText(row.KundenNummer);
+            p.addText(row.Vorname);
+            p.addText(row.Nachname);
+        },
+        progress);
     if (!r)
         return r;
-    return insertRows(s, ledger::Auszahlungen, plan.auszahlungen,
-                      [](pg::Params& p, const Auszahlung& a) {
-                          p.addInt(a.Lauf);
-                          p.addInt(a.Empfaenger);
-                          p.addBigInt(a.Betrag);
-                          p.addText(a.Anrede);
-                          p.addText(a.Vorname);
-                          p.addText(a.Nachname);
-                          p.addText(a.KundenNummer);
-                      });
+    return insertRows(
+        s, ledger::Auszahlungen, plan.auszahlungen,
+        [](pg::Params& p, const Auszahlung& a) {
+            p.addInt(a.Lauf);
+            p.addInt(a.Empfaenger);
+            p.addBigInt(a.Betrag);
+            p.addText(a.Anrede);
+            p.addText(a.Vorname);
+            p.addText(a.Nachname);
+            p.addText(a.KundenNummer);
+        },
+        progress);
 }
 
 store::Result writeVorgaben(Session& s, const Vorgaben& vorgaben)
@@ -382,7 +401,7 @@ store::Result writeVorgaben(Session& s, const Vorgaben& vorgaben)
             p.addText(e.first);
             p.addText(e.second);
         },
-        QStringLiteral(" ON CONFLICT (Schluessel) DO UPDATE SET Wert = EXCLUDED.Wert"));
+        nullptr, QStringLiteral(" ON CONFLICT (Schluessel) DO UPDATE SET Wert = EXCLUDED.Wert"));
 }
 
 // The customers as the run's transaction sees them, through the server's
@@ -428,10 +447,24 @@ RunOutcome runOnServer(const QString& uri, const RunRequest& request)
     store::LoadDetail detail;
     if (!(out.result = readCustomers(s, records, detail)))
         return out;
-    out.plan = planRequest(ledger, vorgaben, records, detail, request);
-    if (!writes || out.plan.isEmpty())
+    if (request.progress)
+        request.progress->add(records.size() + ledger.laeufe.size() + qint64(ledger.posten.size()) +
+                              qint64(ledger.auszahlungen.size()));
+    const auto stopped = [&] {
+        if (!cancelled(request.progress))
+            return false;
+        out.result = refused(cancelledText());
+        return true;
+    };
+    if (stopped())
         return out;
-    if (!(out.result = book(s, out.plan)) || !(out.result = s.commit()))
+    out.plan = planRequest(ledger, vorgaben, records, detail, request);
+    if (stopped() || !writes || out.plan.isEmpty())
+        return out;
+    if (!(out.result = book(s, out.plan, request.progress)))
+        return out;
+    // The last moment to stop: nothing is written until the commit.
+    if (stopped() || !(out.result = s.commit()))
         return out;
     out.booked = true;
     return out;
@@ -483,7 +516,7 @@ store::Result carryIntoServer(const QString& uri, const LedgerRead& source, int*
     if (store::Result r = runsToCarry(source.ledger, ledger, runs); !r)
         return r;
     for (const Plan& plan : runs) {
-        if (store::Result r = book(s, plan); !r)
+        if (store::Result r = book(s, plan, nullptr); !r)
             return r;
     }
     if (takesSettings(source.ledger, ledger)) {
