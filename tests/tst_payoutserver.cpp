@@ -160,6 +160,7 @@ private slots:
     void copyIntoAStoreWithRuns_data();
     void copyIntoAStoreWithRuns();
     void copyOfAnOlderStoreKeepsTheNewerLedger();
+    void toolSettlesAndStatesOnTheServer();
 
 private:
     // A new database with the table, holding these customers.
@@ -642,6 +643,26 @@ void TestPayoutServer::copyOfAnOlderStoreKeepsTheNewerLedger()
     QCOMPARE(ledgerLines(after.ledger), ledgerLines(before.ledger));
     QCOMPARE(after.vorgaben.Mindestbetrag, qint64(300));
     QVERIFY(after.vorgaben.Firma == before.vorgaben.Firma);
+}
+
+// ravelon-db books, lists and states runs on a server as on a file.
+void TestPayoutServer::toolSettlesAndStatesOnTheServer()
+{
+    const QString uri = serverWith(family());
+    QVERIFY(!uri.isEmpty());
+    const ToolRun settled = runTool({"settle", uri, "--date", "31.12.2026"});
+    QVERIFY2(settled.exitCode == 0, qPrintable(settled.err));
+    QVERIFY2(settled.outText().startsWith("Der Lauf Nr. 1 vom 31.12.2026 ist gebucht."),
+             qPrintable(settled.outText()));
+    QCOMPARE(runTool({"settle", uri, "--date", "31.12.2026"}).exitCode, 0);
+    const LedgerRead read = readOf(*serverLedger(uri));
+    QCOMPARE(read.ledger.laeufe.size(), 1);
+    const ToolRun statements = runTool({"statement", uri, "1", "--crlf"});
+    QCOMPARE(statements.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(statements.out), allStatementsText(read.ledger, read.vorgaben, 1));
+    const ToolRun cancelled = runTool({"cancel", uri, "1", "--date", "31.12.2026"});
+    QVERIFY2(cancelled.exitCode == 0, qPrintable(cancelled.err));
+    QCOMPARE(readOf(*serverLedger(uri)).ledger.laeufe.size(), 2);
 }
 
 QTEST_MAIN(TestPayoutServer)

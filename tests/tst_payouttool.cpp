@@ -382,8 +382,6 @@ void TestPayoutTool::refusalsLeaveTheFileAsItWas_data()
         "Die Datei PDF gibt es schon; sie wird nicht überschrieben.");
     row("a PDF with a text", {"statement", "DB", "1", "--pdf", "PDF", "--crlf"}, Setup::None, 2,
         "--pdf und --crlf schließen einander aus.");
-    row("a server", {"settle", "postgresql://kasse.example/ravelon", "--dry-run"}, Setup::None, 1,
-        "Auszahlungsläufe gibt es bisher nur in einer Datei, nicht auf dem Server ");
 }
 
 void TestPayoutTool::refusalsLeaveTheFileAsItWas()

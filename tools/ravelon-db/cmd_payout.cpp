@@ -31,17 +31,8 @@ const QString StatementFont = QStringLiteral("Courier");
 // message.
 std::unique_ptr<payout::LedgerStore> ledgerFor(const QString& name, CommandIo& io)
 {
-    if (stores::isServer(name)) {
-        // The one place where a server's ledger comes in: its LedgerStore is
-        // handed out here once the server has one. Until then the payout
-        // commands work on files only.
-        io.err << QStringLiteral(
-                      "Auszahlungsläufe gibt es bisher nur in einer Datei, nicht auf dem "
-                      "Server %1.")
-                      .arg(stores::shown(name))
-               << '\n';
-        return nullptr;
-    }
+    if (stores::isServer(name))
+        return payout::serverLedger(name);
     if (stores::refuseNoStore(name, io))
         return nullptr;
     return payout::fileLedger(name);

@@ -510,7 +510,7 @@ QString usageText()
                "--pdf PDF: die Abrechnungen in eine neue PDF-Datei, mit dem Seitenformat\n"
                "   des Druckers und jeder Empfänger auf eigener Seite.\n"
                "settle und cancel schreiben nicht, solange ein Programm die Datei geöffnet\n"
-               "hat. Die Auszahlungsbefehle arbeiten bisher nur mit Dateien.\n"
+               "hat; auf einem Server nicht, solange ein anderer Platz einen Lauf bucht.\n"
                "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
                "(~/.local/share/Ravelon), in dem Ravelon sie findet.\n"
                "Statt DATEI, QUELLE oder ZIEL nennt eine Verbindungs-URI wie\n"
