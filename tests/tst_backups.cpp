@@ -10,6 +10,7 @@
 #include "core/backup/autobackup.h"
 #include "core/clock/clock.h"
 #include "core/exchange/transfer.h"
+#include "core/payout/ledgerstore.h"
 #include "core/server/server.h"
 #include "core/store/busytimeout.h"
 #include "core/store/location.h"
@@ -434,6 +435,14 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
              qPrintable(m_server.error()));
     const QStringList before = serverRows();
     QCOMPARE(before.size(), 4);
+    // A payout run booked before, whose ledger the copy carries.
+    payout::RunRequest run;
+    run.kind = payout::RunKind::Book;
+    run.date = QDate(2026, 12, 31);
+    run.rates = accounting::defaultRates();
+    const payout::RunOutcome booked = payout::serverLedger(uri)->run(run);
+    QVERIFY2(booked.booked, qPrintable(booked.result.error.description));
+    QVERIFY(!booked.plan.posten.empty());
     const QString folder = QDir(store::dataFolder()).filePath(QStringLiteral("Sicherungen"));
     if (backup.isEmpty()) {
         QVERIFY(QDir().mkpath(store::dataFolder()));
@@ -457,6 +466,10 @@ void TestBackups::serverBulkOperationBackedUpInTheDataFolder()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{backup});
     const QString path = QDir(folder).filePath(backup);
     QCOMPARE(customerLines(readRows(path)), before);
+    payout::LedgerRead inCopy;
+    QVERIFY(payout::readFileLedger(path, inCopy));
+    QCOMPARE(inCopy.ledger.laeufe.size(), 1);
+    QVERIFY(inCopy.ledger.posten == booked.plan.posten);
     // The owner's alone, as every file the program makes.
     QCOMPARE(QFile::permissions(path) &
                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),

@@ -195,14 +195,16 @@ QString serverFolder()
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Sicherungen"));
 }
 
-store::Result makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* made)
+store::Result makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion, QString* made,
+                           const std::function<QString(const QString& temporary)>& prepare)
 {
     const QString folder = serverFolder();
     if (folder.isEmpty())
         return store::Result::failed(
             0, QStringLiteral("Das System nennt keinen Datenordner für die Sicherungskopien."));
-    return makeWith(folder, occasion, made,
-                    [&](const QString& path) { return transfer::writeNewStore(path, customers); });
+    return makeWith(folder, occasion, made, [&](const QString& path) {
+        return transfer::writeNewStore(path, customers, prepare);
+    });
 }
 
 bool madeToday(const QString& storePath)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // The backups the program makes on its own, in the folder "Sicherungen"
 // beside the store file: one at the first start of each day and one before
 // each bulk operation of the maintenance window. Each is an online copy of
@@ -76,10 +78,13 @@ QString serverFolder();
 
 // Backs a server's customers up now, as make() backs a file up: a new store
 // file of them in serverFolder(), named and kept by the same rules, which
-// takes its name only whole and checked. Fails with the German reason when
-// none could be made.
+// takes its name only whole and checked. prepare, when given, completes the
+// new file before it takes its name (the payout ledger beside the customers)
+// and returns the German reason when it cannot. Fails with the German
+// reason when none could be made.
 store::Result makeOfServer(const QVector<Kundensatz>& customers, Occasion occasion,
-                           QString* made = nullptr);
+                           QString* made = nullptr,
+                           const std::function<QString(const QString& temporary)>& prepare = {});
 
 // Whether a daily backup with today's date lies in the store's folder.
 bool madeToday(const QString& storePath);

@@ -2,6 +2,7 @@
 
 #include "core/backup/autobackup.h"
 #include "core/messages/messages.h"
+#include "core/payout/ledgerstore.h"
 #include "core/store/fieldaccess.h"
 #include "core/store/repository.h"
 #include "gui/maintenance/maintenanceicons.h"
@@ -33,7 +34,7 @@ bool backUp(autobackup::Occasion occasion, QString* error)
             *error = r.error.description;
         return r.ok();
     };
-    const store::CustomerRepository& repository = store::repository();
+    store::CustomerRepository& repository = store::repository();
     if (!repository.isServer())
         return made(autobackup::make(repository.fileName(), occasion));
     QVector<Kundensatz> customers;
@@ -42,7 +43,20 @@ bool backUp(autobackup::Occasion occasion, QString* error)
                      .arg(repository.fileName(), read.error.description);
         return false;
     }
-    return made(autobackup::makeOfServer(customers, occasion));
+    // The payout ledger goes into the copy with the customers it pays for.
+    payout::LedgerRead ledger;
+    if (const store::Result read = payout::ledgerOf(repository)->read(ledger); !read) {
+        *error = QStringLiteral("Das Auszahlungsbuch auf dem Server %1 kann nicht gelesen "
+                                "werden: %2")
+                     .arg(repository.fileName(), read.error.description);
+        return false;
+    }
+    const auto withLedger = [&ledger](const QString& temporary) {
+        int carried = 0;
+        const store::Result r = payout::fileLedger(temporary)->carry(ledger, &carried);
+        return r ? QString() : r.error.description;
+    };
+    return made(autobackup::makeOfServer(customers, occasion, nullptr, withLedger));
 }
 
 } // namespace
