@@ -257,21 +257,42 @@ RunOutcome runOnFile(const QString& path, const RunRequest& request)
     return run(path, file, request);
 }
 
-store::Result readFileLedger(const QString& path, LedgerRead& read)
+namespace {
+
+// Runs work on the file at path in one IMMEDIATE transaction on a
+// connection of its own, told whether the file has the ledger; commits
+// when work is done.
+store::Result inTransaction(const QString& path,
+                            const std::function<store::Result(sqlite3* db, bool hasLedger)>& work)
 {
-    read = LedgerRead();
     store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
     if (store::Result opened = openFile(path, file); !opened)
         return opened;
     sqlite3* db = sqlite::handleOf(file.db());
     Transaction transaction(db);
+    bool has = false;
     if (store::Result r = transaction.begin(); !r)
         return r;
-    if (store::Result r = file::hasLedger(db, &read.exists); !r || !read.exists)
+    if (store::Result r = file::hasLedger(db, &has); !r)
         return r;
-    if (store::Result r = file::readLedger(db, read.ledger); !r)
+    if (store::Result r = work(db, has); !r)
         return r;
-    return file::readVorgaben(db, read.vorgaben);
+    return transaction.commit();
+}
+
+} // namespace
+
+store::Result readFileLedger(const QString& path, LedgerRead& read)
+{
+    read = LedgerRead();
+    return inTransaction(path, [&](sqlite3* db, bool has) {
+        read.exists = has;
+        if (!has)
+            return store::Result::done();
+        if (store::Result r = file::readLedger(db, read.ledger); !r)
+            return r;
+        return file::readVorgaben(db, read.vorgaben);
+    });
 }
 
 store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* carried)
@@ -279,57 +300,37 @@ store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* 
     *carried = 0;
     if (!source.exists)
         return store::Result::done();
-    store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
-    if (store::Result opened = openFile(path, file); !opened)
-        return opened;
-    sqlite3* db = sqlite::handleOf(file.db());
-    Transaction transaction(db);
-    bool has = false;
-    Ledger ledger;
     std::vector<Plan> runs;
-    if (store::Result r = transaction.begin(); !r)
-        return r;
-    if (store::Result r = file::hasLedger(db, &has); !r)
-        return r;
-    if (has) {
-        if (store::Result r = file::readLedger(db, ledger); !r)
-            return r;
-    }
-    if (store::Result r = runsToCarry(source.ledger, ledger, runs); !r)
-        return r;
-    if (store::Result r = ensureLedger(db, has); !r)
-        return r;
-    for (const Plan& plan : runs) {
-        if (store::Result r = file::book(db, plan); !r)
-            return r;
-    }
-    if (takesSettings(source.ledger, ledger)) {
-        if (store::Result r = file::writeVorgaben(db, source.vorgaben); !r)
-            return r;
-    }
-    if (store::Result r = transaction.commit(); !r)
-        return r;
-    *carried = int(runs.size());
-    return store::Result::done();
+    const store::Result r = inTransaction(path, [&](sqlite3* db, bool has) {
+        Ledger ledger;
+        if (has) {
+            if (store::Result read = file::readLedger(db, ledger); !read)
+                return read;
+        }
+        if (store::Result planned = runsToCarry(source.ledger, ledger, runs); !planned)
+            return planned;
+        if (store::Result made = ensureLedger(db, has); !made)
+            return made;
+        for (const Plan& plan : runs) {
+            if (store::Result booked = file::book(db, plan); !booked)
+                return booked;
+        }
+        if (takesSettings(source.ledger, ledger))
+            return file::writeVorgaben(db, source.vorgaben);
+        return store::Result::done();
+    });
+    if (r)
+        *carried = int(runs.size());
+    return r;
 }
 
 store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben)
 {
-    store::ScopedDatabase file(QStringLiteral("ravelon-ledger"));
-    if (store::Result opened = openFile(path, file); !opened)
-        return opened;
-    sqlite3* db = sqlite::handleOf(file.db());
-    Transaction transaction(db);
-    bool has = false;
-    if (store::Result r = transaction.begin(); !r)
-        return r;
-    if (store::Result r = file::hasLedger(db, &has); !r)
-        return r;
-    if (store::Result r = ensureLedger(db, has); !r)
-        return r;
-    if (store::Result r = file::writeVorgaben(db, vorgaben); !r)
-        return r;
-    return transaction.commit();
+    return inTransaction(path, [&](sqlite3* db, bool has) {
+        if (store::Result made = ensureLedger(db, has); !made)
+            return made;
+        return file::writeVorgaben(db, vorgaben);
+    });
 }
 
 } // namespace payout

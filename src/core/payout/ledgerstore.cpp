@@ -9,44 +9,43 @@
 namespace payout {
 namespace {
 
-class FileLedgerStore : public LedgerStore
+// The four operations of one kind of store, each given the store's name:
+// a file's path or a server's URI.
+struct Operations
 {
-public:
-    explicit FileLedgerStore(QString path) : m_path(std::move(path)) {}
-
-    RunOutcome run(const RunRequest& request) override { return runOnFile(m_path, request); }
-    store::Result read(LedgerRead& read) override { return readFileLedger(m_path, read); }
-    store::Result writeVorgaben(const Vorgaben& vorgaben) override
-    {
-        return writeFileVorgaben(m_path, vorgaben);
-    }
-    store::Result carry(const LedgerRead& source, int* carried) override
-    {
-        return carryIntoFile(m_path, source, carried);
-    }
-
-private:
-    QString m_path;
+    RunOutcome (*run)(const QString& name, const RunRequest& request);
+    store::Result (*read)(const QString& name, LedgerRead& read);
+    store::Result (*writeVorgaben)(const QString& name, const Vorgaben& vorgaben);
+    store::Result (*carry)(const QString& name, const LedgerRead& source, int* carried);
 };
 
-class ServerLedgerStore : public LedgerStore
+constexpr Operations FileOperations{&runOnFile, &readFileLedger, &writeFileVorgaben,
+                                    &carryIntoFile};
+constexpr Operations ServerOperations{&runOnServer, &readServerLedger, &writeServerVorgaben,
+                                      &carryIntoServer};
+
+class NamedLedgerStore : public LedgerStore
 {
 public:
-    explicit ServerLedgerStore(QString uri) : m_uri(std::move(uri)) {}
+    NamedLedgerStore(QString name, const Operations& operations)
+        : m_name(std::move(name)), m_operations(operations)
+    {
+    }
 
-    RunOutcome run(const RunRequest& request) override { return runOnServer(m_uri, request); }
-    store::Result read(LedgerRead& read) override { return readServerLedger(m_uri, read); }
+    RunOutcome run(const RunRequest& request) override { return m_operations.run(m_name, request); }
+    store::Result read(LedgerRead& read) override { return m_operations.read(m_name, read); }
     store::Result writeVorgaben(const Vorgaben& vorgaben) override
     {
-        return writeServerVorgaben(m_uri, vorgaben);
+        return m_operations.writeVorgaben(m_name, vorgaben);
     }
     store::Result carry(const LedgerRead& source, int* carried) override
     {
-        return carryIntoServer(m_uri, source, carried);
+        return m_operations.carry(m_name, source, carried);
     }
 
 private:
-    QString m_uri;
+    QString m_name;
+    const Operations& m_operations;
 };
 
 // The ledger of a repository's store: what its runs book raises the
@@ -94,12 +93,12 @@ private:
 
 std::unique_ptr<LedgerStore> fileLedger(const QString& path)
 {
-    return std::make_unique<FileLedgerStore>(path);
+    return std::make_unique<NamedLedgerStore>(path, FileOperations);
 }
 
 std::unique_ptr<LedgerStore> serverLedger(const QString& uri)
 {
-    return std::make_unique<ServerLedgerStore>(uri);
+    return std::make_unique<NamedLedgerStore>(uri, ServerOperations);
 }
 
 std::unique_ptr<LedgerStore> ledgerAt(const QString& store)
