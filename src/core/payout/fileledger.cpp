@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <type_traits>
+#include <variant>
+
 namespace payout::file {
 namespace {
 
@@ -195,6 +198,26 @@ store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben)
     return store::Result::done();
 }
 
+void bindValues(sqlite::Statement& stmt, std::span<const Value> values)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int at = int(i) + 1;
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    stmt.bind(at, QString());
+                else if constexpr (std::is_same_v<T, qint32>)
+                    stmt.bind(at, qint64(v));
+                else if constexpr (std::is_same_v<T, QDate>)
+                    stmt.bind(at, v.toString(Qt::ISODate));
+                else
+                    stmt.bind(at, v);
+            },
+            values[i]);
+    }
+}
+
 store::Result book(sqlite3* db, const Plan& plan, RunProgress* progress)
 {
     // Each row counted as it is written; a cancel ends the writing there.
@@ -206,63 +229,34 @@ store::Result book(sqlite3* db, const Plan& plan, RunProgress* progress)
             return store::Result::failed(0, cancelledText());
         return store::Result::done();
     };
-    const Lauf& l = plan.lauf;
-    sqlite::Statement lauf(db, store::ledger::insertSql(store::ledger::Laeufe).toUtf8());
-    if (!lauf.isValid())
-        return failed(db);
-    lauf.bind(1, qint64(l.Nr));
-    lauf.bind(2, l.Datum.toString(Qt::ISODate));
-    lauf.bind(3, l.Erstellt);
-    for (int i = 0; i < 4; ++i)
-        lauf.bind(4 + i, l.Rabatt[size_t(i)]);
-    lauf.bind(8, l.Mindestbetrag);
-    if (l.Storno > 0)
-        lauf.bind(9, qint64(l.Storno));
-    lauf.bind(10, l.Platz);
-    if (store::Result r = run(db, lauf); !r)
+    // Writes the rows into the table, each after reached(row) is told.
+    const auto write = [&](const store::ledger::Table& table, const auto& rows, auto reached) {
+        sqlite::Statement insert(db, store::ledger::insertSql(table).toUtf8());
+        if (!insert.isValid())
+            return failed(db);
+        for (const auto& row : rows) {
+            reached(row);
+            const auto values = valuesOf(row);
+            bindValues(insert, values);
+            if (store::Result r = run(db, insert); !r)
+                return r;
+            if (store::Result r = next(); !r)
+                return r;
+        }
+        return store::Result::done();
+    };
+    const auto nothing = [](const auto&) {};
+    if (store::Result r = write(store::ledger::Laeufe, std::array<Lauf, 1>{plan.lauf}, nothing); !r)
         return r;
-
-    sqlite::Statement posten(db, store::ledger::insertSql(store::ledger::Posten).toUtf8());
-    if (!posten.isValid())
-        return failed(db);
-    const size_t half = plan.posten.size() / 2;
-    for (const Posten& p : plan.posten) {
-        if (&p == &plan.posten[half])
-            reachRunStep(RunStep::HalfTheItems);
-        posten.bind(1, qint64(p.Lauf));
-        posten.bind(2, qint64(p.Empfaenger));
-        posten.bind(3, qint64(p.Kunde));
-        posten.bind(4, qint64(p.Linie));
-        posten.bind(5, p.Preis);
-        posten.bind(6, p.Satz);
-        posten.bind(7, p.Betrag);
-        posten.bind(8, grundText(p.grund));
-        posten.bind(9, p.KundenNummer);
-        posten.bind(10, p.Vorname);
-        posten.bind(11, p.Nachname);
-        if (store::Result r = run(db, posten); !r)
-            return r;
-        if (store::Result r = next(); !r)
-            return r;
-    }
-
-    sqlite::Statement paid(db, store::ledger::insertSql(store::ledger::Auszahlungen).toUtf8());
-    if (!paid.isValid())
-        return failed(db);
-    for (const Auszahlung& a : plan.auszahlungen) {
-        paid.bind(1, qint64(a.Lauf));
-        paid.bind(2, qint64(a.Empfaenger));
-        paid.bind(3, a.Betrag);
-        paid.bind(4, a.Anrede);
-        paid.bind(5, a.Vorname);
-        paid.bind(6, a.Nachname);
-        paid.bind(7, a.KundenNummer);
-        if (store::Result r = run(db, paid); !r)
-            return r;
-        if (store::Result r = next(); !r)
-            return r;
-    }
-    return store::Result::done();
+    const Posten* half = plan.posten.empty() ? nullptr : &plan.posten[plan.posten.size() / 2];
+    if (store::Result r = write(store::ledger::Posten, plan.posten,
+                                [half](const Posten& p) {
+                                    if (&p == half)
+                                        reachRunStep(RunStep::HalfTheItems);
+                                });
+        !r)
+        return r;
+    return write(store::ledger::Auszahlungen, plan.auszahlungen, nothing);
 }
 
 } // namespace payout::file

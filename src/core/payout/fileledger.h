@@ -5,7 +5,12 @@
 #include "core/payout/plan.h"
 #include "core/store/result.h"
 
+#include <span>
+
 struct sqlite3;
+namespace sqlite {
+class Statement;
+}
 
 // The ledger in a store file, on a connection the caller holds; the caller
 // also holds the transaction that a run's reads and writes share.
@@ -36,5 +41,7 @@ store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben);
 // Writes a plan's run, items and payouts, counting each row in progress
 // (when given) and ending with the cancelled refusal when it is cancelled.
 store::Result book(sqlite3* db, const Plan& plan, RunProgress* progress = nullptr);
+// Binds a row's values (valuesOf) to the statement's parameters 1, 2, ...
+void bindValues(sqlite::Statement& stmt, std::span<const Value> values);
 
 } // namespace payout::file

@@ -40,6 +40,26 @@ std::optional<Grund> grundOf(QByteArrayView utf8)
     return std::nullopt;
 }
 
+std::array<Value, 10> valuesOf(const Lauf& l)
+{
+    return {qint32(l.Nr), l.Datum,         l.Erstellt,
+            l.Rabatt[0],  l.Rabatt[1],     l.Rabatt[2],
+            l.Rabatt[3],  l.Mindestbetrag, l.Storno > 0 ? Value(qint32(l.Storno)) : Value(),
+            l.Platz};
+}
+
+std::array<Value, 11> valuesOf(const Posten& p)
+{
+    return {qint32(p.Lauf), p.Empfaenger,       p.Kunde,        qint32(p.Linie), p.Preis,   p.Satz,
+            p.Betrag,       grundText(p.grund), p.KundenNummer, p.Vorname,       p.Nachname};
+}
+
+std::array<Value, 7> valuesOf(const Auszahlung& a)
+{
+    return {qint32(a.Lauf), a.Empfaenger, a.Betrag,      a.Anrede,
+            a.Vorname,      a.Nachname,   a.KundenNummer};
+}
+
 const Lauf* Ledger::lauf(int nr) const
 {
     // Numbered 1, 2, 3, ... without gaps, so Nr is the position plus one.

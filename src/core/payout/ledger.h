@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // The payout ledger: what every recruiter was booked and paid, run by run.
@@ -74,6 +75,15 @@ struct Auszahlung
 
     friend bool operator==(const Auszahlung&, const Auszahlung&) = default;
 };
+
+// A value of a ledger column as both engines write it: a NULL whole number
+// (monostate), a whole number of 32 or 64 bits, a real, a text (a null text
+// is NULL) or a date.
+using Value = std::variant<std::monostate, qint32, qint64, double, QString, QDate>;
+// A row's values in the order of its table's columns (core/store/ledgertables.h).
+std::array<Value, 10> valuesOf(const Lauf& l);
+std::array<Value, 11> valuesOf(const Posten& p);
+std::array<Value, 7> valuesOf(const Auszahlung& a);
 
 // The whole ledger, each table in the order of its key.
 struct Ledger

@@ -11,6 +11,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 namespace payout {
 namespace {
@@ -333,57 +336,43 @@ store::Result insertRows(Session& s, const ledger::Table& table, const std::vect
     return store::Result::done();
 }
 
+// Adds a row's values (valuesOf) to the parameters, each with the server's
+// type of its column.
+void addValues(pg::Params& params, std::span<const Value> values)
+{
+    for (const Value& value : values) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    params.addNullInt();
+                else if constexpr (std::is_same_v<T, qint32>)
+                    params.addInt(v);
+                else if constexpr (std::is_same_v<T, qint64>)
+                    params.addBigInt(v);
+                else if constexpr (std::is_same_v<T, double>)
+                    params.addDouble(v);
+                else if constexpr (std::is_same_v<T, QString>)
+                    params.addText(v);
+                else
+                    params.addDate(v);
+            },
+            value);
+    }
+}
+
 store::Result book(Session& s, const Plan& plan, RunProgress* progress)
 {
+    const auto bind = [](pg::Params& p, const auto& row) {
+        const auto values = valuesOf(row);
+        addValues(p, values);
+    };
     const std::vector<Lauf> lauf{plan.lauf};
-    store::Result r = insertRows(
-        s, ledger::Laeufe, lauf,
-        [](pg::Params& p, const Lauf& l) {
-            p.addInt(l.Nr);
-            p.addDate(l.Datum);
-            p.addText(l.Erstellt);
-            for (double rate : l.Rabatt)
-                p.addDouble(rate);
-            p.addBigInt(l.Mindestbetrag);
-            if (l.Storno > 0)
-                p.addInt(l.Storno);
-            else
-                p.addNullInt();
-            p.addText(l.Platz);
-        },
-        progress);
-    if (!r)
+    if (store::Result r = insertRows(s, ledger::Laeufe, lauf, bind, progress); !r)
         return r;
-    r = insertRows(
-        s, ledger::Posten, plan.posten,
-        [](pg::Params& p, const Posten& row) {
-            p.addInt(row.Lauf);
-            p.addInt(row.Empfaenger);
-            p.addInt(row.Kunde);
-            p.addInt(row.Linie);
-            p.addBigInt(row.Preis);
-            p.addDouble(row.Satz);
-            p.addBigInt(row.Betrag);
-            p.addText(grundText(row.grund));
-            p.addText(row.KundenNummer);
-            p.addText(row.Vorname);
-            p.addText(row.Nachname);
-        },
-        progress);
-    if (!r)
+    if (store::Result r = insertRows(s, ledger::Posten, plan.posten, bind, progress); !r)
         return r;
-    return insertRows(
-        s, ledger::Auszahlungen, plan.auszahlungen,
-        [](pg::Params& p, const Auszahlung& a) {
-            p.addInt(a.Lauf);
-            p.addInt(a.Empfaenger);
-            p.addBigInt(a.Betrag);
-            p.addText(a.Anrede);
-            p.addText(a.Vorname);
-            p.addText(a.Nachname);
-            p.addText(a.KundenNummer);
-        },
-        progress);
+    return insertRows(s, ledger::Auszahlungen, plan.auszahlungen, bind, progress);
 }
 
 store::Result writeVorgaben(Session& s, const Vorgaben& vorgaben)
