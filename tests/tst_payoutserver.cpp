@@ -370,7 +370,10 @@ void TestPayoutServer::runOnAWorkerPollsForTheServer()
     worker.join();
     QVERIFY2(outcome.booked, qPrintable(outcome.result.error.description));
     QCOMPARE(waiter.calls.load(), 0);
-    QVERIFY(readOf(*serverLedger(uri)).exists);
+    // On this thread the service waits, whenever an answer is not there at
+    // once: a server that answers fast may need a few reads for one wait.
+    for (int i = 0; i < 20 && waiter.calls.load() == 0; ++i)
+        QVERIFY(readOf(*serverLedger(uri)).exists);
     QVERIFY(waiter.calls.load() > 0);
 }
 
