@@ -1,6 +1,9 @@
 #include "core/store/sqlitebackend.h"
 
+#include "core/concurrency/workers.h"
+
 #include "core/store/bulkstep.h"
+#include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
 #include "core/store/ledgertables.h"
 #include "core/store/loader.h"
@@ -86,17 +89,33 @@ QString SqliteBackend::name() const
 
 Result SqliteBackend::loadAll(QVector<Kundensatz>& rows, LoadDetail& detail)
 {
+    // The ledger's largest ID takes a pass over its items: it is read on a
+    // connection of its own beside the customers. A run booked between the
+    // two reads can only raise it, which keeps every ID it names unused.
+    qint32 ledgerId = 0;
+    QSqlError ledgerError;
+    concurrency::Workers beside;
+    const QString path = m_db.databaseName();
+    beside.start(1, [&] {
+        ScopedDatabase reader(QStringLiteral("ravelon-ledger-id"));
+        if (!reader.open(path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                   .arg(busyTimeoutMs()))) {
+            ledgerError = reader.db().lastError();
+            return;
+        }
+        QSqlQuery q(reader.db());
+        if (!readLedgerId(q, &ledgerId))
+            ledgerError = q.lastError();
+    });
     Result result = store::loadAll(m_db, rows, &detail);
+    beside.wait();
     if (!result) {
         result.error.description = germanEngineText(result.error.number, result.error.description);
         return result;
     }
-    QSqlQuery q(m_db);
-    if (!readLedgerId(q, &detail.largestLedgerId)) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        return failed(e);
-    }
+    if (ledgerError.isValid())
+        return failed(ledgerError);
+    detail.largestLedgerId = ledgerId;
     return result;
 }
 
