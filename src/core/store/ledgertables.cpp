@@ -127,6 +127,13 @@ QStringList createStatements(kunden::Engine engine)
     for (const Table* t : All)
         sql << createTable(*t, engine);
     sql << (engine == kunden::Engine::File ? fileTriggers() : serverTriggers());
+    // A new customer's ID on the server is found inside his insert, above
+    // every ID the ledger names: through these indexes, not a pass over
+    // every item. The file reads it once a load, beside the customers.
+    if (engine == kunden::Engine::Server)
+        sql << QStringLiteral("CREATE INDEX posten_empfaenger ON Posten (Empfaenger)")
+            << QStringLiteral("CREATE INDEX posten_kunde ON Posten (Kunde)")
+            << QStringLiteral("CREATE INDEX auszahlungen_empfaenger ON Auszahlungen (Empfaenger)");
     return sql;
 }
 
