@@ -37,23 +37,42 @@ void TestServerSchema::initTestCase()
 void TestServerSchema::upgradeBringsOlderTablesUp_data()
 {
     QTest::addColumn<QString>("setUp"); // on a new table of the current version
-    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<bool>("opensBefore");
+    QTest::addColumn<QStringList>("said"); // the last line with %D for the database
     const QStringList functions{"Die Funktionen kunden_version_raise und kunden_notify sind auf "
                                 "dem aktuellen Stand."};
-    QTest::newRow("the table of the first version") << "DROP TABLE Schemaversion" << functions;
+    const QString fromFirst = "Die Datenbank %D hat jetzt die Schemaversion 3 (vorher 1).";
+    QTest::newRow("the table of the first version")
+        << "DROP TABLE Schemaversion" << true << functions + QStringList{fromFirst};
     QTest::newRow("without row version, a trigger and the index")
         << "DROP TABLE Schemaversion; ALTER TABLE Kunden DROP COLUMN Version; DROP TRIGGER "
            "kunden_notify_delete ON Kunden; DROP INDEX kunden_von"
+        << false
         << (QStringList{"Die Spalte Version der Tabelle Kunden ist angelegt."} + functions +
             QStringList{"Der Trigger kunden_notify_delete ist angelegt.",
-                        "Der Index kunden_von auf der Spalte Von ist angelegt."});
+                        "Der Index kunden_von auf der Spalte Von ist angelegt.", fromFirst});
+    QTest::newRow("the second version, without the ledger")
+        << "DROP TABLE Laeufe, Posten, Auszahlungen, Vorgaben; UPDATE Schemaversion SET Version "
+           "= 2"
+        << true
+        << functions + QStringList{"Die Tabellen des Auszahlungsbuchs (Laeufe, Posten, "
+                                   "Auszahlungen, Vorgaben) sind angelegt.",
+                                   "Die Datenbank %D hat jetzt die Schemaversion 3 (vorher 2)."};
+    // Runs were not told of in the first stores of version 3.
+    QTest::newRow("the current version without the runs' trigger")
+        << "DROP TRIGGER laeufe_notify ON Laeufe; DROP FUNCTION laeufe_notify()" << true
+        << QStringList{"Der Trigger laeufe_notify, der den Arbeitsplätzen neue Läufe meldet, ist "
+                       "angelegt.",
+                       "Die Datenbank %D hat die Schemaversion 3 und ist jetzt vollständig."};
 }
 
 // An older table gets what the current one has, its customers as they were;
-// the program then opens it, and a second upgrade has nothing to do.
+// the program then opens it, check finds nothing missing, and a second
+// upgrade has nothing to do.
 void TestServerSchema::upgradeBringsOlderTablesUp()
 {
     QFETCH(QString, setUp);
+    QFETCH(bool, opensBefore);
     QFETCH(QStringList, said);
     const QString uri = m_databases.make(true);
     const QString source = env().path("quelle.mdb");
@@ -64,23 +83,23 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
                          "Bemerkung, Am, Von FROM Kunden ORDER BY ID";
     QString before;
     QVERIFY(m_server.psql(m_databases.last(), rows, &before));
+    store::OpenResult opened;
+    QCOMPARE(bool(server::openServer(uri, opened)), opensBefore);
 
     const ToolRun r = runTool({"upgrade", uri});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QString shown = server::displayName(uri);
-    QCOMPARE(r.outText(), (said + QStringList{"Die Datenbank " + shown +
-                                              " hat jetzt die Schemaversion 3 (vorher 1)."})
-                                  .join('\n') +
-                              '\n');
+    QCOMPARE(r.outText(), said.join('\n').replace("%D", shown) + '\n');
     QString after;
     QVERIFY(m_server.psql(m_databases.last(), rows, &after));
     QCOMPARE(after, before);
     QString version;
     QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
     QCOMPARE(version.trimmed(), QString("3"));
-    store::OpenResult opened;
     QVERIFY2(server::openServer(uri, opened), qPrintable(opened.reason));
     QCOMPARE(reportsOf(uri), reportsOf(source));
+    const ToolRun check = runTool({"check", uri});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.outText()));
 
     const ToolRun again = runTool({"upgrade", uri});
     QCOMPARE(again.exitCode, 0);
@@ -134,6 +153,12 @@ void TestServerSchema::checkNamesWhatFails_data()
         << "DROP TABLE Vorgaben" << QString()
         << "Auszahlungsbuch: FEHLER – In der Datenbank %D: Von den Tabellen des "
            "Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, Vorgaben) fehlen 1.";
+    QTest::newRow("the runs' trigger missing")
+        << "DROP TRIGGER laeufe_notify ON Laeufe" << QString()
+        << "Trigger: FEHLER – Der Tabelle Laeufe in der Datenbank %D fehlt der Trigger "
+           "laeufe_notify; ohne ihn sehen die Arbeitsplätze die Läufe der anderen erst, wenn sie "
+           "das Auszahlungsbuch neu lesen. Mit \"ravelon-db upgrade\" wird die Tabelle auf den "
+           "aktuellen Stand gebracht.";
     QTest::newRow("a trigger missing")
         << "DROP TRIGGER kunden_notify_insert ON Kunden" << QString()
         << "Trigger: FEHLER – Der Tabelle Kunden in der Datenbank %D fehlen die Trigger "

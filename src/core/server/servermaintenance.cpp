@@ -132,8 +132,20 @@ store::UpgradeResult upgradeServer(const QString& uri)
         return refused();
     }
     if (result.from == store::schema::Current) {
-        PQclear(PQexec(c, "ROLLBACK"));
-        result.status = store::UpgradeResult::Status::Current;
+        // What a later program adds to a store of the same version, such
+        // as the trigger that tells the desks of new runs.
+        QStringList done;
+        if (!(step = schema::applySteps(c, &done, true)))
+            return refused();
+        if (done.isEmpty()) {
+            PQclear(PQexec(c, "ROLLBACK"));
+            result.status = store::UpgradeResult::Status::Current;
+            return result;
+        }
+        if (!(step = committed(c)))
+            return refused();
+        result.status = store::UpgradeResult::Status::Done;
+        result.done = done;
         return result;
     }
     bool onlyVersion = false;
@@ -177,10 +189,16 @@ QVector<CheckLine> checkServer(const QString& uri)
     const store::Result columns = schema::columnProblem(c, display, &onlyVersion);
     lines.append({QStringLiteral("Spalten"), columns.ok(),
                   columns ? QStringLiteral("vollständig") : columns.error.description});
-    const store::Result triggers = schema::triggerProblem(c, display);
+    store::Result triggers = schema::triggerProblem(c, display);
+    QStringList triggerNames = schema::triggerNames();
+    // The ledger's trigger that tells the desks of new runs, where there is a ledger.
+    bool notice = false;
+    if (triggers)
+        triggers = schema::noticeProblem(c, display, &notice);
+    if (notice)
+        triggerNames << QLatin1String(store::ledger::NoticeTrigger);
     lines.append({QStringLiteral("Trigger"), triggers.ok(),
-                  triggers ? schema::triggerNames().join(QStringLiteral(", "))
-                           : triggers.error.description});
+                  triggers ? triggerNames.join(QStringLiteral(", ")) : triggers.error.description});
 
     bool ledger = false;
     const store::Result book = schema::ledgerProblem(c, display, &ledger);

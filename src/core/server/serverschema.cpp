@@ -100,6 +100,14 @@ QByteArray firstValue(const PGresult* result)
     return PQntuples(result) > 0 ? QByteArray(PQgetvalue(result, 0, 0)) : QByteArray();
 }
 
+// A query whose one row says that Laeufe has the trigger that tells of new runs.
+QString noticeTriggerSql()
+{
+    return QStringLiteral("SELECT 1 FROM pg_catalog.pg_trigger WHERE tgrelid = "
+                          "pg_catalog.to_regclass('laeufe') AND tgname = '%1'")
+        .arg(QLatin1String(store::ledger::NoticeTrigger));
+}
+
 } // namespace
 
 QString tableSql()
@@ -140,6 +148,12 @@ QVector<Step> steps()
     list.append({store::ledger::createdText(),
                  QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NULL"),
                  store::ledger::createStatements(kunden::Engine::Server).join(u";\n")});
+    // A ledger made before the runs were told of, at the same schema version.
+    list.append({store::ledger::noticeCreatedText(),
+                 QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NOT NULL AND NOT "
+                                "EXISTS (%1)")
+                     .arg(noticeTriggerSql()),
+                 store::ledger::noticeStatements().join(u";\n")});
     return list;
 }
 
@@ -160,9 +174,11 @@ store::Result hasTable(PGconn* conn, bool* has)
     return store::Result::done();
 }
 
-store::Result applySteps(PGconn* conn, QStringList* done)
+store::Result applySteps(PGconn* conn, QStringList* done, bool missingOnly)
 {
     for (const Step& step : steps()) {
+        if (step.needed.isEmpty() && missingOnly)
+            continue;
         if (!step.needed.isEmpty()) {
             pg::Result needed(PQexec(conn, step.needed.toUtf8().constData()));
             if (!pg::succeeded(needed.get(), PGRES_TUPLES_OK))
@@ -329,6 +345,33 @@ store::Result triggerProblem(PGconn* conn, const QString& display)
                               "ohne sie sehen die Arbeitsplätze die Änderungen der anderen "
                               "nicht.")
                    .arg(display, listed(lacking)));
+    return store::Result::done();
+}
+
+store::Result noticeProblem(PGconn* conn, const QString& display, bool* present)
+{
+    *present = false;
+    const QByteArray sql =
+        QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NOT NULL, EXISTS (%1)")
+            .arg(noticeTriggerSql())
+            .toUtf8();
+    pg::Result found(PQexec(conn, sql.constData()));
+    if (!pg::succeeded(found.get(), PGRES_TUPLES_OK) || PQntuples(found.get()) != 1)
+        return store::Result::failed(
+            0, QStringLiteral("Der Trigger %2 der Tabelle Laeufe in der Datenbank %1 kann nicht "
+                              "geprüft werden: %3")
+                   .arg(display, QLatin1String(store::ledger::NoticeTrigger),
+                        pg::engineError(found.get(), conn).description));
+    if (PQgetvalue(found.get(), 0, 0)[0] != 't')
+        return store::Result::done();
+    if (PQgetvalue(found.get(), 0, 1)[0] != 't')
+        return store::Result::failed(
+            0, QStringLiteral("Der Tabelle Laeufe in der Datenbank %1 fehlt der Trigger %2; ohne "
+                              "ihn sehen die Arbeitsplätze die Läufe der anderen erst, wenn sie "
+                              "das Auszahlungsbuch neu lesen. %3")
+                   .arg(display, QLatin1String(store::ledger::NoticeTrigger),
+                        store::schema::upgradeHint()));
+    *present = true;
     return store::Result::done();
 }
 

@@ -9,9 +9,10 @@
 #include <libpq-fe.h>
 
 // The table Kunden on the server and what belongs to it: its index, the
-// triggers that raise the row version and tell the desks of changes, and
-// the schema version. create makes the table and then runs every step;
-// upgrade runs them on an older table. Each step's statements can run again
+// triggers that raise the row version and tell the desks of changes, the
+// payout ledger and the schema version. create makes the table and then
+// runs every step; upgrade runs them on an older table, and on a current
+// one those that make what it lacks. Each step's statements can run again
 // without harm, so a step is added by appending it to steps().
 namespace server::schema {
 
@@ -34,9 +35,10 @@ store::Result hasTable(PGconn* conn, bool* has);
 QStringList triggerNames();
 
 // Runs every step that is needed on the connection, inside the caller's
-// transaction. Fails with the server's error; done receives the steps that
-// ran.
-store::Result applySteps(PGconn* conn, QStringList* done);
+// transaction; with missingOnly, only those that make what is missing,
+// leaving out the ones that run every time. Fails with the server's error;
+// done receives the steps that ran.
+store::Result applySteps(PGconn* conn, QStringList* done, bool missingOnly = false);
 // Gives the database the version table holding the current version.
 store::Result setCurrentVersion(PGconn* conn);
 
@@ -51,6 +53,11 @@ store::Result columnProblem(PGconn* conn, const QString& display, bool* onlyVers
 // Done when Kunden has the triggers the desks need; otherwise failed with
 // the German reason.
 store::Result triggerProblem(PGconn* conn, const QString& display);
+// Done when the ledger, where there is one, has the trigger that tells the
+// desks of new runs (*present then tells whether it is there); failed with
+// the German reason, which names upgrade, when it lacks it. A desk opens a
+// store without it all the same.
+store::Result noticeProblem(PGconn* conn, const QString& display, bool* present);
 
 // Whether the database has the payout ledger, in *present: done without any
 // of its tables (a store before schema version 3) and with the whole of it;

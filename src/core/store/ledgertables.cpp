@@ -80,7 +80,7 @@ QStringList serverTriggers()
     }
     sql << QStringLiteral("CREATE TRIGGER laeufe_number BEFORE INSERT ON Laeufe FOR EACH ROW "
                           "EXECUTE FUNCTION ledger_run_number()");
-    return sql;
+    return sql + noticeStatements();
 }
 
 } // namespace
@@ -153,6 +153,33 @@ QStringList triggerNames(kunden::Engine engine)
     names << (engine == kunden::Engine::File ? QStringLiteral("Laeufe_nummer")
                                              : QStringLiteral("laeufe_number"));
     return names;
+}
+
+QStringList noticeStatements()
+{
+    // An INSERT that adds no row tells nothing. The notification goes out
+    // when the run's transaction commits, with all of its rows.
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger\n"
+                           "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$\n"
+                           "DECLARE\n"
+                           "  latest integer;\n"
+                           "BEGIN\n"
+                           "  SELECT max(Nr) INTO latest FROM laeufe_new;\n"
+                           "  IF latest IS NOT NULL THEN\n"
+                           "    PERFORM pg_notify('%2', latest::text);\n"
+                           "  END IF;\n"
+                           "  RETURN NULL;\n"
+                           "END $$")
+                .arg(QLatin1String(NoticeTrigger), QLatin1String(NoticeChannel)),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON Laeufe REFERENCING NEW TABLE AS "
+                           "laeufe_new FOR EACH STATEMENT EXECUTE FUNCTION %1()")
+                .arg(QLatin1String(NoticeTrigger))};
+}
+
+QString noticeCreatedText()
+{
+    return QStringLiteral("Der Trigger %1, der den Arbeitsplätzen neue Läufe meldet, ist angelegt.")
+        .arg(QLatin1String(NoticeTrigger));
 }
 
 QString createdText()

@@ -108,11 +108,24 @@ QString largestIdSql(bool posten, bool auszahlungen);
 // Every statement that makes the ledger on an engine: the tables, and, for
 // the tables rows are only added to, the triggers that refuse every change
 // and every delete; the file also numbers its runs without gaps through a
-// trigger, the server through the same check in its trigger function.
+// trigger, the server through the same check in its trigger function. On
+// the server the runs' notice (noticeStatements()) comes with them.
 QStringList createStatements(kunden::Engine engine);
-// The names of the ledger's triggers on an engine, as its catalogue holds
-// them.
+// The names of the triggers that keep the ledger append-only and its runs
+// numbered on an engine, as its catalogue holds them.
 QStringList triggerNames(kunden::Engine engine);
+
+// The server's trigger that tells the desks of new runs: after every
+// statement that adds runs, a notification on the channel NoticeChannel
+// whose payload is the number of the latest run added. A ledger without it
+// works all the same; the desks then see another desk's run only when they
+// read the ledger anew.
+inline constexpr const char* NoticeTrigger = "laeufe_notify";
+inline constexpr const char* NoticeChannel = "laeufe";
+// Its function and the trigger, each statement idempotent but the trigger's.
+QStringList noticeStatements();
+// What the upgrade says when it made the trigger.
+QString noticeCreatedText();
 
 // What the upgrade says when it made the ledger.
 QString createdText();

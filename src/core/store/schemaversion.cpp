@@ -75,6 +75,10 @@ QString currentText(const QString& store)
 
 QString upgradedText(const QString& store, int from)
 {
+    if (from == Current)
+        return QStringLiteral("%1 hat die Schemaversion %2 und ist jetzt vollständig.")
+            .arg(store)
+            .arg(Current);
     return QStringLiteral("%1 hat jetzt die Schemaversion %2 (vorher %3).")
         .arg(store)
         .arg(Current)

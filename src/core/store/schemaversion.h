@@ -45,7 +45,8 @@ QString upgradeHint();
 bool versionPasses(int version, const QString& store, QString* detail);
 // What upgrade says of a store that needs nothing.
 QString currentText(const QString& store);
-// What upgrade says at its end.
+// What upgrade says at its end; from the current version, when it made
+// what a store of that version lacked.
 QString upgradedText(const QString& store, int from);
 
 } // namespace store::schema
@@ -57,7 +58,7 @@ struct UpgradeResult
 {
     enum class Status
     {
-        Done,    // brought to the current version
+        Done,    // brought to the current version, or given what it lacked
         Current, // had it already; nothing was written
         Refused  // nothing was changed; reason says why
     };
