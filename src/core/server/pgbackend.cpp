@@ -81,10 +81,14 @@ void addColumn(pg::Params& params, const Kundensatz& k, int column)
 const char* PgBackend::listenSql()
 {
     // A desk's session is idle by its nature while it waits for the others'
-    // changes; the setting is there from version 14 on.
-    return "SELECT pg_catalog.set_config(name, '0', false) FROM pg_catalog.pg_settings "
-           "WHERE name = 'idle_session_timeout'; "
-           "LISTEN kunden";
+    // changes; the setting is there from version 14 on. A store without the
+    // ledger has nobody who tells of runs, which costs nothing.
+    static const QByteArray sql =
+        QByteArray("SELECT pg_catalog.set_config(name, '0', false) FROM pg_catalog.pg_settings "
+                   "WHERE name = 'idle_session_timeout'; "
+                   "LISTEN kunden; LISTEN ") +
+        store::ledger::NoticeChannel;
+    return sql.constData();
 }
 
 PgBackend::PgBackend(pg::Connection conn, pg::ConnectOptions options, QString display, QString uri)
@@ -182,8 +186,10 @@ bool PgBackend::reattach()
     m_attempting = false;
     m_retry.stop();
     // What the others changed while the connection was away was not told;
-    // the row versions show it. The IDs told before stay changed.
+    // the row versions show it. The IDs told before stay changed. Runs may
+    // have been booked meanwhile too.
     m_checkVersions = true;
+    m_ledgerRun = 0;
     if (m_read && setSocket(*m_read))
         m_read->setEnabled(true);
     tellConnectionState();
@@ -335,6 +341,14 @@ void PgBackend::drainNotifications()
     const int own = PQbackendPID(m_conn.get());
     bool any = false;
     while (PGnotify* n = PQnotifies(m_conn.get())) {
+        // The payout window books on connections of its own and knows the
+        // runs it booked by their numbers.
+        if (qstrcmp(n->relname, store::ledger::NoticeChannel) == 0) {
+            bool ok = false;
+            const qint32 run = QByteArray(n->extra).toInt(&ok);
+            m_ledgerRun = store::joinedRuns(m_ledgerRun, ok && run > 0 ? run : 0);
+            any = true;
+        }
         // This program's own writes are in its copy already.
         if (n->be_pid != own && qstrcmp(n->relname, "kunden") == 0) {
             any = true;
@@ -358,18 +372,21 @@ void PgBackend::drainNotifications()
         scheduleCallback();
 }
 
+bool PgBackend::changesTold() const
+{
+    return m_changedWhole || !m_changedIds.isEmpty() || m_ledgerRun;
+}
+
 void PgBackend::scheduleCallback()
 {
-    if (!m_callback || m_callbackQueued || !m_read)
-        return;
-    if (m_changedIds.isEmpty() && !m_changedWhole)
+    if (!m_callback || m_callbackQueued || !m_read || !changesTold())
         return;
     m_callbackQueued = true;
     QMetaObject::invokeMethod(
         &m_context,
         [this] {
             m_callbackQueued = false;
-            if (!m_callback || (!m_changedWhole && m_changedIds.isEmpty()))
+            if (!m_callback || !changesTold())
                 return;
             // The callback may end this back end.
             const std::function<void()> callback = m_callback;
@@ -403,6 +420,11 @@ store::OutsideChanges PgBackend::takeOutsideChanges()
     m_checkVersions = false;
     m_changedIds.clear();
     return changes;
+}
+
+std::optional<qint32> PgBackend::takeLedgerChange()
+{
+    return std::exchange(m_ledgerRun, std::nullopt);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace recruiters {
 class Lookup;
@@ -53,6 +54,7 @@ public:
 
     void setOutsideChangeCallback(std::function<void()> callback) override;
     store::OutsideChanges takeOutsideChanges() override;
+    std::optional<qint32> takeLedgerChange() override;
 
     // How long to wait between two attempts to connect again while the
     // server is away; 2 seconds unless set.
@@ -64,9 +66,10 @@ public:
 
     store::Result rowVersions(QVector<store::RowVersion>& rows) override;
 
-    // The statements that take up a connection: they LISTEN for the table's
-    // notifications and keep the server's idle_session_timeout from ending
-    // a session that waits for them.
+    // The statements that take up a connection: they LISTEN for the
+    // notifications of Kunden and of the ledger's runs and keep the
+    // server's idle_session_timeout from ending a session that waits for
+    // them.
     static const char* listenSql();
 
 private:
@@ -120,6 +123,8 @@ private:
 
     void onReadable();
     void drainNotifications();
+    // Whether changes were told that the callback has to hand over.
+    bool changesTold() const;
     void scheduleCallback();
     void startAttempt();
     void pollAttempt();
@@ -152,6 +157,8 @@ private:
     QSet<qint32> m_changedIds;
     bool m_changedWhole = false;
     bool m_checkVersions = false;
+    // The runs told (see takeLedgerChange).
+    std::optional<qint32> m_ledgerRun;
     std::function<void()> m_callback;
     bool m_callbackQueued = false;
     bool m_stateQueued = false;

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace store {
@@ -65,6 +67,16 @@ struct OutsideChanges
 
     bool isEmpty() const { return ids.isEmpty() && !whole && !checkVersions; }
 };
+
+// Two notices of runs booked in the payout ledger taken together, each the
+// number of the latest run told or 0 when runs may have been booked unseen:
+// the later number, or 0 when either is.
+inline qint32 joinedRuns(std::optional<qint32> told, qint32 latest)
+{
+    if (!told)
+        return latest;
+    return *told == 0 || latest == 0 ? 0 : std::max(*told, latest);
+}
 
 // A row's ID and the version the server keeps of it.
 struct RowVersion
@@ -126,6 +138,11 @@ public:
     // takeOutsideChanges then hands them over. The file never calls it.
     virtual void setOutsideChangeCallback(std::function<void()> callback) { (void)callback; }
     virtual OutsideChanges takeOutsideChanges() { return {}; }
+    // The runs other programs booked in the payout ledger since the last
+    // look, told by the same callback: the number of the latest run told,
+    // or 0 when runs may have been booked unseen (the connection was away);
+    // nothing when none was told.
+    virtual std::optional<qint32> takeLedgerChange() { return std::nullopt; }
 
     // Whether the store can be reached now; the server's connection may be
     // away for a while, and the outside-change callback also runs when it

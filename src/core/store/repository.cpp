@@ -157,6 +157,8 @@ void CustomerRepository::noteLedgerId(qint32 id)
 
 void CustomerRepository::outsideCall()
 {
+    // Taken first: a receiver of the signals may close the store.
+    const std::optional<qint32> booked = m_backend->takeLedgerChange();
     const bool connected = isConnected();
     if (connected != std::exchange(m_connected, connected)) {
         if (connected)
@@ -165,6 +167,8 @@ void CustomerRepository::outsideCall()
             emit connectionLost();
     }
     emit outsideChangesWaiting();
+    if (booked && m_open)
+        emit ledgerChanged(*booked);
 }
 
 int CustomerRepository::indexOfId(qint32 id) const

@@ -122,6 +122,11 @@ signals:
     void reset();
     // Other programs' changes may be waiting for takeOutsideChanges.
     void outsideChangesWaiting();
+    // Another program booked runs in the payout ledger (told by a server
+    // only): latest is the number of the latest run told, 0 when runs may
+    // have been booked unseen while the connection was away. The customers
+    // stay as they are.
+    void ledgerChanged(int latest);
     // The server's connection went away or came back.
     void connectionLost();
     void connectionBack();
