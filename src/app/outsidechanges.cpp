@@ -3,6 +3,7 @@
 #include "core/messages/messages.h"
 #include "core/server/pgwait.h"
 #include "core/store/repository.h"
+#include "gui/conversion/busywindow.h"
 #include "gui/windows/windows.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ namespace {
 bool handlerRunning()
 {
     return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
-           server::pg::isWaiting();
+           server::pg::isWaiting() || busywindow::isWorking();
 }
 
 QString lostText(const QString& server)
@@ -48,6 +49,8 @@ OutsideChangeFollower::OutsideChangeFollower(QObject* parent) : QObject(parent)
     const CustomerRepository* customers = &store::repository();
     connect(customers, &CustomerRepository::outsideChangesWaiting, this,
             &OutsideChangeFollower::changesWaiting);
+    connect(customers, &CustomerRepository::ledgerChanged, this,
+            &OutsideChangeFollower::runsBooked);
     connect(customers, &CustomerRepository::connectionLost, this,
             &OutsideChangeFollower::watchConnection);
     connect(customers, &CustomerRepository::connectionBack, this,
@@ -65,6 +68,13 @@ void OutsideChangeFollower::changesWaiting()
         m_timer.start(0);
 }
 
+void OutsideChangeFollower::runsBooked(int latest)
+{
+    m_runs = store::joinedRuns(m_runs, latest);
+    if (!m_timer.isActive())
+        m_timer.start(0);
+}
+
 void OutsideChangeFollower::follow()
 {
     if (handlerRunning()) {
@@ -73,6 +83,8 @@ void OutsideChangeFollower::follow()
     }
     if (store::repository().takeOutsideChanges())
         Windows::instance().followStoreChanges();
+    if (const std::optional<qint32> runs = std::exchange(m_runs, std::nullopt))
+        Windows::instance().followLedgerChanges(*runs);
     watchConnection();
     // Away again meanwhile: the next message tells of that.
     if (std::exchange(m_tellBack, false) && store::repository().isConnected())

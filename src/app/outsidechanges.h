@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 // Takes the changes that other programs make to a server's store into the
-// repository's copy and the open lists, between handlers only: never while a
-// handler runs or its message box or dialog is open (the records would
-// change under it), but at the next turn of the main event loop after that.
-// Tells the user, once, when the server has stayed away for a while, and
-// again when it is back.
+// repository's copy and the open lists, and the runs they book into the
+// payout window, between handlers only: never while a handler runs or its
+// message box, dialog or busy window is open (the records would change
+// under it), but at the next turn of the main event loop after that. Tells
+// the user, once, when the server has stayed away for a while, and again
+// when it is back.
 class OutsideChangeFollower : public QObject
 {
 public:
@@ -23,6 +26,7 @@ public:
 
 private:
     void changesWaiting();
+    void runsBooked(int latest);
     void follow();
     // Starts the wait for the message when the server went away, ends it
     // when it is back.
@@ -35,4 +39,6 @@ private:
     int m_lostNoticeMs = 10000;
     bool m_toldLost = false;
     bool m_tellBack = false;
+    // The runs told and not yet followed (CustomerRepository::ledgerChanged).
+    std::optional<qint32> m_runs;
 };

@@ -136,6 +136,12 @@ void WindowRegistry::followStoreChanges()
         abrechnung->followStoreChanges();
 }
 
+void WindowRegistry::followLedgerChanges(int latest)
+{
+    if (Form_Auszahlungen* payouts = loaded<Form_Auszahlungen>())
+        payouts->followLedgerChanges(latest);
+}
+
 void WindowRegistry::closeAll()
 {
     for (Slot& slot : m_slots) {

@@ -25,6 +25,7 @@ public:
     void show(QWidget* form, bool focus = true) override;
     void refreshCustomerLists() override;
     void followStoreChanges() override;
+    void followLedgerChanges(int latest) override;
     void closeAll() override;
 
 protected:

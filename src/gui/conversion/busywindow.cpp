@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,6 +88,13 @@ int& delay()
 {
     static int milliseconds = 1000;
     return milliseconds;
+}
+
+// How many waits of runOnWorker are under way, one inside the other.
+int& working()
+{
+    static int waits = 0;
+    return waits;
 }
 
 ShownHook& shownHook()
@@ -218,6 +226,8 @@ void runOnWorker(const std::function<void()>& work, const WorkerWait& wait)
 {
     // How often the counter is read while the window shows.
     constexpr int CounterMs = 100;
+    ++working();
+    const auto workingEnds = qScopeGuard([] { --working(); });
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::unique_ptr<ConversionBusyDialog> dialog;
@@ -260,6 +270,11 @@ void runOnWorker(const std::function<void()>& work, const WorkerWait& wait)
         loop.exec(modal ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     worker.wait();
+}
+
+bool isWorking()
+{
+    return working() > 0;
 }
 
 int setDelay(int milliseconds)

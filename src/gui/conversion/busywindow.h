@@ -85,6 +85,9 @@ struct WorkerWait
 // user's input until the delay has passed, then with the window above,
 // modal, showing wait's texts.
 void runOnWorker(const std::function<void()>& work, const WorkerWait& wait);
+// Whether runOnWorker is waiting for work: the handler that called it has
+// not ended.
+bool isWorking();
 
 // Called each time the window has been shown (tests). Returns the previous one.
 using ShownHook = std::function<void(ConversionBusyDialog& dialog)>;

@@ -228,20 +228,55 @@ void Form_Auszahlungen::Form_Resize()
 void Form_Auszahlungen::LaeufeEinlesen(int nr)
 {
     payout::LedgerRead read;
+    if (const store::Result result = readLedger(read); !result) {
+        tell(result, true);
+        read = payout::LedgerRead();
+    }
+    showLedger(std::move(read), nr);
+}
+
+void Form_Auszahlungen::followLedgerChanges(int latest)
+{
+    if (latest != 0 && latest <= latestRead())
+        return;
+    // Nobody asked for it: a ledger that cannot be read now leaves the
+    // list as it is, without a word, until the next reading.
+    payout::LedgerRead read;
+    if (!readLedger(read))
+        return;
+    const int run = selectedRun();
+    const int recipient = List_Empfaenger->currentIndex().row();
+    const bool booked = run != 0 && !isDry(run);
+    showLedger(std::move(read), run);
+    // A booked run's recipients never change.
+    if (booked && selectedRun() == run && recipient > 0 && recipient < m_recipients->rowCount())
+        List_Empfaenger->setCurrentIndex(m_recipients->index(recipient, 0));
+}
+
+store::Result Form_Auszahlungen::readLedger(payout::LedgerRead& read)
+{
     store::Result result;
     const std::unique_ptr<payout::LedgerStore> ledger = payout::ledgerOf(store::repository());
     busywindow::runOnWorker([&] { result = ledger->read(read); },
                             {QStringLiteral("Die Läufe werden gelesen ..."), Caption, {}, {}});
-    if (!result) {
-        tell(result, true);
-        read = payout::LedgerRead();
-    }
+    return result;
+}
+
+void Form_Auszahlungen::showLedger(payout::LedgerRead read, int nr)
+{
     m_dryNr = 0;
     showDryRunResult(NoDryRun);
     m_ledger = std::move(read.ledger);
     m_stored = read.vorgaben;
     m_cancellable = m_ledger.cancellable();
     fillRuns(nr);
+}
+
+int Form_Auszahlungen::latestRead() const
+{
+    // A dry run shown is the last of the list.
+    const int last = m_ledger.laeufe.isEmpty() ? 0 : m_ledger.laeufe.constLast().Nr;
+    return m_dryNr != 0 ? last - 1 : last;
 }
 
 void Form_Auszahlungen::showVorgaben()
@@ -279,9 +314,11 @@ void Form_Auszahlungen::fillRuns(int select)
         for (int column : {RunNr, RunEmpfaenger, RunSumme})
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         items.append(item);
-        if (l.Nr == select || select == 0)
+        if (l.Nr == select)
             selected = item;
     }
+    if (!selected && !items.isEmpty())
+        selected = items.constLast();
     {
         // The selection's handler runs once, for the run selected at last.
         const QSignalBlocker quiet(List_Laeufe);

@@ -32,8 +32,14 @@ public:
     Form_Auszahlungen();
 
     // Reads the ledger and the settings anew and shows them, selecting run
-    // nr (0: the latest); a dry run shown goes.
+    // nr (the latest when it is 0 or not there); a dry run shown goes.
     void LaeufeEinlesen(int nr = 0);
+    // Takes in the runs another program booked, latest as
+    // CustomerRepository::ledgerChanged tells it: the ledger is read anew,
+    // keeping the run and recipient selected, unless that run is shown
+    // already (this window booked it, or read it since). The boxes keep
+    // what is typed in them.
+    void followLedgerChanges(int latest);
 
     void List_Laeufe_Click();
     void Cmd_Probelauf_Click();
@@ -51,6 +57,13 @@ protected:
 
 private:
     void buildControls();
+    // The ledger and the settings as the store holds them now, read on the
+    // worker thread.
+    store::Result readLedger(payout::LedgerRead& read);
+    // Shows what was read, as LaeufeEinlesen does.
+    void showLedger(payout::LedgerRead read, int nr);
+    // The latest run of the ledger as read, 0 for none.
+    int latestRead() const;
     void showVorgaben();
     void fillRuns(int select);
     void updateButtons();

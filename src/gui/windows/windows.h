@@ -42,6 +42,9 @@ public:
     virtual void refreshCustomerLists() = 0;
     // The open lists take in the changes that other programs made.
     virtual void followStoreChanges() = 0;
+    // The open payout window takes in the runs that other programs booked;
+    // latest as CustomerRepository::ledgerChanged tells it.
+    virtual void followLedgerChanges(int latest) = 0;
 
     // Closes and deletes every window but the main window.
     virtual void closeAll() = 0;
