@@ -4,6 +4,7 @@
 // run and recipient selected and the boxes kept, without the customers
 // being read anew; a run the window shows already is not read again.
 #include "support/fixture.h"
+#include "support/payoutwindow.h"
 #include "support/pgserver.h"
 #include "support/scopedsettings.h"
 #include "support/storereports.h"
@@ -35,6 +36,10 @@ using store::CustomerRepository;
 
 namespace {
 
+using payoutwindow::recipientList;
+using payoutwindow::runList;
+using payoutwindow::runRows;
+
 const QDateTime Christmas(QDate(2026, 12, 24), QTime(10, 0));
 
 // Otto recruited Anna and Clara, Anna recruited Bernd: a run pays Otto and
@@ -52,30 +57,6 @@ payout::RunRequest request(payout::RunKind kind)
     r.date = Christmas.date();
     r.rates = accounting::defaultRates();
     return r;
-}
-
-QTreeWidget* runList(QWidget* form)
-{
-    return widgets::child<QTreeWidget>(form, "List_Laeufe");
-}
-
-QTreeView* recipientList(QWidget* form)
-{
-    return widgets::child<QTreeView>(form, "List_Empfaenger");
-}
-
-// The list of runs, a row each with its columns separated by "|".
-QStringList runRows(QWidget* form)
-{
-    QStringList rows;
-    QTreeWidget* list = runList(form);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList columns;
-        for (int c = 0; c < list->columnCount(); ++c)
-            columns << list->topLevelItem(i)->text(c);
-        rows << columns.join('|');
-    }
-    return rows;
 }
 
 QString selectedRun(QWidget* form)

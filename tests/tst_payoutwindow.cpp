@@ -1,5 +1,6 @@
 #include "support/fakeprinter.h"
 #include "support/fixture.h"
+#include "support/payoutwindow.h"
 #include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
 #include "support/widgets.h"
@@ -36,6 +37,10 @@ using messages::Answer;
 
 namespace {
 
+using payoutwindow::recipientList;
+using payoutwindow::runList;
+using payoutwindow::runRows;
+
 const QDateTime Christmas(QDate(2026, 12, 24), QTime(10, 0));
 
 // Otto recruited Anna and Clara, Anna recruited Bernd. The first run books
@@ -49,33 +54,9 @@ QList<Kundensatz> family()
 const QString FamilySums = QStringLiteral("Posten: 4 neu, 0 geändert, 0 entfällt, zusammen 8,20 €\n"
                                           "Auszahlungen: 2 Empfänger, zusammen 8,20 €");
 
-QTreeWidget* runList(QWidget* form)
-{
-    return widgets::child<QTreeWidget>(form, "List_Laeufe");
-}
-
-QTreeView* recipientList(QWidget* form)
-{
-    return widgets::child<QTreeView>(form, "List_Empfaenger");
-}
-
 QLineEdit* minimumBox(QWidget* form)
 {
     return widgets::child<QLineEdit>(form, "Text_Mindestbetrag");
-}
-
-// The list of runs, a row each with its columns separated by "|".
-QStringList runRows(QWidget* form)
-{
-    QStringList rows;
-    QTreeWidget* list = runList(form);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList columns;
-        for (int c = 0; c < list->columnCount(); ++c)
-            columns << list->topLevelItem(i)->text(c);
-        rows << columns.join('|');
-    }
-    return rows;
 }
 
 // The recipients list's rows: customer number, name and payout.
