@@ -4,6 +4,7 @@
 // run and recipient selected and the boxes kept, without the customers
 // being read anew; a run the window shows already is not read again.
 #include "support/fixture.h"
+#include "support/payoutdata.h"
 #include "support/payoutwindow.h"
 #include "support/pgserver.h"
 #include "support/scopedsettings.h"
@@ -36,19 +37,12 @@ using store::CustomerRepository;
 
 namespace {
 
+using payoutdata::family;
 using payoutwindow::recipientList;
 using payoutwindow::runList;
 using payoutwindow::runRows;
 
 const QDateTime Christmas(QDate(2026, 12, 24), QTime(10, 0));
-
-// Otto recruited Anna and Clara, Anna recruited Bernd: a run pays Otto and
-// Anna.
-QVector<Kundensatz> family()
-{
-    return {customer(1, "Otto", "Oben", 0, 100.0), customer(2, "Anna", "Berg", 1, 50.0),
-            customer(3, "Bernd", "Cramer", 2, 30.0), customer(4, "Clara", "Dorn", 1, 20.0)};
-}
 
 payout::RunRequest request(payout::RunKind kind)
 {

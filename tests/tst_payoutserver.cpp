@@ -3,6 +3,7 @@
 // without the ledger refused for payouts only, rows that no engine lets
 // change, IDs that never come back, and the ledger carried by copy.
 #include "support/fixture.h"
+#include "support/payoutdata.h"
 #include "support/pgserver.h"
 #include "support/rawconnection.h"
 #include "support/sqlconnection.h"
@@ -34,6 +35,8 @@
 using namespace payout;
 
 namespace {
+
+using payoutdata::readOf;
 
 class FixedClock : public calendar::Clock
 {
@@ -96,15 +99,6 @@ QStringList ledgerLines(const Ledger& ledger)
     return lines;
 }
 
-LedgerRead readOf(LedgerStore& store)
-{
-    LedgerRead read;
-    const store::Result r = store.read(read);
-    if (!r)
-        qWarning("%s", qPrintable(r.error.description));
-    return read;
-}
-
 Vorgaben firm(qint64 minimum)
 {
     Vorgaben v;
@@ -165,6 +159,9 @@ private slots:
 private:
     // A new database with the table, holding these customers.
     QString serverWith(const QVector<Kundensatz>& customers);
+    // A store of the family on the server or in Daten.mdb; empty when none
+    // could be made.
+    QString storeWithFamily(bool onServer);
     // Opens the store (a file's path or a server's URI) as the repository.
     bool openRepository(const QString& store);
 
@@ -210,6 +207,14 @@ QString TestPayoutServer::serverWith(const QVector<Kundensatz>& customers)
         return QString();
     }
     return uri;
+}
+
+QString TestPayoutServer::storeWithFamily(bool onServer)
+{
+    if (onServer)
+        return serverWith(family());
+    const QString file = env().dbPath();
+    return store::createStoreFile(file, family()) ? file : QString();
 }
 
 bool TestPayoutServer::openRepository(const QString& store)
@@ -487,11 +492,7 @@ void TestPayoutServer::ledgerRowsAreNeverChanged()
 {
     QFETCH(bool, onServer);
     QFETCH(QString, sql);
-    QString store = env().dbPath();
-    if (onServer)
-        store = serverWith(family());
-    else
-        QVERIFY(store::createStoreFile(store, family()));
+    const QString store = storeWithFamily(onServer);
     QVERIFY(!store.isEmpty());
     const std::unique_ptr<LedgerStore> ledger = ledgerAt(store);
     QVERIFY(ledger->run(request(RunKind::Book, 1)).booked);
@@ -528,11 +529,7 @@ void TestPayoutServer::idsNeverComeBack()
 {
     QFETCH(bool, onServer);
     QFETCH(bool, reopened);
-    QString store = env().dbPath();
-    if (onServer)
-        store = serverWith(family());
-    else
-        QVERIFY(store::createStoreFile(store, family()));
+    const QString store = storeWithFamily(onServer);
     QVERIFY(!store.isEmpty());
     QVERIFY(openRepository(store));
     QCOMPARE(store::repository().largestId(), 7);

@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/fixture.h"
+#include "support/payoutdata.h"
 #include "support/sqlconnection.h"
 #include "support/testenv.h"
 #include "support/toolrun.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 
 namespace {
+
+using payoutdata::ledgerOf;
 
 // A small tree, its items at the default rates 7, 4, 3 and 2 %:
 //   1 Anna       2 on line 1 (14,00), 4 on 1 (2,10), 3 on 2 (2,00), 5 on 3 (30,00)
@@ -36,15 +39,6 @@ bool changeTheTree(const QString& path)
 {
     return runSql(path, {"UPDATE Kunden SET Active = 0 WHERE ID = 4",
                          "UPDATE Kunden SET Preis = 300 WHERE ID = 2"});
-}
-
-payout::LedgerRead ledgerOf(const QString& path)
-{
-    payout::LedgerRead read;
-    const store::Result r = payout::readFileLedger(path, read);
-    if (!r)
-        qWarning() << r.error.description;
-    return read;
 }
 
 // The statement or list as the tool prints it without --crlf: every line

@@ -1,5 +1,6 @@
 #include "support/fakeprinter.h"
 #include "support/fixture.h"
+#include "support/payoutdata.h"
 #include "support/payoutwindow.h"
 #include "support/scopedsettings.h"
 #include "support/sqlconnection.h"
@@ -37,19 +38,13 @@ using messages::Answer;
 
 namespace {
 
+using payoutdata::family;
+using payoutdata::ledgerOf;
 using payoutwindow::recipientList;
 using payoutwindow::runList;
 using payoutwindow::runRows;
 
 const QDateTime Christmas(QDate(2026, 12, 24), QTime(10, 0));
-
-// Otto recruited Anna and Clara, Anna recruited Bernd. The first run books
-// Otto 50 * 7 + 20 * 7 + 30 * 4 = 610 cents and Anna 30 * 7 = 210.
-QList<Kundensatz> family()
-{
-    return {customer(1, "Otto", "Oben", 0, 100.0), customer(2, "Anna", "Berg", 1, 50.0),
-            customer(3, "Bernd", "Cramer", 2, 30.0), customer(4, "Clara", "Dorn", 1, 20.0)};
-}
 
 const QString FamilySums = QStringLiteral("Posten: 4 neu, 0 geändert, 0 entfällt, zusammen 8,20 €\n"
                                           "Auszahlungen: 2 Empfänger, zusammen 8,20 €");
@@ -77,15 +72,6 @@ void chooseRecipient(QWidget* form, int row)
 {
     QTreeView* view = recipientList(form);
     view->setCurrentIndex(view->model()->index(row, 0));
-}
-
-payout::LedgerRead ledgerOf(const QString& path)
-{
-    payout::LedgerRead read;
-    const store::Result r = payout::readFileLedger(path, read);
-    if (!r)
-        qWarning() << r.error.description;
-    return read;
 }
 
 // A clock that holds a payout run on its worker thread where the run asks
