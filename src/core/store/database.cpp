@@ -5,8 +5,8 @@
 #include "core/messages/catalogue.h"
 #include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
-#include "core/store/ledgertables.h"
 #include "core/store/kundensatz.h"
+#include "core/store/ledgertables.h"
 #include "core/store/loader.h"
 #include "core/store/repository.h"
 #include "core/store/rulecheck.h"
@@ -380,68 +380,69 @@ OpenResult readTable(const QSqlDatabase& db, const QString& path)
     return columns;
 }
 
+bool inWalMode(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+           q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
 // The journal of a usable file: a file left in WAL mode would put -wal files
 // beside it; the rollback journal is switched on only when the file is usable.
 void settleJournal(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
-        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
-        q.finish();
+    if (inWalMode(db))
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    }
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.finish();
 }
-
-// The engine's check of a store file (checkFile) on a connection of its own,
-// made, used and removed in a thread of its own, so that the caller can read
-// the file meanwhile on its connection. The caller's connection must stay
-// open until the check is done: the check's connection is then never the
-// last one to close, which in WAL mode would write the file.
-class BackgroundCheck
-{
-public:
-    explicit BackgroundCheck(const QString& path)
-    {
-        m_worker.start(1, [this, path, busyMs = busyTimeoutMs()] { run(path, busyMs); });
-    }
-    BackgroundCheck(const BackgroundCheck&) = delete;
-    BackgroundCheck& operator=(const BackgroundCheck&) = delete;
-
-    // Waits for the check; Ok when the file is whole, otherwise the refusal
-    // that the check before everything else gives.
-    const OpenResult& result()
-    {
-        m_worker.wait();
-        return m_result;
-    }
-
-private:
-    // On the worker: everything it touches is its own until the wait.
-    void run(const QString& path, int busyMs)
-    {
-        ScopedDatabase db(QStringLiteral("ravelon-check"));
-        if (!db.open(path, busyOption(busyMs))) {
-            m_result = {OpenStatus::Damaged, path, engineText(db.db().lastError())};
-            return;
-        }
-        if (const Result checked = checkFile(db.db(), path); !checked)
-            m_result = {isLockError(checked.error.number) ? OpenStatus::Locked
-                                                          : OpenStatus::Damaged,
-                        path, checked.error.description};
-    }
-
-    OpenResult m_result;
-    concurrency::Workers m_worker; // last: it is waited for before the rest goes
-};
 
 } // namespace
 
 OpenResult lookAtStoreFile(const QString& path)
 {
     return lookAtFile(path);
+}
+
+struct FileCheck::Running
+{
+    // On the worker: everything it touches is its own until the wait.
+    void run(const QString& path, int busyMs)
+    {
+        ScopedDatabase db(QStringLiteral("ravelon-check"));
+        if (!db.open(path, busyOption(busyMs))) {
+            result = {OpenStatus::Damaged, path, engineText(db.db().lastError())};
+            return;
+        }
+        if (const Result checked = checkFile(db.db(), path); !checked)
+            result = {isLockError(checked.error.number) ? OpenStatus::Locked : OpenStatus::Damaged,
+                      path, checked.error.description};
+    }
+
+    OpenResult result;
+    concurrency::Workers worker; // last: it is waited for before the rest goes
+};
+
+FileCheck::FileCheck() = default;
+FileCheck::~FileCheck() = default;
+
+void FileCheck::start(const QString& path)
+{
+    m_running = std::make_unique<Running>();
+    m_running->worker.start(1, [running = m_running.get(), path, busyMs = busyTimeoutMs()] {
+        running->run(path, busyMs);
+    });
+}
+
+const OpenResult& FileCheck::result()
+{
+    static const OpenResult whole;
+    if (!m_running)
+        return whole;
+    m_running->worker.wait();
+    return m_running->result;
 }
 
 namespace {
@@ -493,6 +494,33 @@ OpenResult openStoreFile(const QString& path, ScopedDatabase& db)
     if (checked.status != OpenStatus::Ok)
         db.db().close();
     return checked;
+}
+
+OpenResult openStoreFile(const QString& path, ScopedDatabase& db, FileCheck& check)
+{
+    const OpenResult looked = lookAtFile(path);
+    if (looked.status != OpenStatus::Ok)
+        return looked;
+    if (!db.open(path, busyOption(busyTimeoutMs())))
+        return {OpenStatus::Damaged, path, engineText(db.db().lastError())};
+    if (inWalMode(db.db())) {
+        const OpenResult checked = checkOpened(db.db(), path);
+        if (checked.status != OpenStatus::Ok)
+            db.db().close();
+        return checked;
+    }
+    check.start(path);
+    const bool reading = db.db().transaction();
+    const OpenResult columns = readTable(db.db(), path);
+    if (reading)
+        db.db().commit();
+    if (columns.status != OpenStatus::Ok) {
+        const OpenResult checked = check.result();
+        db.db().close();
+        return checked.status != OpenStatus::Ok ? checked : columns;
+    }
+    settleJournal(db.db());
+    return columns;
 }
 
 QString schemaSql()
@@ -653,7 +681,8 @@ store::OpenResult OpenDatenbank(const QString& folder)
     // The engine's check of every page runs beside the reading of the table.
     // It decides as if it had run first: a damaged file is refused for its
     // damage whatever the reading met, and opens with none of its customers.
-    BackgroundCheck check(path);
+    FileCheck check;
+    check.start(path);
     const OpenResult columns = readTable(db, path);
     if (columns.status != OpenStatus::Ok) {
         const OpenResult& checked = check.result();

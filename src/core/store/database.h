@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 struct Kundensatz;
 
 namespace store {
@@ -64,6 +66,36 @@ OpenResult lookAtStoreFile(const QString& path);
 OpenResult openStoreFile(const QString& path, const QString& connectionName, QSqlDatabase& db);
 // The same on a scoped connection, which is closed again on failure.
 OpenResult openStoreFile(const QString& path, ScopedDatabase& db);
+
+// The engine's check of every page of a store file (checkFile) on a
+// connection of its own, made, used and removed in a thread of its own from
+// start on, so that the caller reads the file meanwhile on its connection.
+// The caller's connection must stay open until the result is in: the
+// check's connection is then never the last one to close, which in WAL mode
+// would write the file. Ok without a start.
+class FileCheck
+{
+public:
+    FileCheck();
+    ~FileCheck();
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    void start(const QString& path);
+    // Waits for the check; Ok when the file is whole, otherwise the refusal
+    // that the check before everything else gives.
+    const OpenResult& result();
+
+private:
+    struct Running;
+    std::unique_ptr<Running> m_running;
+};
+
+// openStoreFile with the check of every page left to check, which runs
+// beside whatever the caller reads next: nothing read counts until its
+// result is Ok. A file in WAL mode is checked at once, since its journal is
+// settled only after the check and outside any transaction.
+OpenResult openStoreFile(const QString& path, ScopedDatabase& db, FileCheck& check);
 
 // The table of a new store.
 QString schemaSql();

@@ -108,6 +108,11 @@ QString selectSql(const Table& table)
         .arg(columnList(table), QLatin1String(table.name), QLatin1String(table.key));
 }
 
+QString scanSql(const Table& table)
+{
+    return QStringLiteral("SELECT %1 FROM %2").arg(columnList(table), QLatin1String(table.name));
+}
+
 QString largestIdSql(bool posten, bool auszahlungen)
 {
     // The first select names the column for both engines.

@@ -98,6 +98,9 @@ QString columnList(const Table& table);
 QString insertSql(const Table& table);
 // SELECT every column in the order of the key.
 QString selectSql(const Table& table);
+// SELECT every column in the order the file keeps the rows, which is the
+// order they were added in.
+QString scanSql(const Table& table);
 
 // One row of one value: the largest customer ID that the ledger's rows name
 // (Posten.Empfaenger, Posten.Kunde, Auszahlungen.Empfaenger), 0 when they

@@ -114,19 +114,20 @@ struct RowCheck
     }
 };
 
-// The stored value of a column as the file holds it, for a kept column.
-void keepDirect(sqlite3_stmt* stmt, int column, int type, StoredValues& stored)
+// The stored value of a column as the file holds it, for a kept column; at
+// is its place in the statement's result.
+void keepDirect(sqlite3_stmt* stmt, int column, int at, int type, StoredValues& stored)
 {
     switch (type) {
     case SQLITE_INTEGER:
-        stored.set(column, qlonglong(sqlite3_column_int64(stmt, column)));
+        stored.set(column, qlonglong(sqlite3_column_int64(stmt, at)));
         break;
     case SQLITE_FLOAT:
-        stored.set(column, sqlite3_column_double(stmt, column));
+        stored.set(column, sqlite3_column_double(stmt, at));
         break;
     case SQLITE_TEXT: {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const QByteArrayView bytes(data, sqlite3_column_bytes(stmt, column));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, at));
+        const QByteArrayView bytes(data, sqlite3_column_bytes(stmt, at));
         if (validUtf8(bytes))
             stored.set(column, QString::fromUtf8(bytes));
         else
@@ -134,8 +135,8 @@ void keepDirect(sqlite3_stmt* stmt, int column, int type, StoredValues& stored)
         break;
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        stored.set(column, QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, at));
+        stored.set(column, QByteArray(data, sqlite3_column_bytes(stmt, at)));
         break;
     }
     default:
@@ -155,11 +156,18 @@ void addDetail(LoadDetail* detail, qint32 id, const RowCheck& check,
         detail->stored.insert(id, std::move(*stored));
 }
 
-// A row of the whole table, read with every column in column order.
+// A row of the table with the columns its reader reads.
 class RowRead
 {
 public:
-    RowRead(sqlite3_stmt* stmt, TableTexts& texts) : m_stmt(stmt), m_texts(texts) {}
+    RowRead(const TableReader& reader, kunden::Columns columns, TableTexts& texts)
+        : m_stmt(reader.statement()), m_texts(texts)
+    {
+        for (int column = 0; column < kunden::FieldCount; ++column) {
+            if (kunden::contains(columns, column) || column == kunden::ID || column == kunden::Von)
+                m_read.push_back({column, reader.at(column)});
+        }
+    }
 
     // Each value is fetched once (every fetch takes the connection's lock)
     // and looked at before any conversion, which would change what the
@@ -167,17 +175,17 @@ public:
     RowCheck fetch()
     {
         RowCheck check;
-        for (int column = 0; column < kunden::FieldCount; ++column) {
+        for (const auto& [column, at] : m_read) {
             Cell& cell = m_cells[column];
-            cell.type = sqlite3_column_type(m_stmt, column);
+            cell.type = sqlite3_column_type(m_stmt, at);
             cell.integer = 0;
             cell.bytes = QByteArrayView();
             if (cell.type == SQLITE_INTEGER) {
-                cell.integer = sqlite3_column_int64(m_stmt, column);
+                cell.integer = sqlite3_column_int64(m_stmt, at);
             } else if (cell.type == SQLITE_TEXT) {
-                cell.bytes = QByteArrayView(
-                    reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
-                    sqlite3_column_bytes(m_stmt, column));
+                cell.bytes =
+                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, at)),
+                                   sqlite3_column_bytes(m_stmt, at));
             }
             check.check(column, cell);
         }
@@ -190,9 +198,9 @@ public:
         std::optional<StoredValues> stored;
         if (kept) {
             stored.emplace();
-            for (int column = 0; column < kunden::FieldCount; ++column) {
+            for (const auto& [column, at] : m_read) {
                 if (kunden::contains(kept, column))
-                    keepDirect(m_stmt, column, m_cells[column].type, *stored);
+                    keepDirect(m_stmt, column, at, m_cells[column].type, *stored);
             }
         }
         return stored;
@@ -204,7 +212,7 @@ public:
     Kundensatz record(qint32 id, qint32 von)
     {
         Kundensatz k;
-        for (int column = 0; column < kunden::FieldCount; ++column) {
+        for (const auto& [column, at] : m_read) {
             const Cell& cell = m_cells[column];
             switch (kunden::column(column).kind) {
             case kunden::Kind::Key:
@@ -216,15 +224,15 @@ public:
             case kunden::Kind::Flag:
                 kunden::fieldOf<bool>(k, column) = cell.type == SQLITE_INTEGER
                                                        ? int(cell.integer) != 0
-                                                       : sqlite3_column_int(m_stmt, column) != 0;
+                                                       : sqlite3_column_int(m_stmt, at) != 0;
                 break;
             case kunden::Kind::Text:
-                kunden::fieldOf<QString>(k, column) = text(column);
+                kunden::fieldOf<QString>(k, column) = text(column, at);
                 break;
             case kunden::Kind::Number:
                 kunden::fieldOf<double>(k, column) = cell.type == SQLITE_INTEGER
                                                          ? double(cell.integer)
-                                                         : sqlite3_column_double(m_stmt, column);
+                                                         : sqlite3_column_double(m_stmt, at);
                 break;
             case kunden::Kind::Date:
                 if (cell.type == SQLITE_TEXT)
@@ -232,8 +240,8 @@ public:
                         isoDate(cell.bytes.data(), int(cell.bytes.size()));
                 else if (cell.type != SQLITE_NULL)
                     kunden::fieldOf<QDate>(k, column) =
-                        isoDate(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
-                                sqlite3_column_bytes(m_stmt, column));
+                        isoDate(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, at)),
+                                sqlite3_column_bytes(m_stmt, at));
                 break;
             }
         }
@@ -241,25 +249,28 @@ public:
     }
 
 private:
-    QString text(int column) const
+    QString text(int column, int at) const
     {
         const Cell& cell = m_cells[column];
         if (cell.type == SQLITE_NULL)
             return QString();
         if (cell.type == SQLITE_TEXT)
             return m_texts.text(column, cell.bytes.data(), int(cell.bytes.size()));
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, at));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, at));
     }
 
     sqlite3_stmt* m_stmt;
     TableTexts& m_texts;
+    // Each column read and its place in the statement's result.
+    std::vector<std::pair<int, int>> m_read;
     Cell m_cells[kunden::FieldCount];
 };
 
-Result loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, LoadDetail* detail)
+Result loadDirect(sqlite3* handle, kunden::Columns columns, QVector<Kundensatz>& rows,
+                  LoadDetail* detail)
 {
-    TableReader reader(handle, kunden::AllColumns);
+    TableReader reader(handle, columns);
     // Room for every row at once: a large table is read without regrowing.
     if (!reader.failed()) {
         const qint64 count = reader.rowCount();
@@ -267,7 +278,7 @@ Result loadDirect(sqlite3* handle, QVector<Kundensatz>& rows, LoadDetail* detail
             rows.reserve(tableRoom(count));
     }
     TableTexts texts;
-    RowRead row(reader.statement(), texts);
+    RowRead row(reader, columns, texts);
     while (reader.next()) {
         const RowCheck check = row.fetch();
         if (!reader.checkKeys())
@@ -298,7 +309,13 @@ TableTexts::TableTexts()
 
 Result loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, LoadDetail* detail)
 {
-    return loadDirect(sqlite::handleOf(db), rows, detail);
+    return loadDirect(sqlite::handleOf(db), kunden::AllColumns, rows, detail);
+}
+
+Result loadColumns(const QSqlDatabase& db, kunden::Columns columns, QVector<Kundensatz>& rows,
+                   LoadDetail* detail)
+{
+    return loadDirect(sqlite::handleOf(db), columns, rows, detail);
 }
 
 } // namespace store

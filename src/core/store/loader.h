@@ -47,5 +47,9 @@ private:
 // speed; repeated short texts (salutations, names) share one copy. Values are converted to the
 // record's types as they always were; detail, when given, receives what the conversion bent.
 Result loadAll(const QSqlDatabase& db, QVector<Kundensatz>& rows, LoadDetail* detail = nullptr);
+// The same with only these columns (and ID and Von) read; the records' other
+// fields stay empty, and detail speaks of these columns alone.
+Result loadColumns(const QSqlDatabase& db, kunden::Columns columns, QVector<Kundensatz>& rows,
+                   LoadDetail* detail = nullptr);
 
 } // namespace store
