@@ -1,5 +1,6 @@
 #include "core/accounting/recruitindex.h"
 #include "core/accounting/structure.h"
+#include "core/payout/fileledger.h"
 #include "core/payout/filerun.h"
 #include "core/payout/plan.h"
 #include "core/payout/statement.h"
@@ -384,7 +385,21 @@ void TestPayout::bookedSumsFollowTheTree()
         world.records.append(k);
     }
     for (int run = 1; run <= 10; ++run) {
-        world.book(planRun(world.ledger, world.input()));
+        // Shared out in ranges of recruiters, the plan is the one of a single
+        // pass.
+        RunInput shared = world.input();
+        shared.partItems = 50;
+        RunInput single = shared;
+        single.partItems = 1000000;
+        const Plan plan = planRun(world.ledger, shared);
+        const Plan whole = planRun(world.ledger, single);
+        QVERIFY(plan.posten == whole.posten);
+        QVERIFY(plan.auszahlungen == whole.auszahlungen);
+        QCOMPARE(plan.neu + plan.geaendert + plan.entfaellt,
+                 whole.neu + whole.geaendert + whole.entfaellt);
+        QCOMPARE(plan.paidSum, whole.paidSum);
+        QCOMPARE(plan.namesFrom, whole.namesFrom);
+        world.book(plan);
         std::map<qint32, qint64> booked;
         for (const Posten& p : world.ledger.posten)
             booked[p.Empfaenger] += p.Betrag;
@@ -516,6 +531,11 @@ void TestPayout::aFileRunIsBookedOnce()
     QVERIFY(readFileLedger(path, read));
     QCOMPARE(ledgerText(read.ledger),
              ledgerText(Ledger{{run.plan.lauf}, run.plan.posten, run.plan.auszahlungen}));
+    // Read by ranges of items on several connections, the ledger is the same.
+    Ledger ranged;
+    Vorgaben settings;
+    QVERIFY(file::readLedgerAt(path, ranged, settings, file::ItemNames::Read, 1));
+    QCOMPARE(ledgerText(ranged), ledgerText(read.ledger));
     QCOMPARE(read.ledger.laeufe[0].Datum, day);
     QVERIFY(!read.ledger.laeufe[0].Platz.isEmpty());
     // What the file holds gives the same statement as what was booked.

@@ -7,6 +7,11 @@
 
 #include <sqlite3.h>
 
+#include "core/concurrency/workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -81,25 +86,61 @@ store::Result createLedger(sqlite3* db)
     return store::Result::done();
 }
 
-store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names)
+namespace {
+
+store::Result readRuns(sqlite3* db, Ledger& ledger)
 {
-    ledger = Ledger();
-    store::Result r =
-        readRows(db, store::ledger::selectSql(store::ledger::Laeufe), [&](sqlite::Statement& s) {
-            Lauf l;
-            l.Nr = int(s.integer(0));
-            l.Datum = dateOf(s.string(1));
-            l.Erstellt = s.string(2);
-            for (int i = 0; i < 4; ++i)
-                l.Rabatt[size_t(i)] = s.real(3 + i);
-            l.Mindestbetrag = s.integer(7);
-            l.Storno = s.isNull(8) ? 0 : int(s.integer(8));
-            l.Platz = s.string(9);
-            ledger.laeufe.append(l);
-        });
-    if (!r)
-        return r;
-    r = readRows(db, store::ledger::selectSql(store::ledger::Posten), [&](sqlite::Statement& s) {
+    return readRows(db, store::ledger::selectSql(store::ledger::Laeufe), [&](sqlite::Statement& s) {
+        Lauf l;
+        l.Nr = int(s.integer(0));
+        l.Datum = dateOf(s.string(1));
+        l.Erstellt = s.string(2);
+        for (int i = 0; i < 4; ++i)
+            l.Rabatt[size_t(i)] = s.real(3 + i);
+        l.Mindestbetrag = s.integer(7);
+        l.Storno = s.isNull(8) ? 0 : int(s.integer(8));
+        l.Platz = s.string(9);
+        ledger.laeufe.append(l);
+    });
+}
+
+store::Result readPayouts(sqlite3* db, Ledger& ledger)
+{
+    return readRows(db, store::ledger::selectSql(store::ledger::Auszahlungen),
+                    [&](sqlite::Statement& s) {
+                        Auszahlung a;
+                        a.Lauf = int(s.integer(0));
+                        a.Empfaenger = qint32(s.integer(1));
+                        a.Betrag = s.integer(2);
+                        a.Anrede = s.string(3);
+                        a.Vorname = s.string(4);
+                        a.Nachname = s.string(5);
+                        a.KundenNummer = s.string(6);
+                        ledger.auszahlungen.push_back(std::move(a));
+                    });
+}
+
+// The largest row number of the items: about how many there are, as rows
+// are only ever added.
+qint64 lastItemRow(sqlite3* db)
+{
+    sqlite::Statement last(db, "SELECT max(rowid) FROM Posten");
+    return last.step() == SQLITE_ROW ? std::max<qint64>(0, last.integer(0)) : 0;
+}
+
+// The items whose row numbers lie in [from, to), to 0 for no end, in the
+// order they were added, which is the key's as every run adds its rows in
+// key order: walking the key's index instead would look up each row a
+// second time. Room is made for about expected rows.
+store::Result readItems(sqlite3* db, qint64 from, qint64 to, qint64 expected, ItemNames names,
+                        std::vector<Posten>& items)
+{
+    items.reserve(size_t(std::max<qint64>(0, expected)));
+    QString sql = store::ledger::scanSql(store::ledger::Posten) +
+                  QStringLiteral(" WHERE rowid >= %1").arg(from);
+    if (to > 0)
+        sql += QStringLiteral(" AND rowid < %1").arg(to);
+    return readRows(db, sql, [&](sqlite::Statement& s) {
         Posten p;
         p.Lauf = int(s.integer(0));
         p.Empfaenger = qint32(s.integer(1));
@@ -114,22 +155,89 @@ store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names)
             p.Vorname = s.string(9);
             p.Nachname = s.string(10);
         }
-        ledger.posten.push_back(std::move(p));
+        items.push_back(std::move(p));
     });
+}
+
+// The items in the order of their key, as the ledger holds them.
+void sortItems(std::vector<Posten>& items)
+{
+    const auto byKey = [](const Posten& a, const Posten& b) {
+        return std::tie(a.Lauf, a.Empfaenger, a.Kunde, a.Linie) <
+               std::tie(b.Lauf, b.Empfaenger, b.Kunde, b.Linie);
+    };
+    if (!std::is_sorted(items.begin(), items.end(), byKey))
+        std::sort(items.begin(), items.end(), byKey);
+}
+
+} // namespace
+
+bool hasItems(sqlite3* db)
+{
+    return lastItemRow(db) > 0;
+}
+
+store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names)
+{
+    ledger = Ledger();
+    if (store::Result r = readRuns(db, ledger); !r)
+        return r;
+    if (store::Result r = readItems(db, 1, 0, lastItemRow(db), names, ledger.posten); !r)
+        return r;
+    sortItems(ledger.posten);
+    return readPayouts(db, ledger);
+}
+
+store::Result readLedgerAt(const QString& path, Ledger& ledger, Vorgaben& vorgaben, ItemNames names,
+                           qint64 rangeRows)
+{
+    ledger = Ledger();
+    // Each connection is one thread's alone.
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    sqlite::Connection main(path, flags);
+    if (!main.isOpen())
+        return store::Result::failed(main.error());
+    const qint64 rows = lastItemRow(main.handle());
+    const int threads = int(std::clamp<qint64>(rows / std::max<qint64>(rangeRows, 1), 1,
+                                               concurrency::workerThreads(4)));
+    std::vector<std::vector<Posten>> ranges(static_cast<size_t>(threads));
+    std::vector<store::Result> read(static_cast<size_t>(threads));
+    std::atomic<int> next{0};
+    concurrency::Workers items;
+    items.start(threads, [&] {
+        for (int t; (t = next.fetch_add(1)) < threads;) {
+            sqlite::Connection range(path, flags);
+            if (!range.isOpen()) {
+                read[size_t(t)] = store::Result::failed(range.error());
+                continue;
+            }
+            // The last range takes whatever lies beyond, whose end was counted.
+            const qint64 from = 1 + rows * t / threads;
+            const qint64 to = 1 + rows * (t + 1) / threads;
+            read[size_t(t)] = readItems(range.handle(), from, t + 1 == threads ? 0 : to, to - from,
+                                        names, ranges[size_t(t)]);
+        }
+    });
+    store::Result r = readRuns(main.handle(), ledger);
+    if (r)
+        r = readPayouts(main.handle(), ledger);
+    if (r)
+        r = readVorgaben(main.handle(), vorgaben);
+    items.wait();
+    for (const store::Result& range : read) {
+        if (r && !range)
+            r = range;
+    }
     if (!r)
         return r;
-    return readRows(db, store::ledger::selectSql(store::ledger::Auszahlungen),
-                    [&](sqlite::Statement& s) {
-                        Auszahlung a;
-                        a.Lauf = int(s.integer(0));
-                        a.Empfaenger = qint32(s.integer(1));
-                        a.Betrag = s.integer(2);
-                        a.Anrede = s.string(3);
-                        a.Vorname = s.string(4);
-                        a.Nachname = s.string(5);
-                        a.KundenNummer = s.string(6);
-                        ledger.auszahlungen.push_back(std::move(a));
-                    });
+    ledger.posten = std::move(ranges.front());
+    for (size_t t = 1; t < ranges.size(); ++t) {
+        ledger.posten.insert(ledger.posten.end(), std::make_move_iterator(ranges[t].begin()),
+                             std::make_move_iterator(ranges[t].end()));
+        ranges[t] = std::vector<Posten>();
+    }
+    sortItems(ledger.posten);
+    return store::Result::done();
 }
 
 store::Result fillDroppedNames(sqlite3* db, Plan& plan)

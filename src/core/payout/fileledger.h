@@ -5,6 +5,8 @@
 #include "core/payout/plan.h"
 #include "core/store/result.h"
 
+#include <QString>
+
 #include <span>
 
 struct sqlite3;
@@ -31,6 +33,15 @@ enum class ItemNames
     Left
 };
 store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names = ItemNames::Read);
+// The ledger and the payout settings of the file at path, the items read by
+// ranges on connections of their own at once. The caller keeps every other
+// writer out meanwhile (a run's transaction does), so that all of the
+// connections see the same state.
+// A range holds rangeRows items at least.
+store::Result readLedgerAt(const QString& path, Ledger& ledger, Vorgaben& vorgaben,
+                           ItemNames names = ItemNames::Read, qint64 rangeRows = 16384);
+// Whether the ledger holds any item.
+bool hasItems(sqlite3* db);
 // Gives the plan's "entfällt" and "Storno" rows the names of the bookings
 // they drop or cancel (Plan::namesFrom).
 store::Result fillDroppedNames(sqlite3* db, Plan& plan);

@@ -97,7 +97,78 @@ QSet<qint32> unvaluedOf(const store::LoadDetail& detail)
     return ids;
 }
 
-RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunRequest& request)
+// The ledger, its settings and what it has booked, read on connections of
+// their own beside the customers.
+struct LedgerReading
+{
+    store::Result result;
+    Ledger ledger;
+    Vorgaben vorgaben;
+    std::optional<LedgerState> state;
+
+    void read(const QString& path)
+    {
+        if ((result = file::readLedgerAt(path, ledger, vorgaben, file::ItemNames::Left)))
+            state.emplace(ledger);
+    }
+};
+
+// Reads the names of the customers ids (ascending) into their records, which
+// were read without them: one by one where they are few, else with the
+// whole table's names.
+store::Result readNames(const QSqlDatabase& db, QVector<Kundensatz>& records,
+                        const std::vector<qint32>& ids)
+{
+    const kunden::Columns names = nameColumns();
+    const auto copy = [&](Kundensatz& to, const Kundensatz& from) {
+        for (int c = 0; c < kunden::FieldCount; ++c) {
+            if (kunden::contains(names, c))
+                kunden::fieldOf<QString>(to, c) = kunden::fieldOf<QString>(from, c);
+        }
+    };
+    if (qsizetype(ids.size()) > records.size() / 8) {
+        QVector<Kundensatz> named;
+        if (store::Result r = store::loadColumns(db, names, named); !r)
+            return r;
+        // The same rows: no writer comes between the two reads.
+        for (qsizetype i = 0; i < records.size() && i < named.size(); ++i)
+            copy(records[i], named[i]);
+        return store::Result::done();
+    }
+    QStringList list;
+    for (int c = 0; c < kunden::FieldCount; ++c) {
+        if (kunden::contains(names, c))
+            list << QLatin1String(kunden::column(c).name);
+    }
+    sqlite3* handle = sqlite::handleOf(db);
+    sqlite::Statement read(
+        handle,
+        QStringLiteral("SELECT %1 FROM Kunden WHERE ID = ?").arg(list.join(u", ")).toUtf8());
+    if (!read.isValid())
+        return store::Result::failed(sqlite::errorOf(handle));
+    for (const qint32 id : ids) {
+        const auto at = std::lower_bound(records.begin(), records.end(), id,
+                                         [](const Kundensatz& k, qint32 v) { return k.ID < v; });
+        if (at == records.end() || at->ID != id)
+            continue;
+        read.bind(1, qint64(id));
+        const int rc = read.step();
+        if (rc == SQLITE_ROW) {
+            int position = 0;
+            for (int c = 0; c < kunden::FieldCount; ++c) {
+                if (kunden::contains(names, c))
+                    kunden::fieldOf<QString>(*at, c) = read.string(position++);
+            }
+        }
+        read.reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return store::Result::failed(sqlite::errorOf(handle));
+    }
+    return store::Result::done();
+}
+
+RunOutcome run(const QString& path, store::ScopedDatabase& file, store::FileCheck& check,
+               const RunRequest& request)
 {
     RunOutcome out;
     sqlite3* db = sqlite::handleOf(file.db());
@@ -109,31 +180,32 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
     bool has = false;
     if (!(out.result = file::hasLedger(db, &has)))
         return out;
-    // The ledger is read on a connection of its own beside the customers:
+    // The ledger is read on connections of its own beside the customers:
     // this transaction has written nothing yet and keeps every other writer
-    // out, so both readers see the same state.
-    Ledger ledger;
-    Vorgaben vorgaben;
-    store::Result ledgerRead;
+    // out, so all readers see the same state.
+    LedgerReading reading;
     concurrency::Workers beside;
-    if (has) {
-        beside.start(1, [&] {
-            sqlite::Connection reader(path, SQLITE_OPEN_READONLY);
-            if (!reader.isOpen()) {
-                ledgerRead = store::Result::failed(reader.error());
-                return;
-            }
-            if (!(ledgerRead = file::readLedger(reader.handle(), ledger, file::ItemNames::Left)))
-                return;
-            ledgerRead = file::readVorgaben(reader.handle(), vorgaben);
-        });
-    }
+    if (has)
+        beside.start(1, [&] { reading.read(path); });
+    else
+        reading.state.emplace(reading.ledger);
+    // Where the ledger has items, a run books rows for few customers: their
+    // names are read once the run knows them.
+    const bool namesLater = has && file::hasItems(db);
+    const kunden::Columns columns = namesLater ? runColumns() & ~nameColumns() : runColumns();
     QVector<Kundensatz> records;
     store::LoadDetail detail;
-    const store::Result loaded = store::loadAll(file.db(), records, &detail);
+    const store::Result loaded = store::loadColumns(file.db(), columns, records, &detail);
     beside.wait();
-    if (!(out.result = ledgerRead) || !(out.result = loaded))
+    // What was read counts only for a whole file.
+    if (const store::OpenResult& checked = check.result();
+        checked.status != store::OpenStatus::Ok) {
+        out.result = refused(checked.reason);
         return out;
+    }
+    if (!(out.result = reading.result) || !(out.result = loaded))
+        return out;
+    const Ledger& ledger = reading.ledger;
     count(request, records.size() + ledger.laeufe.size() + qint64(ledger.posten.size()) +
                        qint64(ledger.auszahlungen.size()));
     if (cancelled(request)) {
@@ -144,7 +216,12 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
         out.result = refused(why);
         return out;
     }
-    out.plan = planRequest(ledger, vorgaben, records, detail, request);
+    out.plan = planRequest(ledger, *reading.state, reading.vorgaben, records, detail, request);
+    if (namesLater) {
+        if (!(out.result = readNames(file.db(), records, namedIds(out.plan))))
+            return out;
+        nameRows(out.plan, records);
+    }
     if (!(out.result = file::fillDroppedNames(db, out.plan)))
         return out;
     if (cancelled(request)) {
@@ -175,6 +252,15 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, const RunReques
 store::Result openFile(const QString& path, store::ScopedDatabase& file)
 {
     const store::OpenResult opened = store::openStoreFile(path, file);
+    if (opened.status != store::OpenStatus::Ok)
+        return refused(opened.reason);
+    return store::Result::done();
+}
+
+// The same with the check of every page running beside what is read next.
+store::Result openFile(const QString& path, store::ScopedDatabase& file, store::FileCheck& check)
+{
+    const store::OpenResult opened = store::openStoreFile(path, file, check);
     if (opened.status != store::OpenStatus::Ok)
         return refused(opened.reason);
     return store::Result::done();
@@ -220,8 +306,9 @@ QString requestRefusal(const Ledger& ledger, const RunRequest& request)
     return QString();
 }
 
-Plan planRequest(const Ledger& ledger, const Vorgaben& vorgaben, const QVector<Kundensatz>& records,
-                 const store::LoadDetail& detail, const RunRequest& request)
+Plan planRequest(const Ledger& ledger, const LedgerState& state, const Vorgaben& vorgaben,
+                 const QVector<Kundensatz>& records, const store::LoadDetail& detail,
+                 const RunRequest& request)
 {
     RunInput input;
     input.records = &records;
@@ -232,7 +319,7 @@ Plan planRequest(const Ledger& ledger, const Vorgaben& vorgaben, const QVector<K
     input.created = calendar::now().toString(Qt::ISODate);
     input.place = store::thisDesk();
     return request.kind == RunKind::Cancel ? planCancellation(ledger, input)
-                                           : planRun(ledger, input);
+                                           : planRun(ledger, state, input);
 }
 
 QString dateRefusal(const Ledger& ledger, const QDate& date)
@@ -252,9 +339,10 @@ QString dateRefusal(const Ledger& ledger, const QDate& date)
 RunOutcome runOnFile(const QString& path, const RunRequest& request)
 {
     store::ScopedDatabase file(QStringLiteral("ravelon-payout"));
-    if (store::Result opened = openFile(path, file); !opened)
+    store::FileCheck check; // ends before the connection closes
+    if (store::Result opened = openFile(path, file, check); !opened)
         return {opened, {}, false};
-    return run(path, file, request);
+    return run(path, file, check, request);
 }
 
 namespace {
@@ -285,13 +373,13 @@ store::Result inTransaction(const QString& path,
 store::Result readFileLedger(const QString& path, LedgerRead& read)
 {
     read = LedgerRead();
-    return inTransaction(path, [&](sqlite3* db, bool has) {
+    return inTransaction(path, [&](sqlite3*, bool has) {
         read.exists = has;
         if (!has)
             return store::Result::done();
-        if (store::Result r = file::readLedger(db, read.ledger); !r)
-            return r;
-        return file::readVorgaben(db, read.vorgaben);
+        // This transaction keeps every writer out while the ledger is read
+        // on connections of its own.
+        return file::readLedgerAt(path, read.ledger, read.vorgaben);
     });
 }
 

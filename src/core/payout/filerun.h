@@ -117,10 +117,11 @@ QString dateRefusal(const Ledger& ledger, const QDate& date);
 // (dateRefusal), or a cancellation that cancelRefusal refuses.
 QString requestRefusal(const Ledger& ledger, const RunRequest& request);
 // The plan of a request that requestRefusal lets pass, on a store's ledger,
-// payout settings and customers as its run's transaction read them (detail
+// the state it has booked, payout settings and customers as its run's transaction read them (detail
 // as the store's reader gave it: a price the file holds as no number is not
 // valued), stamped with this moment and this desk.
-Plan planRequest(const Ledger& ledger, const Vorgaben& vorgaben, const QVector<Kundensatz>& records,
-                 const store::LoadDetail& detail, const RunRequest& request);
+Plan planRequest(const Ledger& ledger, const LedgerState& state, const Vorgaben& vorgaben,
+                 const QVector<Kundensatz>& records, const store::LoadDetail& detail,
+                 const RunRequest& request);
 
 } // namespace payout

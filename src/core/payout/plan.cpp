@@ -6,41 +6,18 @@
 
 #include <QRegularExpression>
 
+#include "core/concurrency/workers.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <unordered_map>
+#include <limits>
+#include <span>
 
 namespace payout {
 namespace {
 
-// A triple (recruiter, customer, line) in the order of the Posten key.
-struct Key
-{
-    qint32 empfaenger = 0;
-    qint32 kunde = 0;
-    int linie = 0;
-
-    friend bool operator<(const Key& a, const Key& b)
-    {
-        if (a.empfaenger != b.empfaenger)
-            return a.empfaenger < b.empfaenger;
-        if (a.kunde != b.kunde)
-            return a.kunde < b.kunde;
-        return a.linie < b.linie;
-    }
-    friend bool operator==(const Key& a, const Key& b)
-    {
-        return a.empfaenger == b.empfaenger && a.kunde == b.kunde && a.linie == b.linie;
-    }
-};
-
-// What the counted runs booked for a triple: their sum and the latest row.
-struct Booked
-{
-    Key key;
-    qint64 sum = 0;
-    const Posten* latest = nullptr;
-};
+using Key = ItemKey;
 
 // An item as the customers stand now: customer record on recruiter's line.
 struct Current
@@ -48,52 +25,6 @@ struct Current
     Key key;
     int record = -1;
 };
-
-// The runs whose rows count for the booked state: neither cancelled nor a
-// cancellation, indexed by Nr.
-std::vector<bool> countedRuns(const Ledger& ledger)
-{
-    int last = 0;
-    for (const Lauf& l : ledger.laeufe)
-        last = std::max(last, l.Nr);
-    std::vector<bool> counted(size_t(last) + 1, true);
-    counted[0] = false;
-    for (const Lauf& l : ledger.laeufe) {
-        if (l.Storno > 0) {
-            counted[size_t(l.Nr)] = false;
-            if (size_t(l.Storno) < counted.size())
-                counted[size_t(l.Storno)] = false;
-        }
-    }
-    return counted;
-}
-
-std::vector<Booked> bookedState(const Ledger& ledger)
-{
-    const std::vector<bool> counted = countedRuns(ledger);
-    std::vector<const Posten*> rows;
-    rows.reserve(ledger.posten.size());
-    for (const Posten& p : ledger.posten) {
-        if (p.Lauf > 0 && size_t(p.Lauf) < counted.size() && counted[size_t(p.Lauf)])
-            rows.push_back(&p);
-    }
-    std::sort(rows.begin(), rows.end(), [](const Posten* a, const Posten* b) {
-        const Key ka{a->Empfaenger, a->Kunde, a->Linie};
-        const Key kb{b->Empfaenger, b->Kunde, b->Linie};
-        if (ka == kb)
-            return a->Lauf < b->Lauf;
-        return ka < kb;
-    });
-    std::vector<Booked> state;
-    for (const Posten* p : rows) {
-        const Key key{p->Empfaenger, p->Kunde, p->Linie};
-        if (state.empty() || !(state.back().key == key))
-            state.push_back({key, 0, nullptr});
-        state.back().sum += p->Betrag;
-        state.back().latest = p;
-    }
-    return state;
-}
 
 // The records' IDs side by side, for finding a record by its ID without
 // touching the records: a table by ID where the IDs are dense enough, else
@@ -128,27 +59,56 @@ private:
 
 // Every place of an active customer on an active recruiter's lines 1 to 4,
 // found by walking up from the customer through his recruiters, as the
-// accounting window's tree finds them walking down.
+// accounting window's tree finds them walking down. The places are counted
+// per recruiter first and then laid out: the records ascend by ID, so each
+// recruiter's places come out in key order without a sort.
 std::vector<Current> currentItems(const QVector<Kundensatz>& records, const IdIndex& recordOf,
                                   const accounting::RefundBases& bases)
 {
-    std::vector<int> parent(size_t(records.size()));
-    for (int i = 0; i < records.size(); ++i)
-        parent[size_t(i)] = records[i].Von == 0 ? -1 : recordOf(records[i].Von);
-    std::vector<Current> items;
-    items.reserve(size_t(records.size()) * 2);
-    for (int d = 0; d < records.size(); ++d) {
-        if (!bases.isActive(d))
-            continue;
+    const size_t n = size_t(records.size());
+    std::vector<int> parent(n);
+    for (size_t i = 0; i < n; ++i)
+        parent[i] = records[qsizetype(i)].Von == 0 ? -1 : recordOf(records[qsizetype(i)].Von);
+    // Calls place(recruiter, line) for each of the record's places.
+    const auto walk = [&](int d, auto place) {
         int above = parent[size_t(d)];
         for (int line = 1; line <= 4 && above >= 0; ++line, above = parent[size_t(above)]) {
             if (bases.isActive(above))
-                items.push_back({{records[above].ID, records[d].ID, line}, d});
+                place(above, line);
         }
+    };
+    std::vector<size_t> first(n + 1, 0);
+    for (int d = 0; d < int(n); ++d) {
+        if (bases.isActive(d))
+            walk(d, [&](int above, int) { ++first[size_t(above) + 1]; });
     }
-    std::sort(items.begin(), items.end(),
-              [](const Current& a, const Current& b) { return a.key < b.key; });
+    for (size_t i = 1; i <= n; ++i)
+        first[i] += first[i - 1];
+    std::vector<Current> items(first[n]);
+    for (int d = 0; d < int(n); ++d) {
+        if (!bases.isActive(d))
+            continue;
+        walk(d, [&](int above, int line) {
+            items[first[size_t(above)]++] = {{records[above].ID, records[d].ID, line}, d};
+        });
+    }
     return items;
+}
+
+// The names a row takes from the customer's record.
+void nameFrom(Posten& p, const Kundensatz& k)
+{
+    p.KundenNummer = k.KundenNummer;
+    p.Vorname = k.Vorname;
+    p.Nachname = k.Nachname;
+}
+
+void nameFrom(Auszahlung& a, const Kundensatz& k)
+{
+    a.Anrede = k.Anrede;
+    a.Vorname = k.Vorname;
+    a.Nachname = k.Nachname;
+    a.KundenNummer = k.KundenNummer;
 }
 
 Posten rowOf(const Key& key, int lauf, qint64 betrag, Grund grund)
@@ -188,20 +148,19 @@ class Booking
 {
 public:
     Booking(Plan& plan, const RunInput& input, const IdIndex& recordOf,
-            const accounting::RefundBases& bases)
-        : m_plan(plan), m_input(input), m_recordOf(recordOf), m_bases(bases)
+            const accounting::RefundBases& bases, const std::vector<bool>& valued)
+        : m_plan(plan), m_input(input), m_recordOf(recordOf), m_bases(bases), m_valued(valued)
     {
     }
 
     // A triple that is an item now (current) or was booked (booked), or both.
-    void settle(const Current* current, const Booked* booked)
+    void settle(const Current* current, const LedgerState::Booked* booked)
     {
         const Key& key = current ? current->key : booked->key;
         // A customer whose price cannot be valued keeps what is booked for
         // him, whether he stands on the line now or not.
         const int record = current ? current->record : m_recordOf(key.kunde);
-        const bool priced = record < 0 || bounds::isPrice((*m_input.records)[record].Preis);
-        if (!priced || m_input.unvalued.contains(key.kunde)) {
+        if (record >= 0 && !m_valued[size_t(record)]) {
             m_skipped.push_back(key.kunde);
             return;
         }
@@ -226,12 +185,9 @@ public:
             return;
         }
         Posten p = rowOf(key, lauf, target - sum, sum == 0 ? Grund::Neu : Grund::Geaendert);
-        const Kundensatz& k = (*m_input.records)[current->record];
         p.Preis = qint64(whole);
         p.Satz = rate;
-        p.KundenNummer = k.KundenNummer;
-        p.Vorname = k.Vorname;
-        p.Nachname = k.Nachname;
+        nameFrom(p, (*m_input.records)[current->record]);
         count(m_plan, std::move(p));
     }
 
@@ -247,6 +203,7 @@ private:
     const RunInput& m_input;
     const IdIndex& m_recordOf;
     const accounting::RefundBases& m_bases;
+    const std::vector<bool>& m_valued;
     std::vector<qint32> m_skipped;
 };
 
@@ -264,57 +221,137 @@ Lauf nextLauf(const Ledger& ledger, const RunInput& input)
 
 // The names of a recruiter for his payout: from his record, or, where he is
 // gone, from his latest payout.
-void nameRecipient(Auszahlung& a, const Ledger& ledger, const QVector<Kundensatz>& records,
+void nameRecipient(Auszahlung& a, const Auszahlung* latest, const QVector<Kundensatz>& records,
                    const IdIndex& recordOf)
 {
     const int record = recordOf(a.Empfaenger);
     if (record >= 0) {
-        const Kundensatz& k = records[record];
-        a.Anrede = k.Anrede;
-        a.Vorname = k.Vorname;
-        a.Nachname = k.Nachname;
-        a.KundenNummer = k.KundenNummer;
-        return;
-    }
-    for (auto it = ledger.auszahlungen.crbegin(); it != ledger.auszahlungen.crend(); ++it) {
-        if (it->Empfaenger == a.Empfaenger) {
-            a.Anrede = it->Anrede;
-            a.Vorname = it->Vorname;
-            a.Nachname = it->Nachname;
-            a.KundenNummer = it->KundenNummer;
-            return;
-        }
+        nameFrom(a, records[record]);
+    } else if (latest) {
+        a.Anrede = latest->Anrede;
+        a.Vorname = latest->Vorname;
+        a.Nachname = latest->Nachname;
+        a.KundenNummer = latest->KundenNummer;
     }
 }
 
-void payDue(Plan& plan, const Ledger& ledger, const RunInput& input, const IdIndex& recordOf)
+// Pays every recruiter whose balance with the plan's rows reaches the
+// minimum: the accounts and the plan's rows both come by recruiter.
+void payDue(Plan& plan, std::span<const LedgerState::Account> accounts, const RunInput& input,
+            const IdIndex& recordOf)
 {
-    std::unordered_map<qint32, qint64> balance;
-    balance.reserve(size_t(input.records->size()) + ledger.auszahlungen.size() / 4);
-    for (const Posten& p : ledger.posten)
-        balance[p.Empfaenger] += p.Betrag;
-    for (const Auszahlung& a : ledger.auszahlungen)
-        balance[a.Empfaenger] -= a.Betrag;
-    for (const Posten& p : plan.posten)
-        balance[p.Empfaenger] += p.Betrag;
-    std::vector<std::pair<qint32, qint64>> due;
-    for (const auto& [empfaenger, cents] : balance) {
-        if (cents >= input.minimum && cents > 0)
-            due.emplace_back(empfaenger, cents);
-    }
-    std::sort(due.begin(), due.end());
-    for (const auto& [empfaenger, cents] : due) {
+    auto account = accounts.begin();
+    size_t row = 0;
+    while (account != accounts.end() || row < plan.posten.size()) {
+        qint32 empfaenger = row < plan.posten.size() ? plan.posten[row].Empfaenger : 0;
+        if (account != accounts.end() && (empfaenger == 0 || account->empfaenger < empfaenger))
+            empfaenger = account->empfaenger;
+        qint64 cents = 0;
+        const Auszahlung* latest = nullptr;
+        if (account != accounts.end() && account->empfaenger == empfaenger) {
+            cents = account->balance;
+            latest = account->latestPayout;
+            ++account;
+        }
+        for (; row < plan.posten.size() && plan.posten[row].Empfaenger == empfaenger; ++row)
+            cents += plan.posten[row].Betrag;
+        if (cents < input.minimum || cents <= 0)
+            continue;
         Auszahlung a;
         a.Lauf = plan.lauf.Nr;
         a.Empfaenger = empfaenger;
         a.Betrag = cents;
-        nameRecipient(a, ledger, *input.records, recordOf);
+        nameRecipient(a, latest, *input.records, recordOf);
         plan.auszahlungen.push_back(a);
         plan.paidSum += cents;
     }
 }
 
+ItemKey keyOf(const Current& c)
+{
+    return c.key;
+}
+ItemKey keyOf(const LedgerState::Booked& b)
+{
+    return b.key;
+}
+ItemKey keyOf(const LedgerState::Account& a)
+{
+    return {a.empfaenger, 0, 0};
+}
+
+// The parts of a plan, each a range of recruiters, joined in their order.
+void join(Plan& plan, std::vector<Plan>& parts)
+{
+    size_t posten = 0;
+    size_t auszahlungen = 0;
+    for (const Plan& part : parts) {
+        posten += part.posten.size();
+        auszahlungen += part.auszahlungen.size();
+    }
+    plan.posten.reserve(posten);
+    plan.auszahlungen.reserve(auszahlungen);
+    std::vector<qint32> unvalued;
+    for (Plan& part : parts) {
+        for (const auto& [index, lauf] : part.namesFrom)
+            plan.namesFrom.emplace_back(index + plan.posten.size(), lauf);
+        std::move(part.posten.begin(), part.posten.end(), std::back_inserter(plan.posten));
+        std::move(part.auszahlungen.begin(), part.auszahlungen.end(),
+                  std::back_inserter(plan.auszahlungen));
+        plan.neu += part.neu;
+        plan.geaendert += part.geaendert;
+        plan.entfaellt += part.entfaellt;
+        plan.postenSum += part.postenSum;
+        plan.paidSum += part.paidSum;
+        unvalued.insert(unvalued.end(), part.unvalued.cbegin(), part.unvalued.cend());
+        part = Plan(); // its memory goes as soon as it is joined
+    }
+    std::sort(unvalued.begin(), unvalued.end());
+    unvalued.erase(std::unique(unvalued.begin(), unvalued.end()), unvalued.end());
+    plan.unvalued = QVector<qint32>(unvalued.begin(), unvalued.end());
+}
+
 } // namespace
+
+kunden::Columns runColumns()
+{
+    return kunden::flagOf(kunden::Active) | kunden::flagOf(kunden::Preis) | nameColumns();
+}
+
+kunden::Columns nameColumns()
+{
+    using namespace kunden;
+    return flagOf(Anrede) | flagOf(Vorname) | flagOf(Nachname) | flagOf(KundenNummer);
+}
+
+std::vector<qint32> namedIds(const Plan& plan)
+{
+    std::vector<qint32> ids;
+    for (const Posten& p : plan.posten) {
+        if (p.grund == Grund::Neu || p.grund == Grund::Geaendert)
+            ids.push_back(p.Kunde);
+    }
+    for (const Auszahlung& a : plan.auszahlungen)
+        ids.push_back(a.Empfaenger);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void nameRows(Plan& plan, const QVector<Kundensatz>& records)
+{
+    const IdIndex recordOf(records);
+    for (Posten& p : plan.posten) {
+        if (p.grund != Grund::Neu && p.grund != Grund::Geaendert)
+            continue;
+        if (const int record = recordOf(p.Kunde); record >= 0)
+            nameFrom(p, records[record]);
+    }
+    for (Auszahlung& a : plan.auszahlungen) {
+        if (const int record = recordOf(a.Empfaenger); record >= 0)
+            nameFrom(a, records[record]);
+    }
+}
 
 qint64 itemCents(double wholePrice, double rate)
 {
@@ -380,28 +417,77 @@ Ledger withPlan(Ledger ledger, const Plan& plan)
 
 Plan planRun(const Ledger& ledger, const RunInput& input)
 {
+    return planRun(ledger, LedgerState(ledger), input);
+}
+
+Plan planRun(const Ledger& ledger, const LedgerState& state, const RunInput& input)
+{
     Plan plan;
     plan.lauf = nextLauf(ledger, input);
     const QVector<Kundensatz>& records = *input.records;
     const accounting::RefundBases bases(records);
     const IdIndex recordOf(records);
+    std::vector<bool> valued(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        valued[size_t(i)] =
+            bounds::isPrice(records[i].Preis) && !input.unvalued.contains(records[i].ID);
     const std::vector<Current> current = currentItems(records, recordOf, bases);
-    const std::vector<Booked> booked = bookedState(ledger);
-    plan.posten.reserve(std::max(current.size(), booked.size()) / 8);
-    Booking booking(plan, input, recordOf, bases);
-    auto c = current.cbegin();
-    auto b = booked.cbegin();
-    while (c != current.cend() || b != booked.cend()) {
-        if (b == booked.cend() || (c != current.cend() && c->key < b->key)) {
-            booking.settle(&*c++, nullptr);
-        } else if (c == current.cend() || b->key < c->key) {
-            booking.settle(nullptr, &*b++);
-        } else {
-            booking.settle(&*c++, &*b++);
-        }
+    const std::vector<LedgerState::Booked>& booked = state.booked();
+    const std::vector<LedgerState::Account>& accounts = state.accounts();
+    // The recruiters are shared out in ranges of about the same number of
+    // items, each settled and paid on its own and joined in their order.
+    const size_t items = std::max(current.size(), booked.size());
+    const int threads = int(std::clamp<size_t>(items / std::max<size_t>(input.partItems, 1), 1,
+                                               size_t(concurrency::workerThreads(8))));
+    std::vector<qint32> cuts;
+    for (int t = 1; t < threads; ++t) {
+        const size_t at = items * size_t(t) / size_t(threads);
+        const qint32 cut =
+            current.size() == items ? current[at].key.empfaenger : booked[at].key.empfaenger;
+        if (cuts.empty() || cut > cuts.back())
+            cuts.push_back(cut);
     }
-    booking.finish();
-    payDue(plan, ledger, input, recordOf);
+    std::vector<Plan> parts(cuts.size() + 1);
+    std::atomic<size_t> nextPart{0};
+    concurrency::runShared(int(parts.size()), [&] {
+        for (size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
+            const qint32 lo = p == 0 ? std::numeric_limits<qint32>::min() : cuts[p - 1];
+            const qint32 hi = p == cuts.size() ? std::numeric_limits<qint32>::max() : cuts[p];
+            const auto below = [](qint32 id) {
+                return [id](const auto& e) { return keyOf(e).empfaenger < id; };
+            };
+            const auto from = [&](const auto& v, qint32 id) {
+                return std::partition_point(v.begin(), v.end(), below(id));
+            };
+            auto c = from(current, lo);
+            const auto cEnd = p == cuts.size() ? current.end() : from(current, hi);
+            auto b = from(booked, lo);
+            const auto bEnd = p == cuts.size() ? booked.end() : from(booked, hi);
+            const auto aFrom = from(accounts, lo);
+            const auto aEnd = p == cuts.size() ? accounts.end() : from(accounts, hi);
+            Plan& part = parts[p];
+            part.lauf = plan.lauf;
+            // Room for the items a run books: every item at the first run,
+            // a few later.
+            const size_t now = size_t(cEnd - c);
+            const size_t before = size_t(bEnd - b);
+            part.posten.reserve(std::max(now, before) - std::min(now, before) +
+                                std::max(now, before) / 16);
+            Booking booking(part, input, recordOf, bases, valued);
+            while (c != cEnd || b != bEnd) {
+                if (b == bEnd || (c != cEnd && c->key < b->key)) {
+                    booking.settle(&*c++, nullptr);
+                } else if (c == cEnd || b->key < c->key) {
+                    booking.settle(nullptr, &*b++);
+                } else {
+                    booking.settle(&*c++, &*b++);
+                }
+            }
+            booking.finish();
+            payDue(part, std::span(aFrom, aEnd), input, recordOf);
+        }
+    });
+    join(plan, parts);
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/payout/ledger.h"
+#include "core/payout/ledgerstate.h"
 #include "core/rates/rates.h"
 #include "core/store/kundensatz.h"
 
@@ -31,6 +32,12 @@ struct MinimumEntry
 };
 MinimumEntry minimumFromText(const QString& text);
 
+// The customers' columns a run looks at (with ID and Von): a store may read
+// only these for it.
+kunden::Columns runColumns();
+// Of them, those that only name the customers in the rows a run books.
+kunden::Columns nameColumns();
+
 // The customers a run works on, in ascending ID as the store holds them.
 struct RunInput
 {
@@ -43,6 +50,9 @@ struct RunInput
     QDate date;
     QString created; // ISO 8601 with time
     QString place;
+    // The fewest items one thread settles: more are shared out in ranges of
+    // recruiters.
+    size_t partItems = 4096;
 };
 
 struct Plan
@@ -68,12 +78,22 @@ struct Plan
 };
 
 // The next run: every item booked to its current value, every recruiter
-// whose balance reaches the minimum paid.
+// whose balance reaches the minimum paid. The state is the ledger's.
+Plan planRun(const Ledger& ledger, const LedgerState& state, const RunInput& input);
 Plan planRun(const Ledger& ledger, const RunInput& input);
 
 // The cancellation of the ledger's cancellable run (Ledger::cancellable()),
 // which must be there: the opposite of each of its rows.
 Plan planCancellation(const Ledger& ledger, const RunInput& input);
+
+// The customers whose names the plan's rows carry, ascending: the
+// customers of its "neu" and "geändert" rows and its payouts' recipients.
+std::vector<qint32> namedIds(const Plan& plan);
+// Gives those rows the names of the records (planRun does it): a store that
+// read the customers without their names for the run reads the names of
+// namedIds into the records and names the rows again. A recipient without a
+// record keeps the names of his latest payout.
+void nameRows(Plan& plan, const QVector<Kundensatz>& records);
 
 // The ledger as it stands once the plan is booked, as a dry run's
 // statements show it.

@@ -447,7 +447,7 @@ RunOutcome runOnServer(const QString& uri, const RunRequest& request)
     };
     if (stopped())
         return out;
-    out.plan = planRequest(ledger, vorgaben, records, detail, request);
+    out.plan = planRequest(ledger, LedgerState(ledger), vorgaben, records, detail, request);
     if (stopped() || !writes || out.plan.isEmpty())
         return out;
     if (!(out.result = book(s, out.plan, request.progress)))
