@@ -130,14 +130,24 @@ int main(int argc, char* argv[])
         if (!db.exec(change))
             return 1;
     }
+    // The program's load of the store as it now stands, its first run in it:
+    // the check at opening reads the ledger's pages too.
+    timer.restart();
+    if (OpenDatenbank(folder).status != store::OpenStatus::Ok)
+        return 1;
+    const double loadNow = millis(timer);
+    store::repository().close();
+    line("the program's load of the store with its run", loadNow);
     double laterMs = 0;
     payout::RunOutcome later;
     if (!timedRun(path, payout::RunKind::Book, day, &laterMs, &later))
         return 1;
     const double written = leanInsert(dir.filePath(QStringLiteral("lean2.mdb")), later.plan.posten);
-    std::snprintf(beside, sizeof beside, "  (%.2f x (load + writing its %zu items), target 1 x)",
-                  laterMs / (load + written), later.plan.posten.size());
+    std::snprintf(beside, sizeof beside,
+                  "  (%.2f x (that load + writing its %zu items), target 1 x)",
+                  laterMs / (loadNow + written), later.plan.posten.size());
     line("run after 1 % changed", laterMs, beside);
+    line("lean floor: its items inserted", written);
     timer.restart();
     payout::LedgerRead read;
     if (!payout::readFileLedger(path, read))
