@@ -8,7 +8,7 @@ PACKAGES="
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core fonts-liberation
-  poppler-utils
+  poppler-utils libxml2-utils
   mdbtools-dev
   libpq-dev postgresql
   desktop-file-utils appstream man-db
