@@ -52,24 +52,18 @@ int pageSizeOf(const QByteArray& file)
     return size == 1 ? 65536 : size;
 }
 
-// The page's b-tree type byte (the header of page 1 comes first on it).
-char pageType(const QByteArray& file, int page)
+// A leaf page of the table Kunden with rows, in the middle of its leaves, as
+// the engine's page statistics name them: the tables beside it have pages of
+// their own, and the schema takes several.
+int kundenLeaf(const QString& path)
 {
-    return file[qsizetype(page - 1) * pageSizeOf(file) + (page == 1 ? 100 : 0)];
-}
-
-// A leaf page of the table in the middle of the file, one with rows: the
-// empty tables beside Kunden have empty leaves of their own.
-int middleLeaf(const QByteArray& file)
-{
-    const int pages = int(file.size() / pageSizeOf(file));
-    for (int page = pages / 2; page < pages; ++page) {
-        const qsizetype start = qsizetype(page - 1) * pageSizeOf(file) + (page == 1 ? 100 : 0);
-        const int cells = quint8(file[start + 3]) << 8 | quint8(file[start + 4]);
-        if (pageType(file, page) == 0x0D && cells > 0)
-            return page;
-    }
-    return 0;
+    SqlConnection c(path);
+    const QStringList pages =
+        c.scalar(QStringLiteral("SELECT group_concat(pageno) FROM (SELECT pageno FROM dbstat "
+                                "WHERE name = 'Kunden' AND pagetype = 'leaf' AND ncell > 0 "
+                                "ORDER BY pageno)"))
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return pages.isEmpty() ? 0 : pages[pages.size() / 2].toInt();
 }
 
 quint32 big32(const QByteArray& file, qsizetype at)
@@ -82,12 +76,12 @@ quint32 big32(const QByteArray& file, qsizetype at)
 // damage that reading the table does not notice: without the engine's check
 // such a store opens with customers missing, or takes damaged pages for new
 // rows.
-QByteArray damage(QByteArray file, const QString& kind)
+QByteArray damage(QByteArray file, int leafPage, const QString& kind)
 {
     const int pageSize = pageSizeOf(file);
     if (kind == QLatin1String("cut"))
         return file.left(pageSize + 1);
-    const qsizetype leaf = qsizetype(middleLeaf(file) - 1) * pageSize;
+    const qsizetype leaf = qsizetype(leafPage - 1) * pageSize;
     if (kind == QLatin1String("flipped cell pointer")) {
         // The high byte of the first cell's offset: the cell lies outside the page.
         file[leaf + 8] = char(file[leaf + 8] ^ 0xFF);
@@ -140,6 +134,7 @@ private:
     QString expectedDetail(const QString& kind) const;
 
     QByteArray m_whole;
+    int m_leaf = 0;             // the page of Kunden that the damage hits
     QByteArray m_withFreePages; // the same after deleting the second half
     QByteArray m_brokenRule;    // a customer whose Active the table's check forbids
 };
@@ -155,8 +150,9 @@ void TestDamaged::init()
     QVERIFY2(made, qPrintable(made.error.description));
     m_whole = fileContents(path);
     QVERIFY(m_whole.size() / pageSizeOf(m_whole) >= 6);
-    QVERIFY(middleLeaf(m_whole) > 2);
-    const qsizetype leaf = qsizetype(middleLeaf(m_whole) - 1) * pageSizeOf(m_whole);
+    m_leaf = kundenLeaf(path);
+    QVERIFY(m_leaf > 2);
+    const qsizetype leaf = qsizetype(m_leaf - 1) * pageSizeOf(m_whole);
     QVERIFY(quint8(m_whole[leaf + 4]) != 0); // a cell count with a bit to lose
     const QString rule = dir.filePath(QStringLiteral("rule.mdb"));
     QVERIFY(QFile::copy(path, rule));
@@ -184,10 +180,10 @@ void TestDamaged::damages()
 
 void TestDamaged::makeDamagedStore(const QString& kind)
 {
-    const QByteArray damaged = kind == QLatin1String("broken free list")
-                                   ? damage(m_withFreePages, kind)
-                               : kind.startsWith(QLatin1String("value")) ? m_brokenRule
-                                                                         : damage(m_whole, kind);
+    const QByteArray damaged =
+        kind == QLatin1String("broken free list") ? damage(m_withFreePages, m_leaf, kind)
+        : kind.startsWith(QLatin1String("value")) ? m_brokenRule
+                                                  : damage(m_whole, m_leaf, kind);
     QVERIFY(damaged != m_whole);
     QTemporaryDir probe;
     const QString probePath = probe.filePath(QStringLiteral("probe.mdb"));
@@ -218,7 +214,7 @@ QString TestDamaged::expectedDetail(const QString& kind) const
         return QStringLiteral("Die Datenbankdatei ist beschädigt. Ein Wert der Tabelle Kunden "
                               "verletzt eine ihrer Regeln.");
     return QStringLiteral("Die Datenbankdatei ist beschädigt. Seite %1 von %2 ist fehlerhaft")
-        .arg(middleLeaf(m_whole))
+        .arg(m_leaf)
         .arg(pages);
 }
 

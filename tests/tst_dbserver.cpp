@@ -230,7 +230,7 @@ void TestDbServer::createAndDemoOnServer()
     QVERIFY2(created.exitCode == 0, qPrintable(created.err));
     QCOMPARE(created.outText(),
              QStringLiteral("Die Tabelle Kunden ist in der Datenbank %1 angelegt "
-                            "(Schemaversion 3).\n")
+                            "(Schemaversion 4).\n")
                  .arg(server::displayName(uri)));
     const ToolRun again = runTool({"create", uri});
     QCOMPARE(again.exitCode, 1);

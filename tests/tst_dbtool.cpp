@@ -385,7 +385,7 @@ void TestDbTool::withoutFileNameTheDataFolder()
     const QString target = env().path("data/Ravelon/Daten.mdb");
     const ToolRun created = runIn(env().folder(), {"create"});
     QCOMPARE(created.exitCode, 0);
-    QCOMPARE(created.outText(), "Die Datei " + target + " ist angelegt (Schemaversion 3).\n");
+    QCOMPARE(created.outText(), "Die Datei " + target + " ist angelegt (Schemaversion 4).\n");
     QCOMPARE(readRows(target).size(), 0);
     const QByteArray before = fileContents(target);
 
@@ -426,7 +426,7 @@ void TestDbTool::doubleDashEndsTheOptions()
     QVERIFY(exported.outText().contains(";"));
     const ToolRun named = runIn(env().folder(), {"create", "--", "--help"});
     QCOMPARE(named.exitCode, 0);
-    QCOMPARE(named.outText(), QStringLiteral("Die Datei --help ist angelegt (Schemaversion 3).\n"));
+    QCOMPARE(named.outText(), QStringLiteral("Die Datei --help ist angelegt (Schemaversion 4).\n"));
     QVERIFY(QFile::exists(env().path("--help")));
 }
 
@@ -434,17 +434,28 @@ void TestDbTool::upgradeBringsOlderFilesUp_data()
 {
     QTest::addColumn<QStringList>("setUp"); // on a new file of the current version
     QTest::addColumn<QStringList>("said");  // the lines before the last
+    QTest::addColumn<int>("from");          // the version before
     QTest::newRow("a file without the checks")
         << (QStringList{"DROP TABLE Kunden", "DROP TABLE Schemaversion", UncheckedTable} +
             AwkwardRows + QStringList{"CREATE INDEX Namen ON Kunden (Nachname)"})
         << QStringList{"Die Tabelle Kunden ist mit den Regeln des aktuellen Aufbaus neu angelegt; "
                        "ihre 3 Zeilen sind unverändert übernommen.",
                        "Der Index KundenVon auf der Spalte Von ist angelegt.",
-                       "Die Tabelle Schemaversion ist angelegt."};
+                       "Die Tabelle Schemaversion ist angelegt."}
+        << 1;
     QTest::newRow("a file with the checks, no version table")
         << (QStringList{"DROP TABLE Schemaversion"} + AwkwardRows)
         << QStringList{"Der Index KundenVon auf der Spalte Von ist angelegt.",
-                       "Die Tabelle Schemaversion ist angelegt."};
+                       "Die Tabelle Schemaversion ist angelegt."}
+        << 1;
+    QTest::newRow("a file of the third version, without the bank details")
+        << (QStringList{"DROP TABLE Bankverbindungen", "DROP TABLE Bankverbindungen_Verlauf",
+                        "DROP TABLE Ueberweisungsdateien", "UPDATE Schemaversion SET Version = 3"} +
+            AwkwardRows)
+        << QStringList{"Der Index KundenVon auf der Spalte Von ist angelegt.",
+                       "Die Tabellen der Bankverbindungen (Bankverbindungen, "
+                       "Bankverbindungen_Verlauf, Ueberweisungsdateien) sind angelegt."}
+        << 3;
 }
 
 // An older file gets the current table, index and version in one go, every
@@ -453,6 +464,7 @@ void TestDbTool::upgradeBringsOlderFilesUp()
 {
     QFETCH(QStringList, setUp);
     QFETCH(QStringList, said);
+    QFETCH(int, from);
     const QString file = env().dbPath();
     QVERIFY(store::createStoreFile(file));
     QVERIFY(runSql(file, setUp));
@@ -469,13 +481,14 @@ void TestDbTool::upgradeBringsOlderFilesUp()
     QCOMPARE(lines.size(), said.size() + 2);
     QCOMPARE(lines.mid(0, said.size()), said);
     QCOMPARE(lines[said.size()],
-             "Die Datei " + file + " hat jetzt die Schemaversion 3 (vorher 1).");
+             "Die Datei " + file +
+                 QString(" hat jetzt die Schemaversion 4 (vorher %1).").arg(from));
     QVERIFY(lines.last().startsWith("Die Sicherungskopie von vorher liegt unter " +
                                     env().path("Sicherungen/Daten-")));
     QCOMPARE(storedRows(file), before);
     {
         SqlConnection c(file);
-        QCOMPARE(c.scalar("SELECT group_concat(Version) FROM Schemaversion"), QString("3"));
+        QCOMPARE(c.scalar("SELECT group_concat(Version) FROM Schemaversion"), QString("4"));
         const QString table =
             c.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Kunden'");
         QCOMPARE(table.mid(table.indexOf('(')),
@@ -489,16 +502,14 @@ void TestDbTool::upgradeBringsOlderFilesUp()
     // The backup is the file as it was.
     const QString backup = lines.last().section(" unter ", 1).chopped(1);
     QCOMPARE(storedRows(backup), before);
-    QVERIFY(!SqlConnection(backup)
-                 .value("SELECT 1 FROM sqlite_master WHERE name = "
-                        "'Schemaversion'")
-                 .isValid());
+    const QVariant backupVersion = SqlConnection(backup).value("SELECT Version FROM Schemaversion");
+    QCOMPARE(backupVersion.isValid() ? backupVersion.toInt() : 1, from);
 
     const QByteArray upgraded = fileContents(file);
     const ToolRun again = runTool({"upgrade", file});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.outText(), "Die Datei " + file +
-                                  " hat schon die aktuelle Schemaversion 3; es ist nichts zu "
+                                  " hat schon die aktuelle Schemaversion 4; es ist nichts zu "
                                   "tun.\n");
     QCOMPARE(fileContents(file), upgraded);
     QVERIFY(env().open());
@@ -524,8 +535,8 @@ void TestDbTool::upgradeRefusesAndChangesNothing_data()
         << (unchecked + QStringList{"INSERT INTO Kunden (ID, Preis) VALUES (3, 'zehn')"})
         << "Der Kunde mit der ID 3 verletzt die Regel \"typeof(Preis) IN ('integer', 'real')\"";
     QTest::newRow("a newer file")
-        << QStringList{"UPDATE Schemaversion SET Version = 4"}
-        << "hat die Schemaversion 4; dieses Programm kennt nur die Schemaversionen bis 3.";
+        << QStringList{"UPDATE Schemaversion SET Version = 5"}
+        << "hat die Schemaversion 5; dieses Programm kennt nur die Schemaversionen bis 4.";
     QTest::newRow("no table Kunden") << QStringList{"DROP TABLE Kunden", "DROP TABLE Schemaversion"}
                                      << "Es gibt keine Tabelle Kunden.";
 }
@@ -552,19 +563,19 @@ void TestDbTool::newerFileIsNotOpened()
 {
     const QString file = env().dbPath();
     QVERIFY(store::createStoreFile(file));
-    QVERIFY(runSql(file, {"UPDATE Schemaversion SET Version = 4"}));
+    QVERIFY(runSql(file, {"UPDATE Schemaversion SET Version = 5"}));
     const QByteArray before = fileContents(file);
     const store::OpenResult opened = OpenDatenbank(env().folder());
     QCOMPARE(opened.status, store::OpenStatus::Newer);
     QCOMPARE(openFailureText(opened),
              "Die Datei " + file +
-                 " kann nicht geöffnet werden: Sie hat die Schemaversion 4; "
-                 "dieses Programm kennt nur die Schemaversionen bis 3. Bitte verwenden Sie eine "
+                 " kann nicht geöffnet werden: Sie hat die Schemaversion 5; "
+                 "dieses Programm kennt nur die Schemaversionen bis 4. Bitte verwenden Sie eine "
                  "neuere Version von Ravelon. Programm wird beendet !");
     QCOMPARE(repository().count(), 0);
     const ToolRun exported = runTool({"export", file});
     QCOMPARE(exported.exitCode, 1);
-    QVERIFY2(exported.err.contains("Schemaversion 4"), qPrintable(exported.err));
+    QVERIFY2(exported.err.contains("Schemaversion 5"), qPrintable(exported.err));
     QCOMPARE(fileContents(file), before);
 
     // A file of the first version opens as it is.
@@ -584,11 +595,11 @@ void TestDbTool::checkOfAFile()
     QCOMPARE(current.outText(), "Datei: in Ordnung – " + file +
                                     "\nTabelle Kunden: in Ordnung – vollständig\n"
                                     "Rechte: in Ordnung – Datei und Ordner sind beschreibbar.\n"
-                                    "Schemaversion: in Ordnung – 3\n");
+                                    "Schemaversion: in Ordnung – 4\n");
     QVERIFY(runSql(file, {"DROP TABLE Schemaversion"}));
     const ToolRun older = runTool({"check", file});
     QCOMPARE(older.exitCode, 1);
-    QVERIFY2(older.outText().endsWith("Schemaversion: FEHLER – 1, die aktuelle ist 3. Mit "
+    QVERIFY2(older.outText().endsWith("Schemaversion: FEHLER – 1, die aktuelle ist 4. Mit "
                                       "\"ravelon-db upgrade\" wird die Tabelle auf den "
                                       "aktuellen Stand gebracht.\n"),
              qPrintable(older.outText()));

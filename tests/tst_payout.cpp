@@ -604,7 +604,7 @@ void TestPayout::aFileOfVersionTwoGetsTheLedgerAtItsFirstRun()
     QVERIFY(read.exists);
     QCOMPARE(read.ledger.posten.size(), size_t(3));
     QCOMPARE(SqlConnection(path).scalar(QStringLiteral("SELECT Version FROM Schemaversion")),
-             QStringLiteral("3"));
+             QStringLiteral("4"));
 
     // A dropped item carries the names of the booking it drops, read from the
     // file for the rows dropped alone.

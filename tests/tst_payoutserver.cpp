@@ -414,8 +414,11 @@ void TestPayoutServer::storeWithoutLedgerRefusesPayoutsOnly()
 {
     const QString uri = serverWith(family());
     QVERIFY(!uri.isEmpty());
-    QVERIFY2(m_server.exec(m_databases.last(), "DROP TABLE Laeufe, Posten, Auszahlungen, Vorgaben; "
-                                               "UPDATE Schemaversion SET Version = 2"),
+    QVERIFY2(m_server.exec(m_databases.last(),
+                           "DROP TABLE Bankverbindungen, Bankverbindungen_Verlauf, "
+                           "Ueberweisungsdateien, Laeufe, Posten, "
+                           "Auszahlungen, Vorgaben; "
+                           "UPDATE Schemaversion SET Version = 2"),
              qPrintable(m_server.error()));
     QVERIFY(openRepository(uri));
     CustomerEditor editor(store::repository());

@@ -1362,6 +1362,8 @@ void TestServer::leastPrivilegeRole()
         GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO desk;
         GRANT SELECT, INSERT ON Laeufe, Posten, Auszahlungen TO desk;
         GRANT SELECT, INSERT, UPDATE ON Vorgaben TO desk;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON Bankverbindungen TO desk;
+        GRANT SELECT, INSERT ON Bankverbindungen_Verlauf, Ueberweisungsdateien TO desk;
     )")
                                .arg(db);
     QVERIFY2(m_server.exec(db, grants), qPrintable(m_server.error()));

@@ -41,7 +41,10 @@ void TestServerSchema::upgradeBringsOlderTablesUp_data()
     QTest::addColumn<QStringList>("said"); // the last line with %D for the database
     const QStringList functions{"Die Funktionen kunden_version_raise und kunden_notify sind auf "
                                 "dem aktuellen Stand."};
-    const QString fromFirst = "Die Datenbank %D hat jetzt die Schemaversion 3 (vorher 1).";
+    const QString fromFirst = "Die Datenbank %D hat jetzt die Schemaversion 4 (vorher 1).";
+    const QString BankTables = "Bankverbindungen, Bankverbindungen_Verlauf, Ueberweisungsdateien";
+    const QString BankMade =
+        "Die Tabellen der Bankverbindungen (" + BankTables + ") sind angelegt.";
     QTest::newRow("the table of the first version")
         << "DROP TABLE Schemaversion" << true << functions + QStringList{fromFirst};
     QTest::newRow("without row version, a trigger and the index")
@@ -52,18 +55,24 @@ void TestServerSchema::upgradeBringsOlderTablesUp_data()
             QStringList{"Der Trigger kunden_notify_delete ist angelegt.",
                         "Der Index kunden_von auf der Spalte Von ist angelegt.", fromFirst});
     QTest::newRow("the second version, without the ledger")
-        << "DROP TABLE Laeufe, Posten, Auszahlungen, Vorgaben; UPDATE Schemaversion SET Version "
-           "= 2"
+        << "DROP TABLE " + BankTables +
+               ", Laeufe, Posten, Auszahlungen, Vorgaben; UPDATE "
+               "Schemaversion SET Version = 2"
         << true
         << functions + QStringList{"Die Tabellen des Auszahlungsbuchs (Laeufe, Posten, "
                                    "Auszahlungen, Vorgaben) sind angelegt.",
-                                   "Die Datenbank %D hat jetzt die Schemaversion 3 (vorher 2)."};
+                                   BankMade,
+                                   "Die Datenbank %D hat jetzt die Schemaversion 4 (vorher 2)."};
+    QTest::newRow("the third version, without the bank details")
+        << "DROP TABLE " + BankTables + "; UPDATE Schemaversion SET Version = 3" << true
+        << functions +
+               QStringList{BankMade, "Die Datenbank %D hat jetzt die Schemaversion 4 (vorher 3)."};
     // Runs were not told of in the first stores of version 3.
     QTest::newRow("the current version without the runs' trigger")
         << "DROP TRIGGER laeufe_notify ON Laeufe; DROP FUNCTION laeufe_notify()" << true
         << QStringList{"Der Trigger laeufe_notify, der den Arbeitsplätzen neue Läufe meldet, ist "
                        "angelegt.",
-                       "Die Datenbank %D hat die Schemaversion 3 und ist jetzt vollständig."};
+                       "Die Datenbank %D hat die Schemaversion 4 und ist jetzt vollständig."};
 }
 
 // An older table gets what the current one has, its customers as they were;
@@ -95,7 +104,7 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     QCOMPARE(after, before);
     QString version;
     QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("3"));
+    QCOMPARE(version.trimmed(), QString("4"));
     QVERIFY2(server::openServer(uri, opened), qPrintable(opened.reason));
     QCOMPARE(reportsOf(uri), reportsOf(source));
     const ToolRun check = runTool({"check", uri});
@@ -104,28 +113,28 @@ void TestServerSchema::upgradeBringsOlderTablesUp()
     const ToolRun again = runTool({"upgrade", uri});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.outText(), "Die Datenbank " + shown +
-                                  " hat schon die aktuelle Schemaversion 3; es ist nichts zu "
+                                  " hat schon die aktuelle Schemaversion 4; es ist nichts zu "
                                   "tun.\n");
 }
 
 void TestServerSchema::newerDatabaseRefused()
 {
     const QString uri = m_databases.make(true);
-    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Schemaversion SET Version = 4"));
+    QVERIFY(m_server.exec(m_databases.last(), "UPDATE Schemaversion SET Version = 5"));
     const QString newer = "Die Datenbank " + server::displayName(uri) +
-                          " hat die Schemaversion 4; dieses Programm kennt nur die "
-                          "Schemaversionen bis 3.";
+                          " hat die Schemaversion 5; dieses Programm kennt nur die "
+                          "Schemaversionen bis 4.";
     store::OpenResult opened;
     QVERIFY(!server::openServer(uri, opened));
     QVERIFY2(opened.reason.startsWith(newer), qPrintable(opened.reason));
     const ToolRun upgrade = runTool({"upgrade", uri});
     QCOMPARE(upgrade.exitCode, 1);
-    QVERIFY2(upgrade.err.contains("Sie hat die Schemaversion 4") &&
+    QVERIFY2(upgrade.err.contains("Sie hat die Schemaversion 5") &&
                  upgrade.err.contains("Es wurde nichts geändert."),
              qPrintable(upgrade.err));
     QString version;
     QVERIFY(m_server.psql(m_databases.last(), "SELECT Version FROM Schemaversion", &version));
-    QCOMPARE(version.trimmed(), QString("4"));
+    QCOMPARE(version.trimmed(), QString("5"));
 }
 
 void TestServerSchema::checkNamesWhatFails_data()
@@ -166,7 +175,7 @@ void TestServerSchema::checkNamesWhatFails_data()
            "nicht.";
     QTest::newRow("the first version")
         << "DROP TABLE Schemaversion" << QString()
-        << "Schemaversion: FEHLER – 1, die aktuelle ist 3. Mit \"ravelon-db upgrade\" wird die "
+        << "Schemaversion: FEHLER – 1, die aktuelle ist 4. Mit \"ravelon-db upgrade\" wird die "
            "Tabelle auf den aktuellen Stand gebracht.";
     QTest::newRow("no table")
         << "DROP TABLE Kunden" << QString()

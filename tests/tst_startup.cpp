@@ -44,13 +44,17 @@ QByteArray damagedStore(qsizetype from, const QStringList& sql = {})
     const QString path = dir.filePath(QStringLiteral("Daten.mdb"));
     if (const store::Result made = store::createStoreFile(path); !made)
         qWarning() << made.error.description;
-    // Without the version table and the ledger the customers' page is the
+    // Without the version table, the ledger and the bank details the customers' page is the
     // file's last, the one the damage hits; the file opens as one of the
     // first version.
     if (!runSql(path,
-                {QStringLiteral("DROP TABLE Schemaversion"), QStringLiteral("DROP TABLE Posten"),
-                 QStringLiteral("DROP TABLE Auszahlungen"), QStringLiteral("DROP TABLE Laeufe"),
-                 QStringLiteral("DROP TABLE Vorgaben"), QStringLiteral("VACUUM")}))
+                {QStringLiteral("DROP TABLE Schemaversion"),
+                 QStringLiteral("DROP TABLE Bankverbindungen"),
+                 QStringLiteral("DROP TABLE Bankverbindungen_Verlauf"),
+                 QStringLiteral("DROP TABLE Ueberweisungsdateien"),
+                 QStringLiteral("DROP TABLE Posten"), QStringLiteral("DROP TABLE Auszahlungen"),
+                 QStringLiteral("DROP TABLE Laeufe"), QStringLiteral("DROP TABLE Vorgaben"),
+                 QStringLiteral("VACUUM")}))
         qFatal("the new store cannot be changed before damaging it");
     if (!sql.isEmpty() && !runSql(path, sql))
         qFatal("the new store cannot be changed before damaging it");

@@ -2,6 +2,7 @@
 
 #include "core/payout/filerun.h"
 
+#include "core/store/banktables.h"
 #include "core/store/ledgertables.h"
 #include "core/store/sqlite.h"
 
@@ -79,8 +80,15 @@ store::Result hasLedger(sqlite3* db, bool* has)
 
 store::Result createLedger(sqlite3* db)
 {
-    for (const QString& sql : store::ledger::createStatements(kunden::Engine::File)) {
-        if (store::Result r = exec(db, sql); !r)
+    QStringList sql = store::ledger::createStatements(kunden::Engine::File);
+    // The tables beside the ledger come with it where the file has none.
+    sqlite::Statement count(db, store::bank::countSql(kunden::Engine::File).toUtf8());
+    if (count.step() != SQLITE_ROW)
+        return failed(db);
+    if (count.integer(0) == 0)
+        sql += store::bank::createStatements(kunden::Engine::File);
+    for (const QString& statement : sql) {
+        if (store::Result r = exec(db, statement); !r)
             return r;
     }
     return store::Result::done();

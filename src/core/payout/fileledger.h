@@ -21,7 +21,8 @@ namespace payout::file {
 // Whether the file has the ledger's tables (all four, or none: a file
 // with only some of them is damaged, and says so).
 store::Result hasLedger(sqlite3* db, bool* has);
-// Makes the ledger's tables and triggers.
+// Makes the ledger's tables and triggers, and the bank details' tables
+// where the file has none.
 store::Result createLedger(sqlite3* db);
 
 // The whole ledger; with ItemNames::Left the items' customer numbers and

@@ -3,6 +3,7 @@
 #include "core/server/pgconnection.h"
 #include "core/server/rules.h"
 #include "core/store/kundensatz.h"
+#include "core/store/banktables.h"
 #include "core/store/ledgertables.h"
 #include "core/store/schemaversion.h"
 
@@ -148,6 +149,9 @@ QVector<Step> steps()
     list.append({store::ledger::createdText(),
                  QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NULL"),
                  store::ledger::createStatements(kunden::Engine::Server).join(u";\n")});
+    list.append({store::bank::createdText(),
+                 QStringLiteral("SELECT pg_catalog.to_regclass('bankverbindungen') IS NULL"),
+                 store::bank::createStatements(kunden::Engine::Server).join(u";\n")});
     // A ledger made before the runs were told of, at the same schema version.
     list.append({store::ledger::noticeCreatedText(),
                  QStringLiteral("SELECT pg_catalog.to_regclass('laeufe') IS NOT NULL AND NOT "

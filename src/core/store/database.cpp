@@ -3,6 +3,7 @@
 #include "core/concurrency/workers.h"
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
+#include "core/store/banktables.h"
 #include "core/store/busytimeout.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
@@ -531,6 +532,7 @@ QString schemaSql()
 QStringList schemaStatements()
 {
     return QStringList{schemaSql()} + ledger::createStatements(kunden::Engine::File) +
+           bank::createStatements(kunden::Engine::File) +
            schema::setCurrentStatements();
 }
 

@@ -1,5 +1,6 @@
 #include "core/store/fileupgrade.h"
 
+#include "core/store/banktables.h"
 #include "core/store/database.h"
 #include "core/store/enginetext.h"
 #include "core/store/kundensatz.h"
@@ -288,6 +289,19 @@ UpgradeResult FileUpgrade::run()
                 return refused(f->reason);
         }
         m_done << ledger::createdText();
+    }
+    QVariant bankTables;
+    if (auto f = scalar(bank::countSql(kunden::Engine::File), &bankTables))
+        return refused(f->reason);
+    if (bankTables.toInt() < int(bank::All.size())) {
+        if (bankTables.toInt() > 0)
+            return refused(QStringLiteral("Von den Tabellen der Bankverbindungen fehlen %1.")
+                               .arg(int(bank::All.size()) - bankTables.toInt()));
+        for (const QString& sql : bank::createStatements(kunden::Engine::File)) {
+            if (auto f = exec(sql))
+                return refused(f->reason);
+        }
+        m_done << bank::createdText();
     }
     QVariant versionTable;
     if (auto f = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "

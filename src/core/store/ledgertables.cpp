@@ -1,7 +1,6 @@
 #include "core/store/ledgertables.h"
 
 namespace store::ledger {
-namespace {
 
 QString createTable(const Table& table, kunden::Engine engine)
 {
@@ -16,6 +15,8 @@ QString createTable(const Table& table, kunden::Engine engine)
         .arg(QLatin1String(table.name), lines.join(QStringLiteral(",\n")));
 }
 
+namespace {
+
 QString refusal(const Table& table)
 {
     return QStringLiteral("Die Tabelle %1 nimmt nur neue Zeilen an.")
@@ -27,17 +28,8 @@ QString refusal(const Table& table)
 QStringList fileTriggers()
 {
     QStringList sql;
-    for (const Table* t : All) {
-        if (!t->appendOnly)
-            continue;
-        const QLatin1String name(t->name);
-        for (const char* event : {"UPDATE", "DELETE"}) {
-            sql << QStringLiteral("CREATE TRIGGER %1_%2 BEFORE %3 ON %1 BEGIN SELECT RAISE(ABORT, "
-                                  "'%4'); END")
-                       .arg(name, QLatin1String(event).toString().toLower(), QLatin1String(event),
-                            refusal(*t));
-        }
-    }
+    for (const Table* t : All)
+        sql << appendOnlyTriggers(*t, kunden::Engine::File);
     sql << QStringLiteral("CREATE TRIGGER Laeufe_nummer BEFORE INSERT ON Laeufe WHEN NEW.Nr IS NOT "
                           "(SELECT coalesce(max(Nr), 0) + 1 FROM Laeufe) BEGIN SELECT "
                           "RAISE(ABORT, 'Die Läufe werden ohne Lücke gezählt.'); END");
@@ -50,13 +42,7 @@ QStringList fileTriggers()
 QStringList serverTriggers()
 {
     QStringList sql;
-    sql << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION ledger_append_only() RETURNS trigger\n"
-        "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$\n"
-        "BEGIN\n"
-        "  RAISE EXCEPTION 'Die Tabelle % nimmt nur neue Zeilen an.', TG_TABLE_NAME\n"
-        "    USING ERRCODE = 'restrict_violation';\n"
-        "END $$");
+    sql << appendOnlyFunction();
     sql << QStringLiteral(
         "CREATE OR REPLACE FUNCTION ledger_run_number() RETURNS trigger\n"
         "LANGUAGE plpgsql SET search_path = public, pg_catalog, pg_temp AS $$\n"
@@ -67,23 +53,50 @@ QStringList serverTriggers()
         "  END IF;\n"
         "  RETURN NEW;\n"
         "END $$");
-    for (const Table* t : All) {
-        if (!t->appendOnly)
-            continue;
-        const QString name = QLatin1String(t->name).toString().toLower();
-        sql << QStringLiteral("CREATE TRIGGER %1_append_only BEFORE UPDATE OR DELETE ON %1 FOR "
-                              "EACH ROW EXECUTE FUNCTION ledger_append_only()")
-                   .arg(name);
-        sql << QStringLiteral("CREATE TRIGGER %1_no_truncate BEFORE TRUNCATE ON %1 FOR EACH "
-                              "STATEMENT EXECUTE FUNCTION ledger_append_only()")
-                   .arg(name);
-    }
+    for (const Table* t : All)
+        sql << appendOnlyTriggers(*t, kunden::Engine::Server);
     sql << QStringLiteral("CREATE TRIGGER laeufe_number BEFORE INSERT ON Laeufe FOR EACH ROW "
                           "EXECUTE FUNCTION ledger_run_number()");
     return sql + noticeStatements();
 }
 
 } // namespace
+
+QString appendOnlyFunction()
+{
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ledger_append_only() RETURNS trigger\n"
+        "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$\n"
+        "BEGIN\n"
+        "  RAISE EXCEPTION 'Die Tabelle % nimmt nur neue Zeilen an.', TG_TABLE_NAME\n"
+        "    USING ERRCODE = 'restrict_violation';\n"
+        "END $$");
+}
+
+QStringList appendOnlyTriggers(const Table& table, kunden::Engine engine)
+{
+    QStringList sql;
+    if (!table.appendOnly)
+        return sql;
+    if (engine == kunden::Engine::File) {
+        const QLatin1String name(table.name);
+        for (const char* event : {"UPDATE", "DELETE"}) {
+            sql << QStringLiteral("CREATE TRIGGER %1_%2 BEFORE %3 ON %1 BEGIN SELECT RAISE(ABORT, "
+                                  "'%4'); END")
+                       .arg(name, QLatin1String(event).toString().toLower(), QLatin1String(event),
+                            refusal(table));
+        }
+        return sql;
+    }
+    const QString name = QLatin1String(table.name).toString().toLower();
+    sql << QStringLiteral("CREATE TRIGGER %1_append_only BEFORE UPDATE OR DELETE ON %1 FOR "
+                          "EACH ROW EXECUTE FUNCTION ledger_append_only()")
+               .arg(name);
+    sql << QStringLiteral("CREATE TRIGGER %1_no_truncate BEFORE TRUNCATE ON %1 FOR EACH "
+                          "STATEMENT EXECUTE FUNCTION ledger_append_only()")
+               .arg(name);
+    return sql;
+}
 
 QString columnList(const Table& table)
 {

@@ -92,6 +92,14 @@ inline constexpr Table Vorgaben{"Vorgaben", detail::vorgaben, "Schluessel", fals
 
 inline constexpr std::array<const Table*, 4> All{&Laeufe, &Posten, &Auszahlungen, &Vorgaben};
 
+// CREATE TABLE of one table on an engine, its primary key last.
+QString createTable(const Table& table, kunden::Engine engine);
+// The triggers that refuse every change and every delete of a table rows are
+// only added to (none for another table); on the server they call the
+// function of appendOnlyFunction(), which must be there.
+QStringList appendOnlyTriggers(const Table& table, kunden::Engine engine);
+QString appendOnlyFunction();
+
 // The column names in order, joined by ", ".
 QString columnList(const Table& table);
 // INSERT INTO the table with one "?" per column.
@@ -139,5 +147,9 @@ QString incompleteText(int missing);
 inline constexpr const char* MindestbetragKey = "Mindestbetrag";
 // Firma1 to Firma4.
 QString firmaKey(int line);
+// The business's own account, which the bank transfers are paid from.
+inline constexpr const char* AuftraggeberKey = "Auftraggeber";
+inline constexpr const char* AuftraggeberIbanKey = "AuftraggeberIBAN";
+inline constexpr const char* AuftraggeberBicKey = "AuftraggeberBIC";
 
 } // namespace store::ledger

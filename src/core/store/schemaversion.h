@@ -14,7 +14,7 @@ namespace store::schema {
 
 // 2: Kunden with its checks, the index on Von and this table; 3: the payout
 // ledger beside it.
-inline constexpr int Current = 3;
+inline constexpr int Current = 4;
 // The version of a store without the table.
 inline constexpr int Unversioned = 1;
 
