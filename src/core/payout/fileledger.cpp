@@ -279,20 +279,7 @@ store::Result readVorgaben(sqlite3* db, Vorgaben& vorgaben)
 {
     vorgaben = Vorgaben();
     return readRows(db, store::ledger::selectSql(store::ledger::Vorgaben),
-                    [&](sqlite::Statement& s) {
-                        const QString key = s.string(0);
-                        const QString value = s.string(1);
-                        if (key == QLatin1String(store::ledger::MindestbetragKey)) {
-                            bool ok = false;
-                            const qint64 cents = value.toLongLong(&ok);
-                            if (ok && cents >= 1 && cents <= MaxMinimum)
-                                vorgaben.Mindestbetrag = cents;
-                        }
-                        for (int line = 1; line <= 4; ++line) {
-                            if (key == store::ledger::firmaKey(line))
-                                vorgaben.Firma[size_t(line - 1)] = value;
-                        }
-                    });
+                    [&](sqlite::Statement& s) { takeVorgabe(vorgaben, s.string(0), s.string(1)); });
 }
 
 store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben)
@@ -300,14 +287,9 @@ store::Result writeVorgaben(sqlite3* db, const Vorgaben& vorgaben)
     sqlite::Statement stmt(db, "INSERT OR REPLACE INTO Vorgaben (Schluessel, Wert) VALUES (?, ?)");
     if (!stmt.isValid())
         return failed(db);
-    stmt.bind(1, QLatin1String(store::ledger::MindestbetragKey).toString());
-    stmt.bind(2, QString::number(vorgaben.Mindestbetrag));
-    if (store::Result r = run(db, stmt); !r)
-        return r;
-    for (int line = 1; line <= 4; ++line) {
-        stmt.bind(1, store::ledger::firmaKey(line));
-        stmt.bind(2, vorgaben.Firma[size_t(line - 1)].isNull() ? QStringLiteral("")
-                                                               : vorgaben.Firma[size_t(line - 1)]);
+    for (const auto& [key, value] : vorgabenRows(vorgaben)) {
+        stmt.bind(1, key);
+        stmt.bind(2, value);
         if (store::Result r = run(db, stmt); !r)
             return r;
     }

@@ -1,5 +1,7 @@
 #include "core/payout/ledger.h"
 
+#include "core/store/ledgertables.h"
+
 #include <algorithm>
 
 namespace payout {
@@ -17,6 +19,43 @@ QString grundText(Grund grund)
         break;
     }
     return QStringLiteral("Storno");
+}
+
+std::vector<std::pair<QString, QString>> vorgabenRows(const Vorgaben& vorgaben)
+{
+    namespace keys = store::ledger;
+    const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
+    std::vector<std::pair<QString, QString>> rows{{QLatin1String(keys::MindestbetragKey).toString(),
+                                                   QString::number(vorgaben.Mindestbetrag)}};
+    for (int line = 1; line <= 4; ++line)
+        rows.emplace_back(keys::firmaKey(line), text(vorgaben.Firma[size_t(line - 1)]));
+    rows.emplace_back(QLatin1String(keys::AuftraggeberKey).toString(), text(vorgaben.Auftraggeber));
+    rows.emplace_back(QLatin1String(keys::AuftraggeberIbanKey).toString(),
+                      text(vorgaben.AuftraggeberIBAN));
+    rows.emplace_back(QLatin1String(keys::AuftraggeberBicKey).toString(),
+                      text(vorgaben.AuftraggeberBIC));
+    return rows;
+}
+
+void takeVorgabe(Vorgaben& vorgaben, const QString& key, const QString& value)
+{
+    namespace keys = store::ledger;
+    if (key == QLatin1String(keys::MindestbetragKey)) {
+        bool ok = false;
+        const qint64 cents = value.toLongLong(&ok);
+        if (ok && cents >= 1 && cents <= MaxMinimum)
+            vorgaben.Mindestbetrag = cents;
+    } else if (key == QLatin1String(keys::AuftraggeberKey)) {
+        vorgaben.Auftraggeber = value;
+    } else if (key == QLatin1String(keys::AuftraggeberIbanKey)) {
+        vorgaben.AuftraggeberIBAN = value;
+    } else if (key == QLatin1String(keys::AuftraggeberBicKey)) {
+        vorgaben.AuftraggeberBIC = value;
+    }
+    for (int line = 1; line <= 4; ++line) {
+        if (key == keys::firmaKey(line))
+            vorgaben.Firma[size_t(line - 1)] = value;
+    }
 }
 
 std::optional<Grund> grundOf(const QString& text)

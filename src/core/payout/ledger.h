@@ -110,7 +110,18 @@ struct Vorgaben
     static constexpr qint64 DefaultMinimum = 1;
     qint64 Mindestbetrag = DefaultMinimum; // cents, at least 1
     std::array<QString, 4> Firma;          // the business's name and address lines
+    // The business's own account, which bank transfers are paid from: its
+    // holder, its IBAN and its BIC (empty when not given), normalised.
+    QString Auftraggeber;
+    QString AuftraggeberIBAN;
+    QString AuftraggeberBIC;
 };
+
+// The settings as the rows of Vorgaben (key, value), every key written.
+std::vector<std::pair<QString, QString>> vorgabenRows(const Vorgaben& vorgaben);
+// Takes one row of Vorgaben; a key it does not know, or a value that is no
+// valid one for its key, leaves the default.
+void takeVorgabe(Vorgaben& vorgaben, const QString& key, const QString& value);
 
 // The largest minimum amount the settings take, in cents (1,000,000 euros).
 inline constexpr qint64 MaxMinimum = 100000000;

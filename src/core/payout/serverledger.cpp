@@ -281,20 +281,8 @@ store::Result readLedger(Session& s, Ledger& book)
 store::Result readVorgaben(Session& s, Vorgaben& vorgaben)
 {
     vorgaben = Vorgaben();
-    return readRows(s, ledger::Vorgaben, [&](const Cells& c) {
-        const QString key = c.string(0);
-        const QString value = c.string(1);
-        if (key == QLatin1String(ledger::MindestbetragKey)) {
-            bool ok = false;
-            const qint64 cents = value.toLongLong(&ok);
-            if (ok && cents >= 1 && cents <= MaxMinimum)
-                vorgaben.Mindestbetrag = cents;
-        }
-        for (int line = 1; line <= 4; ++line) {
-            if (key == ledger::firmaKey(line))
-                vorgaben.Firma[size_t(line - 1)] = value;
-        }
-    });
+    return readRows(s, ledger::Vorgaben,
+                    [&](const Cells& c) { takeVorgabe(vorgaben, c.string(0), c.string(1)); });
 }
 
 // Whether the run was asked to stop.
@@ -378,12 +366,7 @@ store::Result book(Session& s, const Plan& plan, RunProgress* progress)
 store::Result writeVorgaben(Session& s, const Vorgaben& vorgaben)
 {
     using Entry = std::pair<QString, QString>;
-    std::vector<Entry> entries{{QLatin1String(ledger::MindestbetragKey).toString(),
-                                QString::number(vorgaben.Mindestbetrag)}};
-    for (int line = 1; line <= 4; ++line) {
-        const QString& firma = vorgaben.Firma[size_t(line - 1)];
-        entries.emplace_back(ledger::firmaKey(line), firma.isNull() ? QStringLiteral("") : firma);
-    }
+    const std::vector<Entry> entries = vorgabenRows(vorgaben);
     return insertRows(
         s, ledger::Vorgaben, entries,
         [](pg::Params& p, const Entry& e) {
