@@ -4,6 +4,7 @@
 
 #include "core/store/banktables.h"
 #include "core/store/ledgertables.h"
+#include "core/store/schemaversion.h"
 #include "core/store/sqlite.h"
 
 #include <sqlite3.h>
@@ -179,6 +180,33 @@ void sortItems(std::vector<Posten>& items)
 }
 
 } // namespace
+
+store::Result ensureLedger(sqlite3* db)
+{
+    bool has = false;
+    if (store::Result r = hasLedger(db, &has); !r)
+        return r;
+    QStringList sql;
+    if (!has) {
+        if (store::Result r = createLedger(db); !r)
+            return r;
+    } else {
+        sqlite::Statement count(db, store::bank::countSql(kunden::Engine::File).toUtf8());
+        if (count.step() != SQLITE_ROW)
+            return failed(db);
+        if (count.integer(0) == int(store::bank::All.size()))
+            return store::Result::done();
+        if (count.integer(0) > 0)
+            return store::Result::failed(
+                0, store::bank::incompleteText(int(store::bank::All.size() - count.integer(0))));
+        sql = store::bank::createStatements(kunden::Engine::File);
+    }
+    for (const QString& statement : sql + store::schema::setCurrentStatements()) {
+        if (store::Result r = exec(db, statement); !r)
+            return r;
+    }
+    return store::Result::done();
+}
 
 bool hasItems(sqlite3* db)
 {

@@ -41,6 +41,9 @@ store::Result readLedger(sqlite3* db, Ledger& ledger, ItemNames names = ItemName
 // A range holds rangeRows items at least.
 store::Result readLedgerAt(const QString& path, Ledger& ledger, Vorgaben& vorgaben,
                            ItemNames names = ItemNames::Read, qint64 rangeRows = 16384);
+// Makes the ledger and the tables beside it where the file lacks them, and
+// then marks the file's schema as the current one.
+store::Result ensureLedger(sqlite3* db);
 // Whether the ledger holds any item.
 bool hasItems(sqlite3* db);
 // Gives the plan's "entfällt" and "Storno" rows the names of the bookings

@@ -71,21 +71,6 @@ bool cancelled(const RunRequest& request)
     return request.progress && request.progress->isCancelled();
 }
 
-// Makes the ledger where the file has none, and marks the file's schema
-// as the current one.
-store::Result ensureLedger(sqlite3* db, bool has)
-{
-    if (has)
-        return store::Result::done();
-    if (store::Result made = file::createLedger(db); !made)
-        return made;
-    for (const QString& sql : store::schema::setCurrentStatements()) {
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return store::Result::failed(sqlite::errorOf(db));
-    }
-    return store::Result::done();
-}
-
 // The customers whose price the run cannot value: not a number in the file.
 QSet<qint32> unvaluedOf(const store::LoadDetail& detail)
 {
@@ -230,7 +215,7 @@ RunOutcome run(const QString& path, store::ScopedDatabase& file, store::FileChec
     }
     if (request.kind == RunKind::Dry || out.plan.isEmpty())
         return out;
-    if (!(out.result = ensureLedger(db, has)))
+    if (!(out.result = file::ensureLedger(db)))
         return out;
     reachRunStep(RunStep::LedgerMade);
     if (!(out.result = file::book(db, out.plan, request.progress)))
@@ -397,7 +382,7 @@ store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* 
         }
         if (store::Result planned = runsToCarry(source.ledger, ledger, runs); !planned)
             return planned;
-        if (store::Result made = ensureLedger(db, has); !made)
+        if (store::Result made = file::ensureLedger(db); !made)
             return made;
         for (const Plan& plan : runs) {
             if (store::Result booked = file::book(db, plan); !booked)
@@ -414,8 +399,8 @@ store::Result carryIntoFile(const QString& path, const LedgerRead& source, int* 
 
 store::Result writeFileVorgaben(const QString& path, const Vorgaben& vorgaben)
 {
-    return inTransaction(path, [&](sqlite3* db, bool has) {
-        if (store::Result made = ensureLedger(db, has); !made)
+    return inTransaction(path, [&](sqlite3* db, bool) {
+        if (store::Result made = file::ensureLedger(db); !made)
             return made;
         return file::writeVorgaben(db, vorgaben);
     });

@@ -32,4 +32,11 @@ QString createdText()
                           "Bankverbindungen_Verlauf, Ueberweisungsdateien) sind angelegt.");
 }
 
+QString incompleteText(int missing)
+{
+    return QStringLiteral("Von den Tabellen der Bankverbindungen (Bankverbindungen, "
+                          "Bankverbindungen_Verlauf, Ueberweisungsdateien) fehlen %1.")
+        .arg(missing);
+}
+
 } // namespace store::bank

@@ -69,5 +69,7 @@ QStringList createStatements(kunden::Engine engine);
 QString countSql(kunden::Engine engine);
 // What the upgrade says when it made them.
 QString createdText();
+// Why a store with only some of them cannot be used.
+QString incompleteText(int missing);
 
 } // namespace store::bank

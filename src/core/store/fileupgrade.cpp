@@ -295,8 +295,7 @@ UpgradeResult FileUpgrade::run()
         return refused(f->reason);
     if (bankTables.toInt() < int(bank::All.size())) {
         if (bankTables.toInt() > 0)
-            return refused(QStringLiteral("Von den Tabellen der Bankverbindungen fehlen %1.")
-                               .arg(int(bank::All.size()) - bankTables.toInt()));
+            return refused(bank::incompleteText(int(bank::All.size()) - bankTables.toInt()));
         for (const QString& sql : bank::createStatements(kunden::Engine::File)) {
             if (auto f = exec(sql))
                 return refused(f->reason);
