@@ -4,6 +4,7 @@
 #include "core/bank/iban.h"
 #include "core/bank/sepatext.h"
 #include "core/bank/transferfile.h"
+#include "support/sepaschema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,21 +25,6 @@ Q_DECLARE_METATYPE(Change)
 namespace {
 
 const QString GermanIban = QStringLiteral("DE89 3704 0044 0532 0130 00");
-
-// The schema the files are checked against; it lies beside the repository,
-// in shared/fixtures/sepa of a folder above the source tree. Empty when
-// there is none.
-QString schemaPath()
-{
-    QDir dir(QStringLiteral(RAVELON_SOURCE_DIR));
-    do {
-        const QString path =
-            dir.filePath(QStringLiteral("shared/fixtures/sepa/pain.001.001.09.xsd"));
-        if (QFile::exists(path))
-            return path;
-    } while (dir.cdUp());
-    return QString();
-}
 
 // A message with umlauts, a name longer than a transfer takes, a creditor
 // without BIC and the largest amount a transfer may carry.
@@ -375,22 +361,12 @@ void TestBank::transferFile()
                                          "Grosshandlung Lod"),
                           QStringLiteral("O'Brien")}));
 
-    const QString schema = schemaPath();
-    if (schema.isEmpty())
-        QSKIP("The schema shared/fixtures/sepa/pain.001.001.09.xsd lies in no folder above the "
-              "source tree.");
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        QSKIP("xmllint is not installed (Debian: libxml2-utils).");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Ueberweisungen.xml"));
     QVERIFY(writeTransferFile(path, first.xml).result.ok());
-    QProcess lint;
-    lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, path});
-    QVERIFY(lint.waitForFinished(60000));
-    QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
-             lint.readAllStandardError().constData());
+    const QString errors = sepaschema::validationErrors(path);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
 }
 
 void TestBank::refusedMessage_data()

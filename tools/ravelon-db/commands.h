@@ -24,6 +24,10 @@ struct CommandIo
     std::optional<QString> date = std::nullopt;    // --date TT.MM.JJJJ
     std::optional<QString> minimum = std::nullopt; // --minimum BETRAG
     std::optional<QString> pdf = std::nullopt;     // --pdf PDF
+    std::optional<QString> iban = std::nullopt;    // --iban IBAN
+    std::optional<QString> bic = std::nullopt;     // --bic BIC
+    std::optional<QString> inhaber = std::nullopt; // --inhaber NAME
+    bool eigen = false;                            // --eigen
     // The command called, once it is known: a wrong call shows its usage.
     QString command = QString();
 };
@@ -45,6 +49,8 @@ int cmdRuns(const QStringList& args, CommandIo& io);
 int cmdStatement(const QStringList& args, CommandIo& io);
 int cmdPayouts(const QStringList& args, CommandIo& io);
 int cmdCancel(const QStringList& args, CommandIo& io);
+int cmdBank(const QStringList& args, CommandIo& io);
+int cmdTransfers(const QStringList& args, CommandIo& io);
 
 // Every customer of the source store into the target store, their IDs kept,
 // in one transaction; a target file that is not there is made with them.

@@ -30,7 +30,11 @@ enum Option : unsigned
     DryRunOption = 8,
     DateOption = 16,
     MinimumOption = 32,
-    PdfOption = 64
+    PdfOption = 64,
+    IbanOption = 128,
+    BicOption = 256,
+    InhaberOption = 512,
+    EigenOption = 1024
 };
 
 struct Command
@@ -207,6 +211,25 @@ const Command commands[] = {
      "DATEI LAUF [--date TT.MM.JJJJ]",
      {"storniert den Lauf, der storniert werden kann:",
       "den letzten, der weder storniert noch selbst", "ein Storno ist"},
+     {"die Datei", "der Lauf"}},
+    {"bank",
+     1,
+     2,
+     1,
+     IbanOption | BicOption | InhaberOption | EigenOption,
+     cmdBank,
+     "DATEI KUNDE|--eigen [--iban IBAN] [--bic BIC] [--inhaber NAME]",
+     {"zeigt die Bankverbindung eines Kunden oder mit",
+      "--eigen das eigene Konto; mit --iban, --bic", "oder --inhaber ändert es sie"},
+     {"die Datei", "der Kunde"}},
+    {"transfers",
+     3,
+     3,
+     1,
+     DateOption,
+     cmdTransfers,
+     "DATEI LAUF XML [--date TT.MM.JJJJ]",
+     {"schreibt die SEPA-Überweisungsdatei eines Laufs", "(pain.001.001.09) in die neue Datei XML"},
      {"die Datei", "der Lauf"}},
 };
 
@@ -388,10 +411,15 @@ int runCall(const QStringList& arguments, CommandIo& io)
     const QCommandLineOption minimum(QStringLiteral("minimum"), QString(),
                                      QStringLiteral("BETRAG"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("PDF"));
+    const QCommandLineOption iban(QStringLiteral("iban"), QString(), QStringLiteral("IBAN"));
+    const QCommandLineOption bic(QStringLiteral("bic"), QString(), QStringLiteral("BIC"));
+    const QCommandLineOption inhaber(QStringLiteral("inhaber"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption eigen(QStringLiteral("eigen"));
     QCommandLineParser parser;
     // "-alt.mdb" is one unknown option, not a row of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, showVersion, rates, csv, crlf, dryRun, date, minimum, pdf});
+    parser.addOptions({help, showVersion, rates, csv, crlf, dryRun, date, minimum, pdf, iban, bic,
+                       inhaber, eigen});
     const bool parsed = parser.parse(arguments);
     QStringList args = parser.positionalArguments();
     const QString name = args.isEmpty() ? QString() : args.takeFirst();
@@ -438,9 +466,10 @@ int runCall(const QStringList& arguments, CommandIo& io)
     if (const QString mismatch = argumentsMismatch(c, args); !mismatch.isEmpty())
         return wrongCall(io, mismatch);
     const std::pair<const QCommandLineOption*, unsigned> checked[] = {
-        {&rates, RatesOption},   {&csv, CsvOption},   {&crlf, CrlfOption},
-        {&dryRun, DryRunOption}, {&date, DateOption}, {&minimum, MinimumOption},
-        {&pdf, PdfOption}};
+        {&rates, RatesOption},     {&csv, CsvOption},    {&crlf, CrlfOption},
+        {&dryRun, DryRunOption},   {&date, DateOption},  {&minimum, MinimumOption},
+        {&pdf, PdfOption},         {&iban, IbanOption},  {&bic, BicOption},
+        {&inhaber, InhaberOption}, {&eigen, EigenOption}};
     for (const auto& [option, bit] : checked) {
         const QString optionKey = option->names().first();
         if (parser.isSet(*option) && !(c.options & bit))
@@ -468,6 +497,13 @@ int runCall(const QStringList& arguments, CommandIo& io)
         io.minimum = parser.value(minimum);
     if (parser.isSet(pdf))
         io.pdf = parser.value(pdf);
+    if (parser.isSet(iban))
+        io.iban = parser.value(iban);
+    if (parser.isSet(bic))
+        io.bic = parser.value(bic);
+    if (parser.isSet(inhaber))
+        io.inhaber = parser.value(inhaber);
+    io.eigen = parser.isSet(eigen);
     return c.run(args, io);
 }
 
@@ -509,6 +545,12 @@ QString usageText()
                "   12,50, für diesen Lauf statt des gespeicherten; der Lauf hält ihn fest.\n"
                "--pdf PDF: die Abrechnungen in eine neue PDF-Datei, mit dem Seitenformat\n"
                "   des Druckers und jeder Empfänger auf eigener Seite.\n"
+               "--iban, --bic, --inhaber: die Bankverbindung, die bank speichert; die IBAN\n"
+               "   darf Leerzeichen und Kleinbuchstaben haben, eine falsche wird abgelehnt.\n"
+               "   Alle drei leer (--iban \"\" --inhaber \"\") entfernen sie.\n"
+               "--date bei transfers: der gewünschte Ausführungstag, ohne die Option der\n"
+               "   nächste Bankarbeitstag. Auszahlungen ohne Bankverbindung bleiben draußen\n"
+               "   und werden genannt; dieselbe Datei lässt sich später wieder erstellen.\n"
                "settle und cancel schreiben nicht, solange ein Programm die Datei geöffnet\n"
                "hat; auf einem Server nicht, solange ein anderer Platz einen Lauf bucht.\n"
                "Ohne DATEI legen create und demo Daten.mdb im Datenordner an\n"
