@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <string_view>
 
 namespace bank {
@@ -60,6 +61,10 @@ const char* replacementOf(char32_t c)
 // mark (a + ¨) is read as the letter it makes.
 QString plainLatin(const QString& text)
 {
+    // Most texts are in the characters already.
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return isSepaCharacter(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {

@@ -2,6 +2,7 @@
 
 #include "core/bank/iban.h"
 #include "core/bank/sepatext.h"
+#include "core/concurrency/workers.h"
 #include "core/files/fileops.h"
 #include "core/messages/catalogue.h"
 #include "core/numbers/numbertext.h"
@@ -10,9 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace bank {
 
@@ -93,61 +95,176 @@ QString messageRefusal(const TransferMessage& message)
     return QString();
 }
 
-// The bank of a party: its BIC, or the mark that it is not known.
-void writeAgent(QXmlStreamWriter& xml, const QString& element, const QString& bic)
+// The XML written straight into one buffer, laid out as a stream writer
+// with automatic formatting lays it out (an element with children ends on a
+// line of its own, two blanks a level): the stream writer hands every piece
+// to its device on its own, which at 100,000 transfers takes a second.
+class Writer
 {
-    xml.writeStartElement(element);
-    xml.writeStartElement(QStringLiteral("FinInstnId"));
+public:
+    Writer()
+    {
+        m_out.reserve(4096);
+        m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    }
+
+    void start(const char* name)
+    {
+        closeTag();
+        if (!m_open.empty())
+            m_open.back().children = true;
+        m_out += '\n';
+        m_out += QByteArray(2 * qsizetype(m_open.size()), ' ');
+        m_out += '<';
+        m_out += name;
+        m_open.push_back({name, false});
+        m_tagOpen = true;
+    }
+    void attribute(const char* name, const QString& value)
+    {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        escaped(value, true);
+        m_out += '"';
+    }
+    void characters(const QString& value)
+    {
+        closeTag();
+        escaped(value, false);
+    }
+    void end()
+    {
+        const Open element = m_open.back();
+        m_open.pop_back();
+        if (m_tagOpen) {
+            m_out += "/>";
+            m_tagOpen = false;
+            return;
+        }
+        if (element.children) {
+            m_out += '\n';
+            m_out += QByteArray(2 * qsizetype(m_open.size()), ' ');
+        }
+        m_out += "</";
+        m_out += element.name;
+        m_out += '>';
+    }
+    void text(const char* name, const QString& value)
+    {
+        start(name);
+        characters(value);
+        end();
+    }
+    QByteArray finish()
+    {
+        while (!m_open.empty())
+            end();
+        m_out += '\n';
+        return std::move(m_out);
+    }
+
+private:
+    struct Open
+    {
+        const char* name;
+        bool children;
+    };
+
+    void closeTag()
+    {
+        if (m_tagOpen)
+            m_out += '>';
+        m_tagOpen = false;
+    }
+    void escaped(const QString& value, bool inAttribute)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        const char* marks = inAttribute ? "<>&\"" : "<>&";
+        if (std::strpbrk(utf8.constData(), marks) == nullptr) {
+            m_out += utf8;
+            return;
+        }
+        for (const char c : utf8) {
+            switch (c) {
+            case '<':
+                m_out += "&lt;";
+                break;
+            case '>':
+                m_out += "&gt;";
+                break;
+            case '&':
+                m_out += "&amp;";
+                break;
+            case '"':
+                m_out += inAttribute ? "&quot;" : "\"";
+                break;
+            default:
+                m_out += c;
+            }
+        }
+    }
+
+    QByteArray m_out;
+    std::vector<Open> m_open;
+    bool m_tagOpen = false;
+};
+
+// The bank of a party: its BIC, or the mark that it is not known.
+void writeAgent(Writer& xml, const char* element, const QString& bic)
+{
+    xml.start(element);
+    xml.start("FinInstnId");
     const QString normal = normalizedBic(bic);
     if (!normal.isEmpty()) {
-        xml.writeTextElement(QStringLiteral("BICFI"), normal);
+        xml.text("BICFI", normal);
     } else {
-        xml.writeStartElement(QStringLiteral("Othr"));
-        xml.writeTextElement(QStringLiteral("Id"), QStringLiteral("NOTPROVIDED"));
-        xml.writeEndElement();
+        xml.start("Othr");
+        xml.text("Id", QStringLiteral("NOTPROVIDED"));
+        xml.end();
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
+    xml.end();
+    xml.end();
 }
 
-void writeParty(QXmlStreamWriter& xml, const QString& element, const QString& name)
+void writeParty(Writer& xml, const char* element, const QString& name)
 {
-    xml.writeStartElement(element);
-    xml.writeTextElement(QStringLiteral("Nm"), sepaText(name, MaxNameLength));
-    xml.writeEndElement();
+    xml.start(element);
+    xml.text("Nm", sepaText(name, MaxNameLength));
+    xml.end();
 }
 
-void writeAccount(QXmlStreamWriter& xml, const QString& element, const QString& iban)
+void writeAccount(Writer& xml, const char* element, const QString& iban)
 {
-    xml.writeStartElement(element);
-    xml.writeStartElement(QStringLiteral("Id"));
-    xml.writeTextElement(QStringLiteral("IBAN"), normalizedIban(iban));
-    xml.writeEndElement();
-    xml.writeEndElement();
+    xml.start(element);
+    xml.start("Id");
+    xml.text("IBAN", normalizedIban(iban));
+    xml.end();
+    xml.end();
 }
 
-void writeTransfer(QXmlStreamWriter& xml, const Transfer& t)
+void writeTransfer(Writer& xml, const Transfer& t)
 {
-    xml.writeStartElement(QStringLiteral("CdtTrfTxInf"));
-    xml.writeStartElement(QStringLiteral("PmtId"));
-    xml.writeTextElement(QStringLiteral("EndToEndId"), t.endToEndId);
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("Amt"));
-    xml.writeStartElement(QStringLiteral("InstdAmt"));
-    xml.writeAttribute(QStringLiteral("Ccy"), QStringLiteral("EUR"));
-    xml.writeCharacters(amountText(t.cents));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    writeAgent(xml, QStringLiteral("CdtrAgt"), t.bic);
-    writeParty(xml, QStringLiteral("Cdtr"), t.creditorName);
-    writeAccount(xml, QStringLiteral("CdtrAcct"), t.iban);
+    xml.start("CdtTrfTxInf");
+    xml.start("PmtId");
+    xml.text("EndToEndId", t.endToEndId);
+    xml.end();
+    xml.start("Amt");
+    xml.start("InstdAmt");
+    xml.attribute("Ccy", QStringLiteral("EUR"));
+    xml.characters(amountText(t.cents));
+    xml.end();
+    xml.end();
+    writeAgent(xml, "CdtrAgt", t.bic);
+    writeParty(xml, "Cdtr", t.creditorName);
+    writeAccount(xml, "CdtrAcct", t.iban);
     const QString remittance = sepaText(t.remittance, MaxRemittanceLength);
     if (!remittance.isEmpty()) {
-        xml.writeStartElement(QStringLiteral("RmtInf"));
-        xml.writeTextElement(QStringLiteral("Ustrd"), remittance);
-        xml.writeEndElement();
+        xml.start("RmtInf");
+        xml.text("Ustrd", remittance);
+        xml.end();
     }
-    xml.writeEndElement();
+    xml.end();
 }
 
 } // namespace
@@ -162,53 +279,52 @@ TransferXml transferXml(const TransferMessage& message)
         total += t.cents;
     const QString count = QString::number(message.transfers.size());
 
-    TransferXml out;
-    QXmlStreamWriter xml(&out.xml);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("Document"));
-    xml.writeDefaultNamespace(Namespace);
-    xml.writeStartElement(QStringLiteral("CstmrCdtTrfInitn"));
+    Writer xml;
+    xml.start("Document");
+    xml.attribute("xmlns", Namespace);
+    xml.start("CstmrCdtTrfInitn");
 
-    xml.writeStartElement(QStringLiteral("GrpHdr"));
-    xml.writeTextElement(QStringLiteral("MsgId"), message.messageId);
-    xml.writeTextElement(QStringLiteral("CreDtTm"),
-                         message.created.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
-    xml.writeTextElement(QStringLiteral("NbOfTxs"), count);
-    xml.writeTextElement(QStringLiteral("CtrlSum"), amountText(total));
-    writeParty(xml, QStringLiteral("InitgPty"), message.debtorName);
-    xml.writeEndElement();
+    xml.start("GrpHdr");
+    xml.text("MsgId", message.messageId);
+    xml.text("CreDtTm", message.created.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    xml.text("NbOfTxs", count);
+    xml.text("CtrlSum", amountText(total));
+    writeParty(xml, "InitgPty", message.debtorName);
+    xml.end();
 
-    xml.writeStartElement(QStringLiteral("PmtInf"));
-    xml.writeTextElement(QStringLiteral("PmtInfId"), message.messageId);
-    xml.writeTextElement(QStringLiteral("PmtMtd"), QStringLiteral("TRF"));
-    xml.writeTextElement(QStringLiteral("BtchBookg"),
-                         message.batchBooking ? QStringLiteral("true") : QStringLiteral("false"));
-    xml.writeTextElement(QStringLiteral("NbOfTxs"), count);
-    xml.writeTextElement(QStringLiteral("CtrlSum"), amountText(total));
-    xml.writeStartElement(QStringLiteral("PmtTpInf"));
-    xml.writeStartElement(QStringLiteral("SvcLvl"));
-    xml.writeTextElement(QStringLiteral("Cd"), QStringLiteral("SEPA"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("ReqdExctnDt"));
-    xml.writeTextElement(QStringLiteral("Dt"), message.executionDate.toString(Qt::ISODate));
-    xml.writeEndElement();
-    writeParty(xml, QStringLiteral("Dbtr"), message.debtorName);
-    writeAccount(xml, QStringLiteral("DbtrAcct"), message.debtorIban);
-    writeAgent(xml, QStringLiteral("DbtrAgt"), message.debtorBic);
-    xml.writeTextElement(QStringLiteral("ChrgBr"), QStringLiteral("SLEV"));
+    xml.start("PmtInf");
+    xml.text("PmtInfId", message.messageId);
+    xml.text("PmtMtd", QStringLiteral("TRF"));
+    xml.text("BtchBookg", message.batchBooking ? QStringLiteral("true") : QStringLiteral("false"));
+    xml.text("NbOfTxs", count);
+    xml.text("CtrlSum", amountText(total));
+    xml.start("PmtTpInf");
+    xml.start("SvcLvl");
+    xml.text("Cd", QStringLiteral("SEPA"));
+    xml.end();
+    xml.end();
+    xml.start("ReqdExctnDt");
+    xml.text("Dt", message.executionDate.toString(Qt::ISODate));
+    xml.end();
+    writeParty(xml, "Dbtr", message.debtorName);
+    writeAccount(xml, "DbtrAcct", message.debtorIban);
+    writeAgent(xml, "DbtrAgt", message.debtorBic);
+    xml.text("ChrgBr", QStringLiteral("SLEV"));
     for (const Transfer& t : message.transfers)
         writeTransfer(xml, t);
-    xml.writeEndElement();
+    xml.end();
 
-    xml.writeEndDocument();
+    TransferXml out;
+    out.xml = xml.finish();
     return out;
 }
 
 WrittenFile writeTransferFile(const QString& path, const QByteArray& bytes)
 {
+    // The file's hash is worked out while it is written.
+    QByteArray digest;
+    concurrency::Workers hashing;
+    hashing.start(1, [&] { digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); });
     QSaveFile file(path);
     // errno is cleared first, so that a reason is taken from it only when a
     // step below set it; Qt's kind of failure tells the reason otherwise.
@@ -227,9 +343,8 @@ WrittenFile writeTransferFile(const QString& path, const QByteArray& bytes)
                 {}};
     }
     fileops::syncFolder(QFileInfo(path).absolutePath());
-    return {
-        store::Result::done(),
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+    hashing.wait();
+    return {store::Result::done(), QString::fromLatin1(digest.toHex())};
 }
 
 } // namespace bank
