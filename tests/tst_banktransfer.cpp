@@ -11,6 +11,7 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/bank/bankrows.h"
 #include "core/bank/bankstore.h"
 #include "core/bank/transfers.h"
 #include "core/clock/clock.h"
@@ -121,6 +122,7 @@ private slots:
     void refusedRuns();
     void commandsSetDetailsAndWriteTheFile_data();
     void commandsSetDetailsAndWriteTheFile();
+    void copyCarriesTheDetailsBothWays();
 
 private:
     // The family in Daten.mdb or on a new database of the server, its first
@@ -398,6 +400,48 @@ void TestBankTransfer::commandsSetDetailsAndWriteTheFile()
     const QByteArray bytes = fileContents(xml);
     QCOMPARE(runTool({"transfers", store, "1", xml}, settings).exitCode, 1);
     QCOMPARE(fileContents(xml), bytes);
+}
+
+// copy takes the details, their history and the makings from the file to
+// the server and from there into a new file, as it takes the ledger.
+void TestBankTransfer::copyCarriesTheDetailsBothWays()
+{
+    const QString file = storeWithRun(false);
+    QVERIFY(!file.isEmpty());
+    const std::unique_ptr<BankStore> bank = bankAt(file);
+    QVERIFY(bank->write(detailsOf(1, QStringLiteral("Anna Adler"), BerndIban, QString())));
+    QVERIFY(bank->write(detailsOf(1, QStringLiteral("Anna Adler"), AnnaIban, QString())));
+    Dateierstellung made;
+    made.Lauf = 1;
+    made.Erstellt = QStringLiteral("2026-12-31T12:00:00");
+    made.Ausfuehrung = QDate(2027, 1, 4);
+    made.Nachricht = QStringLiteral("R1-20261231120000");
+    made.Anzahl = 1;
+    made.Summe = 2300;
+    made.SHA256 = QString(64, QLatin1Char('a'));
+    made.Platz = QStringLiteral("test@pc");
+    QVERIFY(bank->record(made));
+    BankRead before;
+    QVERIFY(bank->read(before));
+
+    const QString uri = m_databases.make(true);
+    QVERIFY(!uri.isEmpty());
+    const QString settings = env().path(QStringLiteral("settings"));
+    const ToolRun up = runTool({"copy", file, uri}, settings);
+    QVERIFY2(up.exitCode == 0, qPrintable(up.err));
+    const QString back = env().path(QStringLiteral("Kopie.mdb"));
+    const ToolRun down = runTool({"copy", uri, back}, settings);
+    QVERIFY2(down.exitCode == 0, qPrintable(down.err));
+    for (const QString& store : {uri, back}) {
+        BankRead read;
+        QVERIFY(bankAt(store)->read(read));
+        QVERIFY2(rows::holdsAlready(read, before), qPrintable(store));
+        QCOMPARE(read.verlauf.size(), 2);
+        QCOMPARE(read.verlauf[1].IBANAlt, BerndIban);
+        QCOMPARE(read.dateien.size(), 1);
+        QCOMPARE(read.dateien[0].SHA256, made.SHA256);
+        QCOMPARE(read.dateien[0].Ausfuehrung, made.Ausfuehrung);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBankTransfer)

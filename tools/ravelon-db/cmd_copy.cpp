@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "stores.h"
 
+#include "core/bank/bankstore.h"
 #include "core/exchange/transfer.h"
 #include "core/payout/ledgerstore.h"
 #include "core/server/toolqueries.h"
@@ -94,6 +95,15 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
         return 1;
     }
 
+    // So do the recruiters' bank details with their history.
+    bank::BankRead accounts;
+    if (const store::Result r = bank::bankAt(source)->read(accounts); !r) {
+        io.err << QStringLiteral("Die Bankverbindungen von %1 können nicht gelesen werden: %2")
+                      .arg(stores::shown(source), r.error.description)
+               << ' ' << NothingCopied << '\n';
+        return 1;
+    }
+
     const bool toServer = stores::isServer(target);
     if (!toServer && refuseInUse(target, io))
         return 1;
@@ -101,10 +111,14 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
     if (!toServer && !targetFile.exists() && !targetFile.isSymLink()) {
         // A new file takes its name only with every customer in it, checked
         // and on the disk: a copy that ends half-way leaves no file there.
-        const auto prepare = [&ledger](const QString& temporary) {
+        const auto prepare = [&ledger, &accounts](const QString& temporary) {
             QString why = stores::addVonIndex(temporary);
             int carried = 0;
             if (const store::Result r = payout::fileLedger(temporary)->carry(ledger, &carried);
+                why.isEmpty() && !r)
+                why = r.error.description;
+            bool took = false;
+            if (const store::Result r = bank::fileBank(temporary)->carry(accounts, &took);
                 why.isEmpty() && !r)
                 why = r.error.description;
             return why;
@@ -123,11 +137,12 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
                        << NothingCopied << '\n';
             return 1;
         }
-        // The ledger goes first, and only into a store without customers:
-        // should the customers fail after it, copy can be run again, while
-        // customers without their ledger could be paid twice.
+        // The ledger and the bank details go first, and only into a store
+        // without customers: should the customers fail after them, copy can
+        // be run again, while customers without their ledger could be paid
+        // twice.
         int carried = 0;
-        if (ledger.exists) {
+        if (ledger.exists || !accounts.isEmpty()) {
             QVector<Kundensatz> held;
             store::LoadDetail heldDetail;
             if (!stores::loadAll(*to, target, held, heldDetail, io))
@@ -136,8 +151,16 @@ int copyCustomers(const QString& source, const QString& target, CommandIo& io, b
                 sayNotEmpty(target, io);
                 return 1;
             }
-            if (!carryLedger(ledger, target, &carried, io))
-                return 1;
+        }
+        if (ledger.exists && !carryLedger(ledger, target, &carried, io))
+            return 1;
+        bool took = false;
+        if (const store::Result r = bank::bankAt(target)->carry(accounts, &took); !r) {
+            io.err << QStringLiteral("Die Bankverbindungen können nicht nach %1 übertragen werden: "
+                                     "%2")
+                          .arg(stores::shown(target), r.error.description)
+                   << ' ' << NothingCopied << '\n';
+            return 1;
         }
         const store::Result written = to->insertAll(rows);
         switch (written.outcome) {

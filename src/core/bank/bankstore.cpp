@@ -5,6 +5,7 @@
 #include "core/bank/sepatext.h"
 #include "core/clock/clock.h"
 #include "core/server/server.h"
+#include "core/store/banktables.h"
 #include "core/store/repository.h"
 
 namespace bank {
@@ -63,6 +64,51 @@ std::vector<Cell> dateiRow(const Dateierstellung& d)
 {
     return {qint64(d.Nr),     qint64(d.Lauf),  d.Erstellt, d.Ausfuehrung, d.Nachricht,
             qint64(d.Anzahl), qint64(d.Summe), d.SHA256,   d.Platz};
+}
+
+std::vector<Cell> aenderungRow(const Aenderung& a)
+{
+    const auto value = [](const QString& v) { return v.isEmpty() ? QString() : v; };
+    return {qint64(a.Nr),    qint64(a.Kunde),          a.Geaendert,
+            a.Platz,         value(a.KontoinhaberAlt), value(a.IBANAlt),
+            value(a.BICAlt), value(a.KontoinhaberNeu), value(a.IBANNeu),
+            value(a.BICNeu)};
+}
+
+std::vector<std::pair<const store::ledger::Table*, std::vector<std::vector<Cell>>>>
+carriedRows(const BankRead& source)
+{
+    std::vector<std::vector<Cell>> konten;
+    for (const Bankverbindung& k : source.konten)
+        konten.push_back(kontoRow(k));
+    std::vector<std::vector<Cell>> verlauf;
+    for (const Aenderung& a : source.verlauf)
+        verlauf.push_back(aenderungRow(a));
+    std::vector<std::vector<Cell>> dateien;
+    for (const Dateierstellung& d : source.dateien)
+        dateien.push_back(dateiRow(d));
+    return {{&store::bank::Bankverbindungen, std::move(konten)},
+            {&store::bank::Verlauf, std::move(verlauf)},
+            {&store::bank::Dateien, std::move(dateien)}};
+}
+
+bool holdsAlready(const BankRead& own, const BankRead& source)
+{
+    if (own.verlauf.size() != source.verlauf.size() ||
+        own.dateien.size() != source.dateien.size() || own.konten.size() != source.konten.size())
+        return false;
+    for (const Bankverbindung& k : source.konten) {
+        const auto held = own.konten.constFind(k.Kunde);
+        if (held == own.konten.cend() || !sameAccount(*held, k))
+            return false;
+    }
+    return true;
+}
+
+QString notEmptyText()
+{
+    return QStringLiteral("Das Ziel hat schon eigene Bankverbindungen; sie werden nicht mit "
+                          "anderen vermischt.");
 }
 
 bool sameAccount(const Bankverbindung& a, const Bankverbindung& b)

@@ -43,11 +43,26 @@ struct Dateierstellung
     QString Platz;
 };
 
+// One change of a customer's bank details; empty values where there were
+// or are none.
+struct Aenderung
+{
+    int Nr = 0;
+    qint32 Kunde = 0;
+    QString Geaendert;
+    QString Platz;
+    QString KontoinhaberAlt, IBANAlt, BICAlt;
+    QString KontoinhaberNeu, IBANNeu, BICNeu;
+};
+
 struct BankRead
 {
     bool exists = false; // the store has the tables
     QHash<qint32, Bankverbindung> konten;
+    QVector<Aenderung> verlauf;       // by Nr
     QVector<Dateierstellung> dateien; // by Nr
+
+    bool isEmpty() const { return konten.isEmpty() && verlauf.isEmpty() && dateien.isEmpty(); }
 };
 
 // Why details as typed are refused, a German sentence naming the check that
@@ -73,6 +88,11 @@ public:
     // Records a making of a transfer file under the next number, which
     // making receives.
     virtual store::Result record(Dateierstellung& making) = 0;
+    // Takes over another store's bank details, history and makings as they
+    // are (ravelon-db copy), in one transaction, into a store that has none
+    // of its own; *carried tells whether there was anything to take.
+    // Refused with number 0 when this store has some.
+    virtual store::Result carry(const BankRead& source, bool* carried) = 0;
 };
 
 std::unique_ptr<BankStore> fileBank(const QString& path);

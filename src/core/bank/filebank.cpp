@@ -132,9 +132,41 @@ public:
                                       });
             !r)
             return r;
+        if (store::Result r = readAll(s.db(), tables::Verlauf,
+                                      [&](const sqlite::Statement& row) {
+                                          out.verlauf.append(rows::aenderungFrom(row));
+                                      });
+            !r)
+            return r;
         return readAll(s.db(), tables::Dateien, [&](const sqlite::Statement& row) {
             out.dateien.append(rows::dateiFrom(row));
         });
+    }
+
+    store::Result carry(const BankRead& source, bool* carried) override
+    {
+        *carried = false;
+        if (source.isEmpty())
+            return store::Result::done();
+        BankRead own;
+        if (store::Result r = read(own); !r)
+            return r;
+        if (!own.isEmpty())
+            return rows::holdsAlready(own, source) ? store::Result::done()
+                                                   : store::Result::failed(0, rows::notEmptyText());
+        FileSession s(m_path);
+        if (store::Result r = s.begin(true); !r)
+            return r;
+        if (store::Result r = payout::file::ensureLedger(s.db()); !r)
+            return r;
+        for (const auto& [table, all] : rows::carriedRows(source)) {
+            for (const std::vector<rows::Cell>& row : all) {
+                if (store::Result r = s.run(store::ledger::insertSql(*table), row); !r)
+                    return r;
+            }
+        }
+        *carried = true;
+        return s.commit();
     }
 
     store::Result write(const Bankverbindung& details) override

@@ -117,10 +117,39 @@ public:
             !r)
             return r;
         if (store::Result r = payout::session::readRows(
+                s, tables::Verlauf,
+                [&](const Cells& c) { out.verlauf.append(rows::aenderungFrom(c)); });
+            !r)
+            return r;
+        if (store::Result r = payout::session::readRows(
                 s, tables::Dateien,
                 [&](const Cells& c) { out.dateien.append(rows::dateiFrom(c)); });
             !r)
             return r;
+        return s.commit();
+    }
+
+    store::Result carry(const BankRead& source, bool* carried) override
+    {
+        *carried = false;
+        if (source.isEmpty())
+            return store::Result::done();
+        BankRead own;
+        if (store::Result r = read(own); !r)
+            return r;
+        if (!own.isEmpty())
+            return rows::holdsAlready(own, source) ? store::Result::done()
+                                                   : store::Result::failed(0, rows::notEmptyText());
+        Session s(m_uri);
+        if (store::Result r = beginWriting(s); !r)
+            return r;
+        for (const auto& [table, all] : rows::carriedRows(source)) {
+            for (const std::vector<rows::Cell>& row : all) {
+                if (store::Result r = run(s, store::ledger::insertSql(*table), row); !r)
+                    return r;
+            }
+        }
+        *carried = true;
         return s.commit();
     }
 
