@@ -16,17 +16,6 @@
 
 namespace {
 
-// The message of a failed read or write: a refusal in its own words, an
-// engine's error after what it kept from happening; returns 1.
-int failed(const store::Result& r, const QString& what, CommandIo& io)
-{
-    if (r.error.number == 0)
-        io.err << r.error.description << '\n';
-    else
-        io.err << what << ' ' << r.error.description << '\n';
-    return 1;
-}
-
 bool hasDetailsOptions(const CommandIo& io)
 {
     return io.iban || io.bic || io.inhaber;

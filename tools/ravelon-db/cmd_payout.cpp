@@ -38,17 +38,6 @@ std::unique_ptr<payout::LedgerStore> ledgerFor(const QString& name, CommandIo& i
     return payout::fileLedger(name);
 }
 
-// The message of a failed read or run: a refusal in its own words, an
-// engine's error after what it kept from happening; returns 1.
-int failed(const store::Result& r, const QString& what, CommandIo& io)
-{
-    if (r.error.number == 0)
-        io.err << r.error.description << '\n';
-    else
-        io.err << what << ' ' << r.error.description << '\n';
-    return 1;
-}
-
 // The ledger and the payout settings of the store; false after a German
 // message.
 bool readLedger(payout::LedgerStore& ledger, const QString& name, payout::LedgerRead& read,

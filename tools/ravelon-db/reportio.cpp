@@ -54,6 +54,15 @@ bool writeBytes(CommandIo& io, const QByteArray& bytes)
     return ok;
 }
 
+int failed(const store::Result& r, const QString& what, CommandIo& io)
+{
+    if (r.error.number == 0)
+        io.err << r.error.description << '\n';
+    else
+        io.err << what << ' ' << r.error.description << '\n';
+    return 1;
+}
+
 CustomerArgument::CustomerArgument(const QString& argument) : text(argument)
 {
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "core/rates/rates.h"
+#include "core/store/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,6 +31,10 @@ QString printable(QString text, bool crlf, bool keepPageBreaks = false);
 bool writeReport(CommandIo& io, const QString& text);
 // The same for bytes written as they are (a CSV with its byte order mark).
 bool writeBytes(CommandIo& io, const QByteArray& bytes);
+
+// The message of a failed read or write: a refusal (number 0) in its own
+// words, an engine's error after what it kept from happening; returns 1.
+int failed(const store::Result& r, const QString& what, CommandIo& io);
 
 // The customer a call names: a whole number is his internal ID, anything
 // else his customer number.

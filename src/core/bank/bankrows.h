@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -76,6 +79,45 @@ QString notEmptyText();
 // Whether a store's bank rows are those of the source already, as a copy
 // that took them and then ended leaves them: carrying them again is done.
 bool holdsAlready(const BankRead& own, const BankRead& source);
+
+// A row read from a bank table: its values by position.
+class RowView
+{
+public:
+    virtual ~RowView() = default;
+    virtual QString string(int column) const = 0; // null for NULL
+    virtual qint64 integer(int column) const = 0;
+};
+
+// One transaction on a store of one kind, as the bank store's operations
+// use it; rolled back unless committed.
+class Session
+{
+public:
+    virtual ~Session() = default;
+    // Reading sees one state. Writing keeps every other writer of bank
+    // details out, on a store that has the tables: a file gets them (and the
+    // ledger) where it lacks them, a server is refused with the German
+    // reason.
+    virtual store::Result begin(bool writing) = 0;
+    virtual store::Result hasTables(bool* has) = 0;
+    // Every row of the table in the order of its key.
+    virtual store::Result readTable(const store::ledger::Table& table,
+                                    const std::function<void(const RowView&)>& read) = 0;
+    // The customer's details, none when he has none.
+    virtual store::Result kontoOf(qint32 kunde, std::optional<Bankverbindung>& konto) = 0;
+    // A statement with "?" for each of the row's values.
+    virtual store::Result run(const QString& sql, const std::vector<Cell>& row) = 0;
+    // The INSERT of Bankverbindungen that replaces a customer's row.
+    virtual QString replaceSql() const = 0;
+    // The next number of a table numbered by Nr.
+    virtual store::Result nextNr(const store::ledger::Table& table, int* nr) = 0;
+    virtual store::Result commit() = 0;
+};
+
+// The bank store over sessions that open(): the operations written once
+// for both kinds of store.
+std::unique_ptr<BankStore> storeOver(std::function<std::unique_ptr<Session>()> open);
 
 // Whether two details hold the same account.
 bool sameAccount(const Bankverbindung& a, const Bankverbindung& b);

@@ -6,6 +6,7 @@
 #include "core/clock/clock.h"
 #include "core/server/server.h"
 #include "core/store/banktables.h"
+#include "core/store/inusemark.h"
 #include "core/store/repository.h"
 
 namespace bank {
@@ -119,6 +120,127 @@ bool sameAccount(const Bankverbindung& a, const Bankverbindung& b)
 QString stamp()
 {
     return calendar::now().toString(Qt::ISODate);
+}
+
+namespace {
+
+class SessionBank : public BankStore
+{
+public:
+    explicit SessionBank(std::function<std::unique_ptr<Session>()> open) : m_open(std::move(open))
+    {
+    }
+
+    store::Result read(BankRead& out) override
+    {
+        out = BankRead();
+        const std::unique_ptr<Session> s = m_open();
+        if (store::Result r = s->begin(false); !r)
+            return r;
+        if (store::Result r = s->hasTables(&out.exists); !r || !out.exists)
+            return r;
+        if (store::Result r = s->readTable(store::bank::Bankverbindungen,
+                                           [&](const RowView& row) {
+                                               const Bankverbindung k = kontoFrom(row);
+                                               out.konten.insert(k.Kunde, k);
+                                           });
+            !r)
+            return r;
+        if (store::Result r =
+                s->readTable(store::bank::Verlauf,
+                             [&](const RowView& row) { out.verlauf.append(aenderungFrom(row)); });
+            !r)
+            return r;
+        if (store::Result r =
+                s->readTable(store::bank::Dateien,
+                             [&](const RowView& row) { out.dateien.append(dateiFrom(row)); });
+            !r)
+            return r;
+        return s->commit();
+    }
+
+    store::Result write(const Bankverbindung& details) override
+    {
+        if (const QString why = detailsRefusal(details.Kontoinhaber, details.IBAN, details.BIC);
+            !why.isEmpty())
+            return store::Result::failed(0, why);
+        Bankverbindung after =
+            detailsOf(details.Kunde, details.Kontoinhaber, details.IBAN, details.BIC);
+        const std::unique_ptr<Session> s = m_open();
+        if (store::Result r = s->begin(true); !r)
+            return r;
+        std::optional<Bankverbindung> before;
+        if (store::Result r = s->kontoOf(details.Kunde, before); !r)
+            return r;
+        if ((!before && after.isEmpty()) || (before && sameAccount(*before, after)))
+            return store::Result::done();
+        after.Geaendert = stamp();
+        const qint64 kunde = details.Kunde;
+        if (store::Result r =
+                after.isEmpty()
+                    ? s->run(QStringLiteral("DELETE FROM Bankverbindungen WHERE Kunde = ?"),
+                             {kunde})
+                    : s->run(s->replaceSql(), kontoRow(after));
+            !r)
+            return r;
+        int nr = 0;
+        if (store::Result r = s->nextNr(store::bank::Verlauf, &nr); !r)
+            return r;
+        if (store::Result r = s->run(store::ledger::insertSql(store::bank::Verlauf),
+                                     verlaufRow(nr, details.Kunde, before ? &*before : nullptr,
+                                                after, after.Geaendert, store::thisDesk()));
+            !r)
+            return r;
+        return s->commit();
+    }
+
+    store::Result record(Dateierstellung& making) override
+    {
+        const std::unique_ptr<Session> s = m_open();
+        if (store::Result r = s->begin(true); !r)
+            return r;
+        if (store::Result r = s->nextNr(store::bank::Dateien, &making.Nr); !r)
+            return r;
+        if (store::Result r =
+                s->run(store::ledger::insertSql(store::bank::Dateien), dateiRow(making));
+            !r)
+            return r;
+        return s->commit();
+    }
+
+    store::Result carry(const BankRead& source, bool* carried) override
+    {
+        *carried = false;
+        if (source.isEmpty())
+            return store::Result::done();
+        BankRead own;
+        if (store::Result r = read(own); !r)
+            return r;
+        if (!own.isEmpty())
+            return holdsAlready(own, source) ? store::Result::done()
+                                             : store::Result::failed(0, notEmptyText());
+        const std::unique_ptr<Session> s = m_open();
+        if (store::Result r = s->begin(true); !r)
+            return r;
+        for (const auto& [table, all] : carriedRows(source)) {
+            for (const std::vector<Cell>& row : all) {
+                if (store::Result r = s->run(store::ledger::insertSql(*table), row); !r)
+                    return r;
+            }
+        }
+        *carried = true;
+        return s->commit();
+    }
+
+private:
+    std::function<std::unique_ptr<Session>()> m_open;
+};
+
+} // namespace
+
+std::unique_ptr<BankStore> storeOver(std::function<std::unique_ptr<Session>()> open)
+{
+    return std::make_unique<SessionBank>(std::move(open));
 }
 
 } // namespace rows

@@ -2,7 +2,6 @@
 #include "core/bank/bankstore.h"
 #include "core/payout/fileledger.h"
 #include "core/store/banktables.h"
-#include "core/store/inusemark.h"
 #include "core/store/sqlite.h"
 
 #include <sqlite3.h>
@@ -18,6 +17,17 @@ store::Result failed(sqlite3* db)
     return store::Result::failed(sqlite::errorOf(db));
 }
 
+class StatementRow : public rows::RowView
+{
+public:
+    explicit StatementRow(const sqlite::Statement& stmt) : m_stmt(stmt) {}
+    QString string(int column) const override { return m_stmt.string(column); }
+    qint64 integer(int column) const override { return m_stmt.integer(column); }
+
+private:
+    const sqlite::Statement& m_stmt;
+};
+
 void bindRow(sqlite::Statement& stmt, const std::vector<rows::Cell>& row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
@@ -31,12 +41,12 @@ void bindRow(sqlite::Statement& stmt, const std::vector<rows::Cell>& row)
     }
 }
 
-// One transaction on a connection of its own, rolled back unless committed.
-class FileSession
+// One transaction on a connection of its own.
+class FileSession : public rows::Session
 {
 public:
     explicit FileSession(const QString& path) : m_conn(path, SQLITE_OPEN_READWRITE) {}
-    ~FileSession()
+    ~FileSession() override
     {
         if (m_open)
             m_conn.exec("ROLLBACK");
@@ -44,28 +54,17 @@ public:
     FileSession(const FileSession&) = delete;
     FileSession& operator=(const FileSession&) = delete;
 
-    sqlite3* db() const { return m_conn.handle(); }
-
-    // Reading sees one state; writing keeps every other writer out.
-    store::Result begin(bool writing)
+    store::Result begin(bool writing) override
     {
         if (!m_conn.isOpen())
             return store::Result::failed(m_conn.error());
         if (!m_conn.exec(writing ? "BEGIN IMMEDIATE" : "BEGIN"))
             return failed(db());
         m_open = true;
-        return store::Result::done();
-    }
-    store::Result commit()
-    {
-        if (!m_conn.exec("COMMIT"))
-            return failed(db());
-        m_open = false;
-        return store::Result::done();
+        return writing ? payout::file::ensureLedger(db()) : store::Result::done();
     }
 
-    // Whether the file has the tables.
-    store::Result hasTables(bool* has)
+    store::Result hasTables(bool* has) override
     {
         sqlite::Statement count(db(), tables::countSql(kunden::Engine::File).toUtf8());
         if (count.step() != SQLITE_ROW)
@@ -74,8 +73,22 @@ public:
         return store::Result::done();
     }
 
-    // Runs a statement with the row's values bound.
-    store::Result run(const QString& sql, const std::vector<rows::Cell>& row)
+    store::Result readTable(const tables::Table& table,
+                            const std::function<void(const rows::RowView&)>& read) override
+    {
+        return select(store::ledger::selectSql(table), {}, read);
+    }
+
+    store::Result kontoOf(qint32 kunde, std::optional<Bankverbindung>& konto) override
+    {
+        konto.reset();
+        return select(QStringLiteral("SELECT %1 FROM Bankverbindungen WHERE Kunde = ?")
+                          .arg(store::ledger::columnList(tables::Bankverbindungen)),
+                      {qint64(kunde)},
+                      [&](const rows::RowView& row) { konto = rows::kontoFrom(row); });
+    }
+
+    store::Result run(const QString& sql, const std::vector<rows::Cell>& row) override
     {
         sqlite::Statement stmt(db(), sql.toUtf8());
         if (!stmt.isValid())
@@ -84,166 +97,53 @@ public:
         return stmt.step() == SQLITE_DONE ? store::Result::done() : failed(db());
     }
 
-    // The next number of a table numbered by Nr.
-    store::Result nextNr(const tables::Table& table, int* nr)
+    QString replaceSql() const override
     {
-        sqlite::Statement max(db(), QStringLiteral("SELECT coalesce(max(Nr), 0) + 1 FROM %1")
-                                        .arg(QLatin1String(table.name))
-                                        .toUtf8());
-        if (max.step() != SQLITE_ROW)
+        return store::ledger::insertSql(tables::Bankverbindungen)
+            .replace(QStringLiteral("INSERT INTO"), QStringLiteral("INSERT OR REPLACE INTO"));
+    }
+
+    store::Result nextNr(const tables::Table& table, int* nr) override
+    {
+        return select(QStringLiteral("SELECT coalesce(max(Nr), 0) + 1 FROM %1")
+                          .arg(QLatin1String(table.name)),
+                      {}, [&](const rows::RowView& row) { *nr = int(row.integer(0)); });
+    }
+
+    store::Result commit() override
+    {
+        if (!m_conn.exec("COMMIT"))
             return failed(db());
-        *nr = int(max.integer(0));
+        m_open = false;
         return store::Result::done();
     }
 
 private:
+    sqlite3* db() const { return m_conn.handle(); }
+
+    store::Result select(const QString& sql, const std::vector<rows::Cell>& values,
+                         const std::function<void(const rows::RowView&)>& read)
+    {
+        sqlite::Statement stmt(db(), sql.toUtf8());
+        if (!stmt.isValid())
+            return failed(db());
+        bindRow(stmt, values);
+        const StatementRow row(stmt);
+        int rc;
+        while ((rc = stmt.step()) == SQLITE_ROW)
+            read(row);
+        return rc == SQLITE_DONE ? store::Result::done() : failed(db());
+    }
+
     sqlite::Connection m_conn;
     bool m_open = false;
-};
-
-template <typename Read> store::Result readAll(sqlite3* db, const tables::Table& table, Read read)
-{
-    sqlite::Statement stmt(db, store::ledger::selectSql(table).toUtf8());
-    if (!stmt.isValid())
-        return failed(db);
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW)
-        read(stmt);
-    return rc == SQLITE_DONE ? store::Result::done() : failed(db);
-}
-
-class FileBank : public BankStore
-{
-public:
-    explicit FileBank(QString path) : m_path(std::move(path)) {}
-
-    store::Result read(BankRead& out) override
-    {
-        out = BankRead();
-        FileSession s(m_path);
-        if (store::Result r = s.begin(false); !r)
-            return r;
-        if (store::Result r = s.hasTables(&out.exists); !r || !out.exists)
-            return r;
-        if (store::Result r = readAll(s.db(), tables::Bankverbindungen,
-                                      [&](const sqlite::Statement& row) {
-                                          const Bankverbindung k = rows::kontoFrom(row);
-                                          out.konten.insert(k.Kunde, k);
-                                      });
-            !r)
-            return r;
-        if (store::Result r = readAll(s.db(), tables::Verlauf,
-                                      [&](const sqlite::Statement& row) {
-                                          out.verlauf.append(rows::aenderungFrom(row));
-                                      });
-            !r)
-            return r;
-        return readAll(s.db(), tables::Dateien, [&](const sqlite::Statement& row) {
-            out.dateien.append(rows::dateiFrom(row));
-        });
-    }
-
-    store::Result carry(const BankRead& source, bool* carried) override
-    {
-        *carried = false;
-        if (source.isEmpty())
-            return store::Result::done();
-        BankRead own;
-        if (store::Result r = read(own); !r)
-            return r;
-        if (!own.isEmpty())
-            return rows::holdsAlready(own, source) ? store::Result::done()
-                                                   : store::Result::failed(0, rows::notEmptyText());
-        FileSession s(m_path);
-        if (store::Result r = s.begin(true); !r)
-            return r;
-        if (store::Result r = payout::file::ensureLedger(s.db()); !r)
-            return r;
-        for (const auto& [table, all] : rows::carriedRows(source)) {
-            for (const std::vector<rows::Cell>& row : all) {
-                if (store::Result r = s.run(store::ledger::insertSql(*table), row); !r)
-                    return r;
-            }
-        }
-        *carried = true;
-        return s.commit();
-    }
-
-    store::Result write(const Bankverbindung& details) override
-    {
-        if (const QString why = detailsRefusal(details.Kontoinhaber, details.IBAN, details.BIC);
-            !why.isEmpty())
-            return store::Result::failed(0, why);
-        Bankverbindung after =
-            detailsOf(details.Kunde, details.Kontoinhaber, details.IBAN, details.BIC);
-        FileSession s(m_path);
-        if (store::Result r = s.begin(true); !r)
-            return r;
-        if (store::Result r = payout::file::ensureLedger(s.db()); !r)
-            return r;
-        std::optional<Bankverbindung> before;
-        {
-            sqlite::Statement old(s.db(),
-                                  QStringLiteral("SELECT %1 FROM Bankverbindungen WHERE "
-                                                 "Kunde = ?")
-                                      .arg(store::ledger::columnList(tables::Bankverbindungen))
-                                      .toUtf8());
-            old.bind(1, qint64(details.Kunde));
-            const int rc = old.step();
-            if (rc == SQLITE_ROW)
-                before = rows::kontoFrom(old);
-            else if (rc != SQLITE_DONE)
-                return failed(s.db());
-        }
-        if ((!before && after.isEmpty()) || (before && rows::sameAccount(*before, after)))
-            return store::Result::done();
-        after.Geaendert = rows::stamp();
-        const qint64 kunde = details.Kunde;
-        if (store::Result r =
-                after.isEmpty()
-                    ? s.run(QStringLiteral("DELETE FROM Bankverbindungen WHERE Kunde = ?"), {kunde})
-                    : s.run(store::ledger::insertSql(tables::Bankverbindungen)
-                                .replace(QStringLiteral("INSERT INTO"),
-                                         QStringLiteral("INSERT OR REPLACE INTO")),
-                            rows::kontoRow(after));
-            !r)
-            return r;
-        int nr = 0;
-        if (store::Result r = s.nextNr(tables::Verlauf, &nr); !r)
-            return r;
-        if (store::Result r = s.run(store::ledger::insertSql(tables::Verlauf),
-                                    rows::verlaufRow(nr, details.Kunde, before ? &*before : nullptr,
-                                                     after, after.Geaendert, store::thisDesk()));
-            !r)
-            return r;
-        return s.commit();
-    }
-
-    store::Result record(Dateierstellung& making) override
-    {
-        FileSession s(m_path);
-        if (store::Result r = s.begin(true); !r)
-            return r;
-        if (store::Result r = payout::file::ensureLedger(s.db()); !r)
-            return r;
-        if (store::Result r = s.nextNr(tables::Dateien, &making.Nr); !r)
-            return r;
-        if (store::Result r =
-                s.run(store::ledger::insertSql(tables::Dateien), rows::dateiRow(making));
-            !r)
-            return r;
-        return s.commit();
-    }
-
-private:
-    QString m_path;
 };
 
 } // namespace
 
 std::unique_ptr<BankStore> fileBank(const QString& path)
 {
-    return std::make_unique<FileBank>(path);
+    return rows::storeOver([path] { return std::make_unique<FileSession>(path); });
 }
 
 } // namespace bank

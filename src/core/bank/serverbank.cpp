@@ -2,7 +2,6 @@
 #include "core/bank/bankstore.h"
 #include "core/payout/serversession.h"
 #include "core/store/banktables.h"
-#include "core/store/inusemark.h"
 
 // The bank details on a server.
 namespace bank {
@@ -11,7 +10,6 @@ namespace {
 namespace tables = store::bank;
 namespace pg = ::server::pg;
 using payout::session::Cells;
-using payout::session::Session;
 
 // Taken by every writer of bank details, so that two desks never number a
 // row of the history alike.
@@ -46,184 +44,103 @@ pg::Params paramsOf(const std::vector<rows::Cell>& row)
     return p;
 }
 
-store::Result run(Session& s, const QString& sql, const std::vector<rows::Cell>& row)
-{
-    return s.exec(numbered(sql).toUtf8(), paramsOf(row), nullptr, PGRES_COMMAND_OK);
-}
-
-store::Result query(Session& s, const QString& sql, const std::vector<rows::Cell>& row,
-                    pg::Result* result)
-{
-    return s.exec(numbered(sql).toUtf8(), paramsOf(row), result, PGRES_TUPLES_OK);
-}
-
-store::Result hasTables(Session& s, bool* has)
-{
-    pg::Result result;
-    if (store::Result r = query(s, tables::countSql(kunden::Engine::Server), {}, &result); !r)
-        return r;
-    *has = Cells(result.get(), 0).integer(0) == qint64(tables::All.size());
-    return store::Result::done();
-}
-
-store::Result nextNr(Session& s, const tables::Table& table, int* nr)
-{
-    pg::Result result;
-    if (store::Result r = query(s,
-                                QStringLiteral("SELECT coalesce(max(Nr), 0) + 1 FROM %1")
-                                    .arg(QLatin1String(table.name)),
-                                {}, &result);
-        !r)
-        return r;
-    *nr = int(Cells(result.get(), 0).integer(0));
-    return store::Result::done();
-}
-
-// Begins a writing transaction that holds the bank lock, on a server that
-// has the tables.
-store::Result beginWriting(Session& s)
-{
-    if (store::Result r = s.begin(Session::Kind::Writing); !r)
-        return r;
-    bool has = false;
-    if (store::Result r = hasTables(s, &has); !r)
-        return r;
-    if (!has)
-        return store::Result::failed(0, noTablesText(s.display()));
-    pg::Result locked;
-    return query(s, QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(?)"), {BankLockKey},
-                 &locked);
-}
-
-class ServerBank : public BankStore
+class ResultRow : public rows::RowView
 {
 public:
-    explicit ServerBank(QString uri) : m_uri(std::move(uri)) {}
-
-    store::Result read(BankRead& out) override
-    {
-        out = BankRead();
-        Session s(m_uri);
-        if (store::Result r = s.begin(Session::Kind::Reading); !r)
-            return r;
-        if (store::Result r = hasTables(s, &out.exists); !r || !out.exists)
-            return r;
-        if (store::Result r = payout::session::readRows(s, tables::Bankverbindungen,
-                                                        [&](const Cells& c) {
-                                                            const Bankverbindung k =
-                                                                rows::kontoFrom(c);
-                                                            out.konten.insert(k.Kunde, k);
-                                                        });
-            !r)
-            return r;
-        if (store::Result r = payout::session::readRows(
-                s, tables::Verlauf,
-                [&](const Cells& c) { out.verlauf.append(rows::aenderungFrom(c)); });
-            !r)
-            return r;
-        if (store::Result r = payout::session::readRows(
-                s, tables::Dateien,
-                [&](const Cells& c) { out.dateien.append(rows::dateiFrom(c)); });
-            !r)
-            return r;
-        return s.commit();
-    }
-
-    store::Result carry(const BankRead& source, bool* carried) override
-    {
-        *carried = false;
-        if (source.isEmpty())
-            return store::Result::done();
-        BankRead own;
-        if (store::Result r = read(own); !r)
-            return r;
-        if (!own.isEmpty())
-            return rows::holdsAlready(own, source) ? store::Result::done()
-                                                   : store::Result::failed(0, rows::notEmptyText());
-        Session s(m_uri);
-        if (store::Result r = beginWriting(s); !r)
-            return r;
-        for (const auto& [table, all] : rows::carriedRows(source)) {
-            for (const std::vector<rows::Cell>& row : all) {
-                if (store::Result r = run(s, store::ledger::insertSql(*table), row); !r)
-                    return r;
-            }
-        }
-        *carried = true;
-        return s.commit();
-    }
-
-    store::Result write(const Bankverbindung& details) override
-    {
-        if (const QString why = detailsRefusal(details.Kontoinhaber, details.IBAN, details.BIC);
-            !why.isEmpty())
-            return store::Result::failed(0, why);
-        Bankverbindung after =
-            detailsOf(details.Kunde, details.Kontoinhaber, details.IBAN, details.BIC);
-        Session s(m_uri);
-        if (store::Result r = beginWriting(s); !r)
-            return r;
-        const qint64 kunde = details.Kunde;
-        pg::Result old;
-        if (store::Result r = query(s,
-                                    QStringLiteral("SELECT %1 FROM Bankverbindungen WHERE Kunde = "
-                                                   "? FOR UPDATE")
-                                        .arg(store::ledger::columnList(tables::Bankverbindungen)),
-                                    {kunde}, &old);
-            !r)
-            return r;
-        std::optional<Bankverbindung> before;
-        if (PQntuples(old.get()) == 1)
-            before = rows::kontoFrom(Cells(old.get(), 0));
-        if ((!before && after.isEmpty()) || (before && rows::sameAccount(*before, after)))
-            return store::Result::done();
-        after.Geaendert = rows::stamp();
-        if (store::Result r =
-                after.isEmpty()
-                    ? run(s, QStringLiteral("DELETE FROM Bankverbindungen WHERE Kunde = ?"),
-                          {kunde})
-                    : run(s,
-                          store::ledger::insertSql(tables::Bankverbindungen) +
-                              QStringLiteral(" ON CONFLICT (Kunde) DO UPDATE SET Kontoinhaber = "
-                                             "EXCLUDED.Kontoinhaber, IBAN = EXCLUDED.IBAN, BIC = "
-                                             "EXCLUDED.BIC, Geaendert = EXCLUDED.Geaendert"),
-                          rows::kontoRow(after));
-            !r)
-            return r;
-        int nr = 0;
-        if (store::Result r = nextNr(s, tables::Verlauf, &nr); !r)
-            return r;
-        if (store::Result r = run(s, store::ledger::insertSql(tables::Verlauf),
-                                  rows::verlaufRow(nr, details.Kunde, before ? &*before : nullptr,
-                                                   after, after.Geaendert, store::thisDesk()));
-            !r)
-            return r;
-        return s.commit();
-    }
-
-    store::Result record(Dateierstellung& making) override
-    {
-        Session s(m_uri);
-        if (store::Result r = beginWriting(s); !r)
-            return r;
-        if (store::Result r = nextNr(s, tables::Dateien, &making.Nr); !r)
-            return r;
-        if (store::Result r =
-                run(s, store::ledger::insertSql(tables::Dateien), rows::dateiRow(making));
-            !r)
-            return r;
-        return s.commit();
-    }
+    ResultRow(const PGresult* result, int row) : m_cells(result, row) {}
+    QString string(int column) const override { return m_cells.string(column); }
+    qint64 integer(int column) const override { return m_cells.integer(column); }
 
 private:
-    QString m_uri;
+    Cells m_cells;
+};
+
+class ServerSession : public rows::Session
+{
+public:
+    explicit ServerSession(const QString& uri) : m_s(uri) {}
+
+    store::Result begin(bool writing) override
+    {
+        if (store::Result r = m_s.begin(writing ? payout::session::Session::Kind::Writing
+                                                : payout::session::Session::Kind::Reading);
+            !r || !writing)
+            return r;
+        bool has = false;
+        if (store::Result r = hasTables(&has); !r)
+            return r;
+        if (!has)
+            return store::Result::failed(0, noTablesText(m_s.display()));
+        return select(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(?)"), {BankLockKey},
+                      [](const rows::RowView&) {});
+    }
+
+    store::Result hasTables(bool* has) override
+    {
+        return select(tables::countSql(kunden::Engine::Server), {}, [&](const rows::RowView& row) {
+            *has = row.integer(0) == qint64(tables::All.size());
+        });
+    }
+
+    store::Result readTable(const tables::Table& table,
+                            const std::function<void(const rows::RowView&)>& read) override
+    {
+        return select(store::ledger::selectSql(table), {}, read);
+    }
+
+    store::Result kontoOf(qint32 kunde, std::optional<Bankverbindung>& konto) override
+    {
+        konto.reset();
+        return select(QStringLiteral("SELECT %1 FROM Bankverbindungen WHERE Kunde = ? FOR UPDATE")
+                          .arg(store::ledger::columnList(tables::Bankverbindungen)),
+                      {qint64(kunde)},
+                      [&](const rows::RowView& row) { konto = rows::kontoFrom(row); });
+    }
+
+    store::Result run(const QString& sql, const std::vector<rows::Cell>& row) override
+    {
+        return m_s.exec(numbered(sql).toUtf8(), paramsOf(row), nullptr, PGRES_COMMAND_OK);
+    }
+
+    QString replaceSql() const override
+    {
+        return store::ledger::insertSql(tables::Bankverbindungen) +
+               QStringLiteral(" ON CONFLICT (Kunde) DO UPDATE SET Kontoinhaber = "
+                              "EXCLUDED.Kontoinhaber, IBAN = EXCLUDED.IBAN, BIC = EXCLUDED.BIC, "
+                              "Geaendert = EXCLUDED.Geaendert");
+    }
+
+    store::Result nextNr(const tables::Table& table, int* nr) override
+    {
+        return select(QStringLiteral("SELECT coalesce(max(Nr), 0) + 1 FROM %1")
+                          .arg(QLatin1String(table.name)),
+                      {}, [&](const rows::RowView& row) { *nr = int(row.integer(0)); });
+    }
+
+    store::Result commit() override { return m_s.commit(); }
+
+private:
+    store::Result select(const QString& sql, const std::vector<rows::Cell>& values,
+                         const std::function<void(const rows::RowView&)>& read)
+    {
+        pg::Result result;
+        if (store::Result r =
+                m_s.exec(numbered(sql).toUtf8(), paramsOf(values), &result, PGRES_TUPLES_OK);
+            !r)
+            return r;
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            read(ResultRow(result.get(), row));
+        return store::Result::done();
+    }
+
+    payout::session::Session m_s;
 };
 
 } // namespace
 
 std::unique_ptr<BankStore> serverBank(const QString& uri)
 {
-    return std::make_unique<ServerBank>(uri);
+    return rows::storeOver([uri] { return std::make_unique<ServerSession>(uri); });
 }
 
 } // namespace bank
