@@ -172,13 +172,18 @@ void TestPayoutWindow::opensFromMenuWithNamesKeysAndTabOrder()
     QStringList order;
     QWidget* w = runList(form);
     do {
-        if ((w->focusPolicy() & Qt::TabFocus) && form->client()->isAncestorOf(w) && w->isEnabled())
+        // The date box's own line edit is part of it.
+        if ((w->focusPolicy() & Qt::TabFocus) && form->client()->isAncestorOf(w) &&
+            w->isEnabled() && !w->objectName().startsWith("qt_"))
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != runList(form) && order.size() < 30);
-    QCOMPARE(order, QStringList({"List_Laeufe", "List_Empfaenger", "Text_Mindestbetrag",
-                                 "Text_Firma1", "Text_Firma2", "Text_Firma3", "Text_Firma4",
-                                 "Cmd_Speichern", "Cmd_Probelauf", "Cmd_Lauf"}));
+    // Without a run, nobody's bank details are shown and there is no file.
+    QCOMPARE(order,
+             QStringList({"List_Laeufe", "Date_Ausfuehrung", "List_Empfaenger", "Text_Kunde",
+                          "Text_Mindestbetrag", "Text_Firma1", "Text_Firma2", "Text_Firma3",
+                          "Text_Firma4", "Text_Auftraggeber", "Text_AuftraggeberIBAN",
+                          "Text_AuftraggeberBIC", "Cmd_Speichern", "Cmd_Probelauf", "Cmd_Lauf"}));
 
     // Every control a screen reader meets has a name, and no access key is
     // taken twice, by the window or by the menu bar.
@@ -217,7 +222,7 @@ void TestPayoutWindow::opensFromMenuWithNamesKeysAndTabOrder()
             twice << key;
     }
     QVERIFY2(twice.isEmpty(), qPrintable(keys.join(' ')));
-    QCOMPARE(keys.size(), 7 + 10);
+    QCOMPARE(keys.size(), 7 + 16);
 
     // Its own keys are the window's, before the menu's.
     QTest::keyClick(form->focusWidget(), Qt::Key_P, Qt::AltModifier);
@@ -228,7 +233,7 @@ void TestPayoutWindow::fitsTheMainWindowAndGrowsWithIt()
 {
     QVERIFY(env().createStore(family()));
     Form_Auszahlungen* form = openPayouts(env());
-    QCOMPARE(form->clientSize(), twips::size(11160, 7200));
+    QCOMPARE(form->clientSize(), twips::size(11640, 7800));
     const QRect area(QPoint(0, 0), env().mainWindow()->mdiArea()->viewport()->size());
     QVERIFY2(area.contains(form->geometry()),
              qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));

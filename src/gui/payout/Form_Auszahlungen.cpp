@@ -1,5 +1,7 @@
 #include "gui/payout/Form_Auszahlungen.h"
 
+#include "core/bank/sepatext.h"
+#include "core/bank/transfers.h"
 #include "core/clock/clock.h"
 #include "core/messages/messages.h"
 #include "core/numbers/numbertext.h"
@@ -11,9 +13,13 @@
 #include "gui/conversion/busywindow.h"
 #include "gui/output/Form_Drucken.h"
 #include "gui/output/pdffile.h"
+#include "gui/payout/accountboxes.h"
+#include "gui/payout/bankpanel.h"
+#include "gui/payout/banktexts.h"
 #include "gui/payout/payouttexts.h"
 #include "gui/payout/recipientlist.h"
-#include "gui/widgets/storemessage.h"
+#include "gui/payout/resultmessage.h"
+#include "gui/payout/transferpanel.h"
 #include "gui/widgets/twips.h"
 #include "gui/widgets/wrapbutton.h"
 #include "gui/windows/windows.h"
@@ -34,6 +40,8 @@
 
 namespace {
 
+using payoutmessage::tell;
+
 const QString Caption = QStringLiteral("Auszahlungen");
 const QString Courier = QStringLiteral("Courier");
 const QString NoDryRun = QStringLiteral("Noch kein Probelauf. Ein Probelauf bucht nichts; seine "
@@ -51,48 +59,39 @@ enum RunColumn
     RunVermerk
 };
 
-// Shows what a refused or failed ledger operation comes to: a refusal its
-// reason, a failed reading the reason it cannot be read, a failed write the
-// store's write error.
-void tell(const store::Result& result, bool reading = false)
-{
-    if (result.ok())
-        return;
-    if (result.outcome == store::Outcome::Failed && result.error.number == 0) {
-        messages::show(result.error.description, messages::Icon::Warning);
-        return;
-    }
-    if (reading) {
-        messages::show(payouttext::unreadable(result.error.description), messages::Icon::Warning);
-        return;
-    }
-    storemessage::tell(result);
-}
-
 int nextNr(const payout::Ledger& ledger)
 {
     return ledger.laeufe.isEmpty() ? 1 : ledger.laeufe.constLast().Nr + 1;
 }
 
-bool sameFirma(const payout::Vorgaben& a, const payout::Vorgaben& b)
+// The business's own account of the settings.
+bank::Bankverbindung ownAccount(const payout::Vorgaben& v)
 {
-    for (size_t i = 0; i < a.Firma.size(); ++i) {
-        if (a.Firma[i] != b.Firma[i])
-            return false;
-    }
-    return true;
+    return bank::detailsOf(0, v.Auftraggeber, v.AuftraggeberIBAN, v.AuftraggeberBIC);
+}
+
+bool sameAccount(const bank::Bankverbindung& a, const bank::Bankverbindung& b)
+{
+    return a.Kontoinhaber == b.Kontoinhaber && a.IBAN == b.IBAN && a.BIC == b.BIC;
+}
+
+// Whether the settings differ in more than the minimum amount.
+bool sameText(const payout::Vorgaben& a, const payout::Vorgaben& b)
+{
+    return a.Firma == b.Firma && sameAccount(ownAccount(a), ownAccount(b));
 }
 
 // The inner size of the design, and where the parts that a larger window
 // makes larger sit in it, in twips.
-constexpr int DesignWidth = 11160;
-constexpr int DesignHeight = 7200;
-constexpr twips::Placement RunsAt{120, 960, 6375, 3255};
-constexpr twips::Placement RecipientsLabelAt{240, 4350, 2895, 195};
-constexpr twips::Placement RecipientsAt{120, 4590, 6375, 2490};
-constexpr twips::Placement VorgabenAt{6720, 600, 4320, 3615};
-constexpr twips::Placement ProbelaufAt{6720, 4350, 4320, 2730};
-constexpr twips::Placement ProbelaufTextAt{240, 360, 3840, 2250};
+constexpr int DesignWidth = 11640;
+constexpr int DesignHeight = 7800;
+constexpr twips::Placement RunsAt{120, 960, 6240, 1935};
+constexpr twips::Placement TransferAt{120, 2985, 6240, 855};
+constexpr twips::Placement ProbelaufAt{120, 3930, 6240, 1575};
+constexpr twips::Placement RecipientsLabelAt{240, 5595, 2895, 195};
+constexpr twips::Placement RecipientsAt{120, 5835, 6240, 1845};
+constexpr twips::Placement VorgabenAt{6480, 600, 5040, 4215};
+constexpr twips::Placement BankAt{6480, 4920, 5040, 2760};
 
 } // namespace
 
@@ -115,37 +114,60 @@ void Form_Auszahlungen::buildControls()
     Cmd_Storno = wrapButton(c, "Cmd_Storno", "Lauf s&tornieren", {2880, 0, 1455, 495});
     Cmd_Abrechnungen = wrapButton(c, "Cmd_Abrechnungen", "Abrech&nungen", {4320, 0, 1455, 495});
     Cmd_Liste = wrapButton(c, "Cmd_Liste", "Liste der Aus&zahlungen", {5760, 0, 1455, 495});
+    Cmd_Ueberweisung =
+        wrapButton(c, "Cmd_Ueberweisung", "Über&weisungsdatei", {7200, 0, 1935, 495});
 
     Label_Laeufe = label(c, "Label_Laeufe", "&Läufe:", {240, 720, 1455, 195}, caption);
     List_Laeufe = control<QTreeWidget>(c, "List_Laeufe", "Läufe", RunsAt);
+    Frame_Datei = control<TransferPanel>(c, "Frame_Datei", nullptr, TransferAt);
+    Frame_Probelauf = groupBox(c, "Frame_Probelauf", "Probelauf", ProbelaufAt);
+    Label_Probelauf =
+        label(Frame_Probelauf, "Label_Probelauf", "", {240, 300, 5760, ProbelaufAt.height - 420});
     Label_Empfaenger =
         label(c, "Label_Empfaenger", "Empfän&ger des Laufs:", RecipientsLabelAt, caption);
     m_recipients = new RecipientListModel(this);
     List_Empfaenger = control<QTreeView>(c, "List_Empfaenger", "Empfänger des Laufs", RecipientsAt);
+    Frame_Bank = control<BankPanel>(c, "Frame_Bank", nullptr, BankAt);
 
     Frame_Vorgaben = groupBox(c, "Frame_Vorgaben", "Vorgaben", VorgabenAt);
     QWidget* f = Frame_Vorgaben;
     Label_Mindestbetrag =
         label(f, "Label_Mindestbetrag", "&Mindestbetrag in €:", {240, 420, 2175, 195});
     Text_Mindestbetrag = lineEdit(f, "Text_Mindestbetrag", "Mindestbetrag in Euro",
-                                  {2520, 360, 1560, 285}, {.maxLength = 13});
-    Label_Firma = label(f, "Label_Firma", "F&irma und Anschrift:", {240, 900, 3840, 195});
+                                  {3240, 360, 1560, 285}, {.maxLength = 13});
+    Label_Firma = label(f, "Label_Firma", "F&irma und Anschrift:", {240, 900, 4560, 195});
     const char* const firmaNames[4] = {"Text_Firma1", "Text_Firma2", "Text_Firma3", "Text_Firma4"};
     const char* const firmaLines[4] = {
         "Firma und Anschrift, Zeile 1", "Firma und Anschrift, Zeile 2",
         "Firma und Anschrift, Zeile 3", "Firma und Anschrift, Zeile 4"};
     for (int i = 0; i < 4; ++i)
-        Text_Firma[i] = lineEdit(f, firmaNames[i], firmaLines[i], {240, 1140 + i * 375, 3840, 285},
+        Text_Firma[i] = lineEdit(f, firmaNames[i], firmaLines[i], {240, 1140 + i * 375, 4560, 285},
                                  {.maxLength = FirmaLength});
-    Cmd_Speichern = wrapButton(f, "Cmd_Speichern", "Vorgaben &speichern", {2160, 2880, 1920, 495});
-
-    Frame_Probelauf = groupBox(c, "Frame_Probelauf", "Probelauf", ProbelaufAt);
-    Label_Probelauf = label(Frame_Probelauf, "Label_Probelauf", "", ProbelaufTextAt);
+    Label_Konto =
+        label(f, "Label_Konto", "Eigenes Konto für die Überweisungen:", {240, 2700, 4560, 195});
+    Label_Auftraggeber = label(f, "Label_Auftraggeber", "Kontoinhaber:", {240, 3000, 1320, 195});
+    Text_Auftraggeber = lineEdit(f, "Text_Auftraggeber", "Kontoinhaber des eigenen Kontos",
+                                 {1620, 2940, 3180, 285}, {.maxLength = bank::MaxNameLength});
+    Label_AuftraggeberIBAN = label(f, "Label_AuftraggeberIBAN", "IBAN:", {240, 3375, 1320, 195});
+    Text_AuftraggeberIBAN =
+        lineEdit(f, "Text_AuftraggeberIBAN", "IBAN des eigenen Kontos", {1620, 3315, 3180, 285},
+                 {.maxLength = AccountBoxes::IbanLength});
+    Label_AuftraggeberBIC = label(f, "Label_AuftraggeberBIC", "BIC:", {240, 3750, 1320, 195});
+    Text_AuftraggeberBIC =
+        lineEdit(f, "Text_AuftraggeberBIC", "BIC des eigenen Kontos, freiwillig",
+                 {1620, 3690, 1455, 285}, {.maxLength = AccountBoxes::BicLength});
+    Cmd_Speichern = wrapButton(f, "Cmd_Speichern", "Vorgaben &speichern", {3180, 3600, 1620, 495});
 
     Label_Laeufe->setBuddy(List_Laeufe);
     Label_Empfaenger->setBuddy(List_Empfaenger);
     Label_Mindestbetrag->setBuddy(Text_Mindestbetrag);
     Label_Firma->setBuddy(Text_Firma[0]);
+    Label_Konto->setBuddy(Text_Auftraggeber);
+    Label_Auftraggeber->setBuddy(Text_Auftraggeber);
+    Label_AuftraggeberIBAN->setBuddy(Text_AuftraggeberIBAN);
+    Label_AuftraggeberBIC->setBuddy(Text_AuftraggeberBIC);
+    m_ownAccount =
+        new AccountBoxes(Text_Auftraggeber, Text_AuftraggeberIBAN, Text_AuftraggeberBIC, this);
     Text_Mindestbetrag->setAlignment(Qt::AlignRight);
     Text_Mindestbetrag->installEventFilter(this);
     Label_Probelauf->setWordWrap(true);
@@ -178,21 +200,29 @@ void Form_Auszahlungen::buildControls()
     List_Laeufe->header()->setSectionResizeMode(RunVermerk, QHeaderView::Stretch);
     List_Empfaenger->setTextElideMode(Qt::ElideNone);
 
-    setTabOrder(List_Laeufe, List_Empfaenger);
-    setTabOrder(List_Empfaenger, Text_Mindestbetrag);
+    setTabOrder(List_Laeufe, Frame_Datei->dateControl());
+    setTabOrder(Frame_Datei->dateControl(), List_Empfaenger);
+    setTabOrder(List_Empfaenger, Frame_Bank->firstControl());
+    setTabOrder(Frame_Bank->lastControl(), Text_Mindestbetrag);
     setTabOrder(Text_Mindestbetrag, Text_Firma[0]);
     for (int i = 0; i < 3; ++i)
         setTabOrder(Text_Firma[i], Text_Firma[i + 1]);
-    setTabOrder(Text_Firma[3], Cmd_Speichern);
+    setTabOrder(Text_Firma[3], Text_Auftraggeber);
+    setTabOrder(Text_Auftraggeber, Text_AuftraggeberIBAN);
+    setTabOrder(Text_AuftraggeberIBAN, Text_AuftraggeberBIC);
+    setTabOrder(Text_AuftraggeberBIC, Cmd_Speichern);
     setTabOrder(Cmd_Speichern, Cmd_Probelauf);
     setTabOrder(Cmd_Probelauf, Cmd_Lauf);
     setTabOrder(Cmd_Lauf, Cmd_Storno);
     setTabOrder(Cmd_Storno, Cmd_Abrechnungen);
     setTabOrder(Cmd_Abrechnungen, Cmd_Liste);
+    setTabOrder(Cmd_Liste, Cmd_Ueberweisung);
     c->setFocusProxy(List_Laeufe);
 
     connect(List_Laeufe, &QTreeWidget::currentItemChanged, this,
             &Form_Auszahlungen::List_Laeufe_Click);
+    connect(List_Empfaenger->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &Form_Auszahlungen::List_Empfaenger_Click);
     connect(Cmd_Probelauf, &QPushButton::clicked, this, &Form_Auszahlungen::Cmd_Probelauf_Click);
     connect(Cmd_Lauf, &QPushButton::clicked, this, &Form_Auszahlungen::Cmd_Lauf_Click);
     connect(Cmd_Storno, &QPushButton::clicked, this, &Form_Auszahlungen::Cmd_Storno_Click);
@@ -200,6 +230,8 @@ void Form_Auszahlungen::buildControls()
             &Form_Auszahlungen::Cmd_Abrechnungen_Click);
     connect(Cmd_Liste, &QPushButton::clicked, this, &Form_Auszahlungen::Cmd_Liste_Click);
     connect(Cmd_Speichern, &QPushButton::clicked, this, &Form_Auszahlungen::Cmd_Speichern_Click);
+    connect(Cmd_Ueberweisung, &QPushButton::clicked, this,
+            &Form_Auszahlungen::Cmd_Ueberweisung_Click);
 }
 
 void Form_Auszahlungen::Form_Resize()
@@ -217,21 +249,26 @@ void Form_Auszahlungen::Form_Resize()
         w->setGeometry(r.translated(right, down).adjusted(0, 0, grow, taller));
     };
     place(List_Laeufe, RunsAt, 0, 0, wider, upper);
+    place(Frame_Datei, TransferAt, 0, upper, 0, 0);
+    place(Frame_Probelauf, ProbelaufAt, 0, upper, 0, 0);
     Label_Empfaenger->move(twips::toPixels(RecipientsLabelAt.left),
                            twips::toPixels(RecipientsLabelAt.top) + upper);
     place(List_Empfaenger, RecipientsAt, 0, upper, wider, higher - upper);
     place(Frame_Vorgaben, VorgabenAt, wider, 0, 0, 0);
-    place(Frame_Probelauf, ProbelaufAt, wider, upper, 0, higher - upper);
-    place(Label_Probelauf, ProbelaufTextAt, 0, 0, 0, higher - upper);
+    place(Frame_Bank, BankAt, wider, 0, 0, 0);
 }
 
 void Form_Auszahlungen::LaeufeEinlesen(int nr)
 {
     payout::LedgerRead read;
-    if (const store::Result result = readLedger(read); !result) {
+    bank::BankRead bank;
+    if (const store::Result result = readLedger(read, &bank); !result) {
         tell(result, true);
         read = payout::LedgerRead();
+        bank = bank::BankRead();
     }
+    m_bank = std::move(bank);
+    Frame_Bank->setAccounts(m_bank.konten);
     showLedger(std::move(read), nr);
 }
 
@@ -253,12 +290,18 @@ void Form_Auszahlungen::followLedgerChanges(int latest)
         List_Empfaenger->setCurrentIndex(m_recipients->index(recipient, 0));
 }
 
-store::Result Form_Auszahlungen::readLedger(payout::LedgerRead& read)
+store::Result Form_Auszahlungen::readLedger(payout::LedgerRead& read, bank::BankRead* bank)
 {
     store::Result result;
     const std::unique_ptr<payout::LedgerStore> ledger = payout::ledgerOf(store::repository());
-    busywindow::runOnWorker([&] { result = ledger->read(read); },
-                            {QStringLiteral("Die Läufe werden gelesen ..."), Caption, {}, {}});
+    const std::unique_ptr<bank::BankStore> accounts = bank::bankOf(store::repository());
+    busywindow::runOnWorker(
+        [&] {
+            result = ledger->read(read);
+            if (result && bank)
+                result = accounts->read(*bank);
+        },
+        {QStringLiteral("Die Läufe werden gelesen ..."), Caption, {}, {}});
     return result;
 }
 
@@ -282,6 +325,7 @@ int Form_Auszahlungen::latestRead() const
 void Form_Auszahlungen::showVorgaben()
 {
     Text_Mindestbetrag->setText(payout::euroText(m_stored.Mindestbetrag));
+    m_ownAccount->show(m_stored.Auftraggeber, m_stored.AuftraggeberIBAN, m_stored.AuftraggeberBIC);
     for (int i = 0; i < 4; ++i) {
         const QString& line = m_stored.Firma[size_t(i)];
         // The limit is for typing; a longer stored line is shown whole.
@@ -345,14 +389,26 @@ void Form_Auszahlungen::List_Laeufe_Click()
                                         : QVector<payout::Recipient>());
     if (m_recipients->rowCount() > 0)
         List_Empfaenger->setCurrentIndex(m_recipients->index(0, 0));
+    const bool booked = nr != 0 && !isDry(nr);
+    Frame_Datei->showMakings(booked ? bank::makingsText(m_bank, nr) : QString());
     updateButtons();
+}
+
+void Form_Auszahlungen::List_Empfaenger_Click()
+{
+    // The first row, all of them, leaves the details shown as they are.
+    const payout::Recipient* r = m_recipients->recipientAt(List_Empfaenger->currentIndex().row());
+    if (r)
+        Frame_Bank->showCustomer(r->id, r->name.KundenNummer, r->name.display());
 }
 
 void Form_Auszahlungen::updateButtons()
 {
+    const int nr = selectedRun();
     Cmd_Storno->setEnabled(m_cancellable != 0);
     Cmd_Abrechnungen->setEnabled(m_recipients->rowCount() > 0);
-    Cmd_Liste->setEnabled(selectedRun() != 0);
+    Cmd_Liste->setEnabled(nr != 0);
+    Cmd_Ueberweisung->setEnabled(nr != 0 && !isDry(nr));
 }
 
 bool Form_Auszahlungen::eventFilter(QObject* watched, QEvent* event)
@@ -390,8 +446,14 @@ std::optional<payout::Vorgaben> Form_Auszahlungen::typedVorgaben()
     const std::optional<qint64> cents = typedMinimum();
     if (!cents)
         return std::nullopt;
+    const std::optional<bank::Bankverbindung> account = m_ownAccount->typed();
+    if (!account)
+        return std::nullopt;
     payout::Vorgaben v = shownFirma();
     v.Mindestbetrag = *cents;
+    v.Auftraggeber = account->Kontoinhaber;
+    v.AuftraggeberIBAN = account->IBAN;
+    v.AuftraggeberBIC = account->BIC;
     return v;
 }
 
@@ -468,10 +530,11 @@ void Form_Auszahlungen::showDryRunResult(const QString& text)
 
 void Form_Auszahlungen::Cmd_Probelauf_Click()
 {
-    const std::optional<payout::Vorgaben> typed = typedVorgaben();
-    if (!typed)
+    // Stores nothing: only the minimum counts.
+    const std::optional<qint64> minimum = typedMinimum();
+    if (!minimum)
         return;
-    const payout::RunOutcome dry = runInWorker(request(payout::RunKind::Dry, typed->Mindestbetrag),
+    const payout::RunOutcome dry = runInWorker(request(payout::RunKind::Dry, *minimum),
                                                QStringLiteral("Der Probelauf wird berechnet ..."));
     if (!dry.result) {
         tell(dry.result);
@@ -510,7 +573,7 @@ void Form_Auszahlungen::Cmd_Lauf_Click()
         return;
     // The run is booked with the settings it was asked with.
     const bool changed =
-        typed->Mindestbetrag != m_stored.Mindestbetrag || !sameFirma(*typed, m_stored);
+        typed->Mindestbetrag != m_stored.Mindestbetrag || !sameText(*typed, m_stored);
     if (changed && !storeVorgaben(*typed))
         return;
     const payout::RunOutcome run = runInWorker(request(payout::RunKind::Book, typed->Mindestbetrag),
@@ -613,4 +676,32 @@ void Form_Auszahlungen::showInPreview(const QString& text, const QString& pdfNam
     preview->setText(text);
     preview->setPdfName(pdfName);
     Windows::instance().show(preview, true);
+}
+
+void Form_Auszahlungen::Cmd_Ueberweisung_Click()
+{
+    const int nr = selectedRun();
+    if (nr == 0 || isDry(nr))
+        return;
+    const QDate execution = Frame_Datei->execution();
+    if (execution < calendar::today()) {
+        messages::show(banktext::executionPassed(execution), messages::Icon::Warning);
+        return;
+    }
+    // The file is paid from the stored account, not from one typed since.
+    if (!sameAccount(m_ownAccount->shown(), ownAccount(m_stored))) {
+        messages::show(banktext::ownAccountUnsaved(), messages::Icon::Warning);
+        return;
+    }
+    // The run, the account and the details as they are now: another desk
+    // may have cancelled the run or changed them.
+    LaeufeEinlesen(nr);
+    if (selectedRun() != nr)
+        return;
+    transferfile::make(this, m_ledger, m_stored, m_bank, nr, execution);
+    // Its makings, however it went; a reading that fails leaves them as they were.
+    if (bank::BankRead bank; bank::bankOf(store::repository())->read(bank)) {
+        m_bank = std::move(bank);
+        Frame_Datei->showMakings(bank::makingsText(m_bank, nr));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bank/bankstore.h"
 #include "core/payout/filerun.h"
 #include "core/payout/ledger.h"
 #include "gui/widgets/childform.h"
@@ -8,6 +9,8 @@
 
 #include <optional>
 
+class AccountBoxes;
+class BankPanel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -15,10 +18,13 @@ class QPushButton;
 class QTreeView;
 class QTreeWidget;
 class RecipientListModel;
+class TransferPanel;
 
 // The payout window: the runs of the ledger and the recipients of the
-// selected one, the payout settings, the dry run, the run and its
-// cancellation, and the statements and payout lists in the print preview.
+// selected one, the payout settings with the business's own account, the
+// dry run, the run and its cancellation, the statements and payout lists in
+// the print preview, the bank details of a recipient or any customer, and
+// the transfer file of a run.
 //
 // A dry run shows its result and joins the list of runs, marked, until the
 // next reading of the ledger, so that its statements can be looked at
@@ -48,18 +54,22 @@ public:
     void Cmd_Abrechnungen_Click();
     void Cmd_Liste_Click();
     void Cmd_Speichern_Click();
+    void List_Empfaenger_Click();
+    // The selected run's transfer file, from the ledger, the settings and
+    // the bank details as they are now.
+    void Cmd_Ueberweisung_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A window larger than the design's gives the room to the lists and the
-    // dry run's result; the settings keep their size and move along.
+    // A window larger than the design's gives the room to the lists; the
+    // other parts keep their size and move along.
     void Form_Resize() override;
 
 private:
     void buildControls();
-    // The ledger and the settings as the store holds them now, read on the
-    // worker thread.
-    store::Result readLedger(payout::LedgerRead& read);
+    // The ledger and the settings as the store holds them now, and the bank
+    // details when asked for, read on the worker thread.
+    store::Result readLedger(payout::LedgerRead& read, bank::BankRead* bank = nullptr);
     // Shows what was read, as LaeufeEinlesen does.
     void showLedger(payout::LedgerRead read, int nr);
     // The latest run of the ledger as read, 0 for none.
@@ -74,7 +84,8 @@ private:
     // The minimum amount in its box, in cents; a refusal has been shown and
     // the box has the focus again.
     std::optional<qint64> typedMinimum();
-    // The settings as the boxes hold them; nullopt as typedMinimum().
+    // The settings as the boxes hold them; nullopt as typedMinimum(), or
+    // when the own account is refused (said, and its box has the focus).
     std::optional<payout::Vorgaben> typedVorgaben();
     // The stored settings with the business's lines as the boxes hold them,
     // for the statements and payout lists.
@@ -95,16 +106,27 @@ private:
     QPushButton* Cmd_Storno = nullptr;
     QPushButton* Cmd_Abrechnungen = nullptr;
     QPushButton* Cmd_Liste = nullptr;
+    QPushButton* Cmd_Ueberweisung = nullptr;
     QLabel* Label_Laeufe = nullptr;
     QTreeWidget* List_Laeufe = nullptr;
+    TransferPanel* Frame_Datei = nullptr;
     QLabel* Label_Empfaenger = nullptr;
     QTreeView* List_Empfaenger = nullptr;
     RecipientListModel* m_recipients = nullptr;
+    BankPanel* Frame_Bank = nullptr;
     QGroupBox* Frame_Vorgaben = nullptr;
     QLabel* Label_Mindestbetrag = nullptr;
     QLineEdit* Text_Mindestbetrag = nullptr;
     QLabel* Label_Firma = nullptr;
     QLineEdit* Text_Firma[4] = {};
+    QLabel* Label_Konto = nullptr;
+    QLabel* Label_Auftraggeber = nullptr;
+    QLineEdit* Text_Auftraggeber = nullptr;
+    QLabel* Label_AuftraggeberIBAN = nullptr;
+    QLineEdit* Text_AuftraggeberIBAN = nullptr;
+    QLabel* Label_AuftraggeberBIC = nullptr;
+    QLineEdit* Text_AuftraggeberBIC = nullptr;
+    AccountBoxes* m_ownAccount = nullptr;
     QPushButton* Cmd_Speichern = nullptr;
     QGroupBox* Frame_Probelauf = nullptr;
     QLabel* Label_Probelauf = nullptr;
@@ -112,6 +134,8 @@ private:
     // The ledger as read, with the dry run shown (m_dryNr) added to it.
     payout::Ledger m_ledger;
     payout::Vorgaben m_stored;
+    // The bank details and the makings of transfer files as read.
+    bank::BankRead m_bank;
     int m_dryNr = 0;
     // The run that can be cancelled, of the ledger as read.
     int m_cancellable = 0;

@@ -23,6 +23,11 @@ QString RecipientListModel::numberAt(int row) const
                                                   : QString();
 }
 
+const payout::Recipient* RecipientListModel::recipientAt(int row) const
+{
+    return row >= 1 && row <= m_recipients.size() ? &m_recipients[row - 1] : nullptr;
+}
+
 int RecipientListModel::rowCount(const QModelIndex& parent) const
 {
     // Without recipients there is no "all" either.

@@ -27,6 +27,8 @@ public:
     qint32 idAt(int row) const;
     // The customer number of a row's recipient, empty for the first row.
     QString numberAt(int row) const;
+    // The recipient of a row; nullptr for the first row and for none.
+    const payout::Recipient* recipientAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

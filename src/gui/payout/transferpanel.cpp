@@ -1,0 +1,118 @@
+#include "gui/payout/transferpanel.h"
+
+#include "core/bank/bankday.h"
+#include "core/bank/transfers.h"
+#include "core/clock/clock.h"
+#include "core/messages/messages.h"
+#include "core/store/repository.h"
+#include "gui/payout/banktexts.h"
+#include "gui/payout/resultmessage.h"
+#include "gui/widgets/guiservices.h"
+#include "gui/widgets/twips.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+TransferPanel::TransferPanel(QWidget* parent)
+    : QGroupBox(QStringLiteral("Überweisungsdatei des Laufs"), parent)
+{
+    using twips::control, twips::label;
+    Label_Ausfuehrung = label(this, "Label_Ausfuehrung", "Ausfü&hrung am:", {240, 360, 1170, 195});
+    Date_Ausfuehrung =
+        control<QDateEdit>(this, "Date_Ausfuehrung", "Ausführung am", {1470, 300, 1335, 285});
+    Label_Dateien = label(this, "Label_Dateien", "", {2925, 360, 3195, 390});
+
+    Label_Ausfuehrung->setBuddy(Date_Ausfuehrung);
+    Label_Dateien->setWordWrap(true);
+    Label_Dateien->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Date_Ausfuehrung->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    Date_Ausfuehrung->setCalendarPopup(true);
+    Date_Ausfuehrung->setDate(bank::nextBankWorkingDay(calendar::today()));
+    // Its text alone would be read without saying what it is.
+    Label_Dateien->setAccessibleName(QStringLiteral("Überweisungsdatei des Laufs"));
+}
+
+QDate TransferPanel::execution() const
+{
+    return Date_Ausfuehrung->date();
+}
+
+QWidget* TransferPanel::dateControl() const
+{
+    return Date_Ausfuehrung;
+}
+
+void TransferPanel::showMakings(const QString& text)
+{
+    Label_Dateien->setText(text);
+    Label_Dateien->setAccessibleDescription(text);
+}
+
+namespace transferfile {
+namespace {
+
+const QString XmlSuffix = QStringLiteral(".xml");
+
+// The folder of the last transfer file saved in this run; the home folder
+// before the first one.
+QString g_folder;
+
+QString folder()
+{
+    return !g_folder.isEmpty() && QDir(g_folder).exists() ? g_folder : QDir::homePath();
+}
+
+// The path chosen for the file, ".xml" added when missing; empty when the
+// user cancelled.
+QString askFileName(QWidget* parent, const QString& name)
+{
+    QString proposal = QDir(folder()).filePath(name);
+    for (;;) {
+        QString chosen = guiservices::fileDialogs().saveFileName(
+            parent, QStringLiteral("Überweisungsdatei speichern"), proposal,
+            QStringLiteral("XML-Dateien (*.xml)"));
+        if (chosen.isEmpty())
+            return QString();
+        if (!chosen.endsWith(XmlSuffix, Qt::CaseInsensitive))
+            chosen += XmlSuffix;
+        if (!QFileInfo::exists(chosen))
+            return chosen;
+        if (messages::show(banktext::replaceQuestion(chosen), messages::Icon::Question,
+                           messages::Buttons::YesNo) == messages::Answer::Yes)
+            return chosen;
+        // No: the dialog again, at the name just chosen.
+        proposal = chosen;
+    }
+}
+
+} // namespace
+
+void make(QWidget* parent, const payout::Ledger& ledger, const payout::Vorgaben& vorgaben,
+          const bank::BankRead& bank, int lauf, const QDate& execution)
+{
+    const bank::TransferPlan plan =
+        bank::planTransfers(ledger, vorgaben, bank, lauf, execution, calendar::now());
+    if (plan.isRefused()) {
+        messages::show(plan.refusal, messages::Icon::Warning);
+        return;
+    }
+    if (!plan.leftOut.isEmpty() &&
+        messages::show(banktext::leftOutQuestion(plan), messages::Icon::Question,
+                       messages::Buttons::YesNo) != messages::Answer::Yes)
+        return;
+    const QString path = askFileName(parent, bank::transfersFileName(*ledger.lauf(lauf)));
+    if (path.isEmpty())
+        return;
+    const bank::MadeFile made =
+        bank::makeTransferFile(*bank::bankOf(store::repository()), plan, path, calendar::now());
+    if (!made.result) {
+        payoutmessage::tell(made.result);
+        return;
+    }
+    g_folder = QFileInfo(path).absolutePath();
+    messages::show(banktext::made(made.making, path), messages::Icon::Information);
+}
+
+} // namespace transferfile
