@@ -437,7 +437,7 @@ void TestBankWindow::transferFileLeavesOutWhoHasNoDetails()
     const QString path = env().path("Überweisungen");
     if (!annaHasDetails)
         rec().expect("Ohne Bankverbindung und darum nicht in der Überweisungsdatei (1 "
-                     "Auszahlungen, zusammen 2,10 €):\nK2 Anna Berg: 2,10 €\n\nSoll die "
+                     "Auszahlung, zusammen 2,10 €):\nK2 Anna Berg: 2,10 €\n\nSoll die "
                      "Überweisungsdatei ohne sie erstellt werden ?",
                      leaveOut);
     if (leaveOut != Answer::No)

@@ -105,10 +105,12 @@ QString leftOutText(const TransferPlan& plan)
             << QStringLiteral("%1 %2: %3 €").arg(l.kundenNummer, l.name, payout::euroText(l.cents));
         sum += l.cents;
     }
+    const QString count = plan.leftOut.size() == 1
+                              ? QStringLiteral("1 Auszahlung")
+                              : QStringLiteral("%1 Auszahlungen").arg(plan.leftOut.size());
     return QStringLiteral("Ohne Bankverbindung und darum nicht in der Überweisungsdatei "
-                          "(%1 Auszahlungen, zusammen %2 €):\n%3")
-        .arg(plan.leftOut.size())
-        .arg(payout::euroText(sum), lines.join(QLatin1Char('\n')));
+                          "(%1, zusammen %2 €):\n%3")
+        .arg(count, payout::euroText(sum), lines.join(QLatin1Char('\n')));
 }
 
 QString transfersFileName(const payout::Lauf& lauf)
