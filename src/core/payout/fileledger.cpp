@@ -52,11 +52,6 @@ template <typename Read> store::Result readRows(sqlite3* db, const QString& sql,
     return rc == SQLITE_DONE ? store::Result::done() : failed(db);
 }
 
-QDate dateOf(const QString& text)
-{
-    return QDate::fromString(text, Qt::ISODate);
-}
-
 } // namespace
 
 store::Result hasLedger(sqlite3* db, bool* has)
@@ -99,34 +94,15 @@ namespace {
 
 store::Result readRuns(sqlite3* db, Ledger& ledger)
 {
-    return readRows(db, store::ledger::selectSql(store::ledger::Laeufe), [&](sqlite::Statement& s) {
-        Lauf l;
-        l.Nr = int(s.integer(0));
-        l.Datum = dateOf(s.string(1));
-        l.Erstellt = s.string(2);
-        for (int i = 0; i < 4; ++i)
-            l.Rabatt[size_t(i)] = s.real(3 + i);
-        l.Mindestbetrag = s.integer(7);
-        l.Storno = s.isNull(8) ? 0 : int(s.integer(8));
-        l.Platz = s.string(9);
-        ledger.laeufe.append(l);
-    });
+    return readRows(db, store::ledger::selectSql(store::ledger::Laeufe),
+                    [&](sqlite::Statement& s) { ledger.laeufe.append(laufFrom(s)); });
 }
 
 store::Result readPayouts(sqlite3* db, Ledger& ledger)
 {
-    return readRows(db, store::ledger::selectSql(store::ledger::Auszahlungen),
-                    [&](sqlite::Statement& s) {
-                        Auszahlung a;
-                        a.Lauf = int(s.integer(0));
-                        a.Empfaenger = qint32(s.integer(1));
-                        a.Betrag = s.integer(2);
-                        a.Anrede = s.string(3);
-                        a.Vorname = s.string(4);
-                        a.Nachname = s.string(5);
-                        a.KundenNummer = s.string(6);
-                        ledger.auszahlungen.push_back(std::move(a));
-                    });
+    return readRows(
+        db, store::ledger::selectSql(store::ledger::Auszahlungen),
+        [&](sqlite::Statement& s) { ledger.auszahlungen.push_back(auszahlungFrom(s)); });
 }
 
 // The largest row number of the items: about how many there are, as rows
@@ -149,23 +125,9 @@ store::Result readItems(sqlite3* db, qint64 from, qint64 to, qint64 expected, It
                   QStringLiteral(" WHERE rowid >= %1").arg(from);
     if (to > 0)
         sql += QStringLiteral(" AND rowid < %1").arg(to);
-    return readRows(db, sql, [&](sqlite::Statement& s) {
-        Posten p;
-        p.Lauf = int(s.integer(0));
-        p.Empfaenger = qint32(s.integer(1));
-        p.Kunde = qint32(s.integer(2));
-        p.Linie = int(s.integer(3));
-        p.Preis = s.integer(4);
-        p.Satz = s.real(5);
-        p.Betrag = s.integer(6);
-        p.grund = grundOf(s.text(7)).value_or(Grund::Geaendert);
-        if (names == ItemNames::Read) {
-            p.KundenNummer = s.string(8);
-            p.Vorname = s.string(9);
-            p.Nachname = s.string(10);
-        }
-        items.push_back(std::move(p));
-    });
+    const bool withNames = names == ItemNames::Read;
+    return readRows(db, sql,
+                    [&](sqlite::Statement& s) { items.push_back(postenFrom(s, withNames)); });
 }
 
 // The items in the order of their key, as the ledger holds them.

@@ -104,6 +104,56 @@ struct Ledger
 // The largest customer ID these rows name; 0 when they name none.
 qint32 largestIdOf(const std::vector<Posten>& posten, const std::vector<Auszahlung>& auszahlungen);
 
+// The rows of the three append-only tables as both back ends read them, in
+// the order of the tables' columns, through r.integer(i), r.real(i),
+// r.string(i), r.text(i) (the UTF-8 bytes) and r.isNull(i).
+template <typename Row> Lauf laufFrom(const Row& r)
+{
+    Lauf l;
+    l.Nr = int(r.integer(0));
+    l.Datum = QDate::fromString(r.string(1), Qt::ISODate);
+    l.Erstellt = r.string(2);
+    for (int i = 0; i < 4; ++i)
+        l.Rabatt[size_t(i)] = r.real(3 + i);
+    l.Mindestbetrag = r.integer(7);
+    l.Storno = r.isNull(8) ? 0 : int(r.integer(8));
+    l.Platz = r.string(9);
+    return l;
+}
+
+// The customer's number and names only when withNames is set.
+template <typename Row> Posten postenFrom(const Row& r, bool withNames = true)
+{
+    Posten p;
+    p.Lauf = int(r.integer(0));
+    p.Empfaenger = qint32(r.integer(1));
+    p.Kunde = qint32(r.integer(2));
+    p.Linie = int(r.integer(3));
+    p.Preis = r.integer(4);
+    p.Satz = r.real(5);
+    p.Betrag = r.integer(6);
+    p.grund = grundOf(r.text(7)).value_or(Grund::Geaendert);
+    if (withNames) {
+        p.KundenNummer = r.string(8);
+        p.Vorname = r.string(9);
+        p.Nachname = r.string(10);
+    }
+    return p;
+}
+
+template <typename Row> Auszahlung auszahlungFrom(const Row& r)
+{
+    Auszahlung a;
+    a.Lauf = int(r.integer(0));
+    a.Empfaenger = qint32(r.integer(1));
+    a.Betrag = r.integer(2);
+    a.Anrede = r.string(3);
+    a.Vorname = r.string(4);
+    a.Nachname = r.string(5);
+    a.KundenNummer = r.string(6);
+    return a;
+}
+
 // The rows of Vorgaben: the payout settings.
 struct Vorgaben
 {

@@ -98,48 +98,15 @@ store::Result lockForRun(Session& s)
 store::Result readLedger(Session& s, Ledger& book)
 {
     book = Ledger();
-    store::Result r = readRows(s, ledger::Laeufe, [&](const Cells& c) {
-        Lauf l;
-        l.Nr = int(c.integer(0));
-        l.Datum = QDate::fromString(c.string(1), Qt::ISODate);
-        l.Erstellt = c.string(2);
-        for (int i = 0; i < 4; ++i)
-            l.Rabatt[size_t(i)] = c.real(3 + i);
-        l.Mindestbetrag = c.integer(7);
-        l.Storno = c.isNull(8) ? 0 : int(c.integer(8));
-        l.Platz = c.string(9);
-        book.laeufe.append(l);
-    });
+    store::Result r =
+        readRows(s, ledger::Laeufe, [&](const Cells& c) { book.laeufe.append(laufFrom(c)); });
     if (!r)
         return r;
-    r = readRows(s, ledger::Posten, [&](const Cells& c) {
-        Posten p;
-        p.Lauf = int(c.integer(0));
-        p.Empfaenger = qint32(c.integer(1));
-        p.Kunde = qint32(c.integer(2));
-        p.Linie = int(c.integer(3));
-        p.Preis = c.integer(4);
-        p.Satz = c.real(5);
-        p.Betrag = c.integer(6);
-        p.grund = grundOf(c.string(7)).value_or(Grund::Geaendert);
-        p.KundenNummer = c.string(8);
-        p.Vorname = c.string(9);
-        p.Nachname = c.string(10);
-        book.posten.push_back(std::move(p));
-    });
+    r = readRows(s, ledger::Posten, [&](const Cells& c) { book.posten.push_back(postenFrom(c)); });
     if (!r)
         return r;
-    return readRows(s, ledger::Auszahlungen, [&](const Cells& c) {
-        Auszahlung a;
-        a.Lauf = int(c.integer(0));
-        a.Empfaenger = qint32(c.integer(1));
-        a.Betrag = c.integer(2);
-        a.Anrede = c.string(3);
-        a.Vorname = c.string(4);
-        a.Nachname = c.string(5);
-        a.KundenNummer = c.string(6);
-        book.auszahlungen.push_back(std::move(a));
-    });
+    return readRows(s, ledger::Auszahlungen,
+                    [&](const Cells& c) { book.auszahlungen.push_back(auszahlungFrom(c)); });
 }
 
 store::Result readVorgaben(Session& s, Vorgaben& vorgaben)

@@ -123,6 +123,12 @@ public:
         return QString::fromUtf8(PQgetvalue(m_result, m_row, column),
                                  PQgetlength(m_result, m_row, column));
     }
+    // The value's bytes as the server sent them, UTF-8.
+    QByteArrayView text(int column) const
+    {
+        return QByteArrayView(PQgetvalue(m_result, m_row, column),
+                              PQgetlength(m_result, m_row, column));
+    }
     qint64 integer(int column) const
     {
         return QByteArray(PQgetvalue(m_result, m_row, column)).toLongLong();
