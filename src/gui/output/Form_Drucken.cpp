@@ -14,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -430,7 +429,7 @@ void Form_Drucken::Cmd_Pdf_Click()
                        messages::Icon::Warning);
         return;
     }
-    pdffile::rememberFolder(QFileInfo(fileName).absolutePath());
+    pdffile::folder().remember(fileName);
     messages::show(QStringLiteral("PDF wurde gespeichert..."), messages::Icon::Information);
 }
 
@@ -440,25 +439,9 @@ QString Form_Drucken::askPdfFileName()
         m_pdfName.isEmpty()
             ? pdffile::proposedName(QStringLiteral("Druck Vorschau"), calendar::today())
             : m_pdfName;
-    QString proposal = QDir(pdffile::folder()).filePath(name);
-    for (;;) {
-        const QString chosen = guiservices::fileDialogs().saveFileName(
-            this, QStringLiteral("Als PDF speichern"), proposal,
-            QStringLiteral("PDF-Dateien (*.pdf)"));
-        if (chosen.isEmpty())
-            return QString();
-        const QString fileName = pdffile::withSuffix(chosen);
-        if (!QFileInfo::exists(fileName))
-            return fileName;
-        if (messages::show(QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.\n"
-                                          "Soll sie ersetzt werden ?")
-                               .arg(QDir::toNativeSeparators(fileName)),
-                           messages::Icon::Question,
-                           messages::Buttons::YesNo) == messages::Answer::Yes)
-            return fileName;
-        // No: the dialog again, at the name just chosen.
-        proposal = fileName;
-    }
+    return savefile::askName(this, QStringLiteral("Als PDF speichern"),
+                             QDir(pdffile::folder().path()).filePath(name),
+                             QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral(".pdf"));
 }
 
 void Form_Drucken::Form_Resize()

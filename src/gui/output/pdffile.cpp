@@ -10,9 +10,6 @@
 namespace pdffile {
 namespace {
 
-// For the rest of the run only; the settings store does not keep it.
-QString g_folder;
-
 bool forbidden(QChar c)
 {
     return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\\/:*?\"<>|").contains(c);
@@ -35,23 +32,10 @@ QString safeName(QString name)
     return name;
 }
 
-QString withSuffix(const QString& path)
+savefile::Folder& folder()
 {
-    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        return path;
-    return path + QStringLiteral(".pdf");
-}
-
-QString folder()
-{
-    if (!g_folder.isEmpty() && QDir(g_folder).exists())
-        return g_folder;
-    return QDir::homePath();
-}
-
-void rememberFolder(const QString& folder)
-{
-    g_folder = folder;
+    static savefile::Folder pdfs;
+    return pdfs;
 }
 
 bool write(const QString& fileName, const QString& text, const QString& fontName,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/savefile.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,14 +19,8 @@ QString proposedName(const QString& report, const QDate& day);
 // replaced.
 QString safeName(QString name);
 
-// The path with ".pdf" at its end; one that already ends so, in any case,
-// stays as it is.
-QString withSuffix(const QString& path);
-
-// The folder of the last PDF file saved in this run; the home folder before
-// the first one, or when that folder has gone since.
-QString folder();
-void rememberFolder(const QString& folder);
+// The folder of the last PDF file saved in this run.
+savefile::Folder& folder();
 
 // Writes the text into the PDF file on sheets of the given layout, as
 // printlayout::printText prints it in that font, the title as the document's

@@ -74,12 +74,6 @@ QString leftOutQuestion(const bank::TransferPlan& plan)
            QStringLiteral("\n\nSoll die Überweisungsdatei ohne sie erstellt werden ?");
 }
 
-QString replaceQuestion(const QString& path)
-{
-    return QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.\nSoll sie ersetzt werden ?")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 QString made(const bank::Dateierstellung& making, const QString& path)
 {
     const QString count = making.Anzahl == 1

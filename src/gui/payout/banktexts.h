@@ -30,7 +30,6 @@ QString executionPassed(const QDate& execution);
 QString ownAccountUnsaved();
 // Who the file leaves out, and whether it is to be made without them.
 QString leftOutQuestion(const bank::TransferPlan& plan);
-QString replaceQuestion(const QString& path);
 QString made(const bank::Dateierstellung& making, const QString& path);
 
 } // namespace banktext

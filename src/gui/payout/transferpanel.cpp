@@ -7,12 +7,11 @@
 #include "core/store/repository.h"
 #include "gui/payout/banktexts.h"
 #include "gui/payout/resultmessage.h"
-#include "gui/widgets/guiservices.h"
+#include "gui/widgets/savefile.h"
 #include "gui/widgets/twips.h"
 
 #include <QDateEdit>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 
 TransferPanel::TransferPanel(QWidget* parent)
@@ -55,37 +54,8 @@ namespace {
 
 const QString XmlSuffix = QStringLiteral(".xml");
 
-// The folder of the last transfer file saved in this run; the home folder
-// before the first one.
-QString g_folder;
-
-QString folder()
-{
-    return !g_folder.isEmpty() && QDir(g_folder).exists() ? g_folder : QDir::homePath();
-}
-
-// The path chosen for the file, ".xml" added when missing; empty when the
-// user cancelled.
-QString askFileName(QWidget* parent, const QString& name)
-{
-    QString proposal = QDir(folder()).filePath(name);
-    for (;;) {
-        QString chosen = guiservices::fileDialogs().saveFileName(
-            parent, QStringLiteral("Überweisungsdatei speichern"), proposal,
-            QStringLiteral("XML-Dateien (*.xml)"));
-        if (chosen.isEmpty())
-            return QString();
-        if (!chosen.endsWith(XmlSuffix, Qt::CaseInsensitive))
-            chosen += XmlSuffix;
-        if (!QFileInfo::exists(chosen))
-            return chosen;
-        if (messages::show(banktext::replaceQuestion(chosen), messages::Icon::Question,
-                           messages::Buttons::YesNo) == messages::Answer::Yes)
-            return chosen;
-        // No: the dialog again, at the name just chosen.
-        proposal = chosen;
-    }
-}
+// The folder of the last transfer file saved in this run.
+savefile::Folder g_folder;
 
 } // namespace
 
@@ -102,7 +72,10 @@ void make(QWidget* parent, const payout::Ledger& ledger, const payout::Vorgaben&
         messages::show(banktext::leftOutQuestion(plan), messages::Icon::Question,
                        messages::Buttons::YesNo) != messages::Answer::Yes)
         return;
-    const QString path = askFileName(parent, bank::transfersFileName(*ledger.lauf(lauf)));
+    const QString path = savefile::askName(
+        parent, QStringLiteral("Überweisungsdatei speichern"),
+        QDir(g_folder.path()).filePath(bank::transfersFileName(*ledger.lauf(lauf))),
+        QStringLiteral("XML-Dateien (*.xml)"), XmlSuffix);
     if (path.isEmpty())
         return;
     const bank::MadeFile made =
@@ -111,7 +84,7 @@ void make(QWidget* parent, const payout::Ledger& ledger, const payout::Vorgaben&
         payoutmessage::tell(made.result);
         return;
     }
-    g_folder = QFileInfo(path).absolutePath();
+    g_folder.remember(path);
     messages::show(banktext::made(made.making, path), messages::Icon::Information);
 }
 
