@@ -56,17 +56,11 @@ template <typename Read> store::Result readRows(sqlite3* db, const QString& sql,
 
 store::Result hasLedger(sqlite3* db, bool* has)
 {
-    int found = 0;
-    for (const store::ledger::Table* t : store::ledger::All) {
-        sqlite::Statement stmt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                   "name = ? COLLATE NOCASE");
-        if (!stmt.isValid())
-            return failed(db);
-        stmt.bind(1, QLatin1String(t->name).toString());
-        if (stmt.step() != SQLITE_ROW)
-            return failed(db);
-        found += stmt.integer(0) > 0;
-    }
+    sqlite::Statement count(
+        db, store::ledger::countSql(kunden::Engine::File, store::ledger::All).toUtf8());
+    if (count.step() != SQLITE_ROW)
+        return failed(db);
+    const int found = int(count.integer(0));
     *has = found == int(store::ledger::All.size());
     if (found != 0 && !*has)
         return store::Result::failed(

@@ -14,29 +14,17 @@ QStringList createStatements(kunden::Engine engine)
 
 QString countSql(kunden::Engine engine)
 {
-    QStringList names;
-    for (const Table* t : All)
-        names << QStringLiteral("'%1'").arg(QLatin1String(t->name).toString().toLower());
-    if (engine == kunden::Engine::File)
-        return QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                              "lower(name) IN (%1)")
-            .arg(names.join(u", "));
-    return QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
-                          "current_schema() AND tablename IN (%1)")
-        .arg(names.join(u", "));
+    return ledger::countSql(engine, All);
 }
 
 QString createdText()
 {
-    return QStringLiteral("Die Tabellen der Bankverbindungen (Bankverbindungen, "
-                          "Bankverbindungen_Verlauf, Ueberweisungsdateien) sind angelegt.");
+    return ledger::createdText(QStringLiteral("der Bankverbindungen"), All);
 }
 
 QString incompleteText(int missing)
 {
-    return QStringLiteral("Von den Tabellen der Bankverbindungen (Bankverbindungen, "
-                          "Bankverbindungen_Verlauf, Ueberweisungsdateien) fehlen %1.")
-        .arg(missing);
+    return ledger::incompleteText(QStringLiteral("der Bankverbindungen"), All, missing);
 }
 
 } // namespace store::bank

@@ -275,10 +275,7 @@ UpgradeResult FileUpgrade::run()
         m_done << QStringLiteral("Der Index KundenVon auf der Spalte Von ist angelegt.");
     }
     QVariant ledgerTables;
-    if (auto f = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                       "AND name IN ('Laeufe', 'Posten', 'Auszahlungen', "
-                                       "'Vorgaben') COLLATE NOCASE"),
-                        &ledgerTables))
+    if (auto f = scalar(ledger::countSql(kunden::Engine::File, ledger::All), &ledgerTables))
         return refused(f->reason);
     const int missing = int(ledger::All.size()) - ledgerTables.toInt();
     if (missing > 0 && missing < int(ledger::All.size()))

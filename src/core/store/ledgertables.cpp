@@ -200,17 +200,48 @@ QString noticeCreatedText()
         .arg(QLatin1String(NoticeTrigger));
 }
 
+QString countSql(kunden::Engine engine, std::span<const Table* const> tables)
+{
+    QStringList names;
+    for (const Table* t : tables)
+        names << QStringLiteral("'%1'").arg(QLatin1String(t->name).toString().toLower());
+    if (engine == kunden::Engine::File)
+        return QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                              "lower(name) IN (%1)")
+            .arg(names.join(u", "));
+    return QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
+                          "current_schema() AND tablename IN (%1)")
+        .arg(names.join(u", "));
+}
+
+QString namesOf(std::span<const Table* const> tables)
+{
+    QStringList names;
+    for (const Table* t : tables)
+        names << QLatin1String(t->name);
+    return names.join(QStringLiteral(", "));
+}
+
+QString createdText(const QString& group, std::span<const Table* const> tables)
+{
+    return QStringLiteral("Die Tabellen %1 (%2) sind angelegt.").arg(group, namesOf(tables));
+}
+
+QString incompleteText(const QString& group, std::span<const Table* const> tables, int missing)
+{
+    return QStringLiteral("Von den Tabellen %1 (%2) fehlen %3.")
+        .arg(group, namesOf(tables))
+        .arg(missing);
+}
+
 QString createdText()
 {
-    return QStringLiteral("Die Tabellen des Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, "
-                          "Vorgaben) sind angelegt.");
+    return createdText(QStringLiteral("des Auszahlungsbuchs"), All);
 }
 
 QString incompleteText(int missing)
 {
-    return QStringLiteral("Von den Tabellen des Auszahlungsbuchs (Laeufe, Posten, Auszahlungen, "
-                          "Vorgaben) fehlen %1.")
-        .arg(missing);
+    return incompleteText(QStringLiteral("des Auszahlungsbuchs"), All, missing);
 }
 
 QString firmaKey(int line)

@@ -138,6 +138,17 @@ QStringList noticeStatements();
 // What the upgrade says when it made the trigger.
 QString noticeCreatedText();
 
+// One row of one value: how many of these tables the engine's catalogue
+// has, their names compared without regard to case.
+QString countSql(kunden::Engine engine, std::span<const Table* const> tables);
+// The tables' names, "Laeufe, Posten, ...", as the messages list them.
+QString namesOf(std::span<const Table* const> tables);
+// What the upgrade says when it made the tables of a group (the ledger, or
+// another beside it), named as "des Auszahlungsbuchs"; and why a store with
+// only some of them cannot be used.
+QString createdText(const QString& group, std::span<const Table* const> tables);
+QString incompleteText(const QString& group, std::span<const Table* const> tables, int missing);
+
 // What the upgrade says when it made the ledger.
 QString createdText();
 // Why a store with only some of the ledger's tables cannot be used.
