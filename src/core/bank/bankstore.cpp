@@ -137,24 +137,7 @@ public:
         const std::unique_ptr<Session> s = m_open();
         if (store::Result r = s->begin(false); !r)
             return r;
-        if (store::Result r = s->hasTables(&out.exists); !r || !out.exists)
-            return r;
-        if (store::Result r = s->readTable(store::bank::Bankverbindungen,
-                                           [&](const RowView& row) {
-                                               const Bankverbindung k = kontoFrom(row);
-                                               out.konten.insert(k.Kunde, k);
-                                           });
-            !r)
-            return r;
-        if (store::Result r =
-                s->readTable(store::bank::Verlauf,
-                             [&](const RowView& row) { out.verlauf.append(aenderungFrom(row)); });
-            !r)
-            return r;
-        if (store::Result r =
-                s->readTable(store::bank::Dateien,
-                             [&](const RowView& row) { out.dateien.append(dateiFrom(row)); });
-            !r)
+        if (store::Result r = readIn(*s, out); !r || !out.exists)
             return r;
         return s->commit();
     }
@@ -213,15 +196,16 @@ public:
         *carried = false;
         if (source.isEmpty())
             return store::Result::done();
+        // What the store holds is looked at in the transaction that writes.
+        const std::unique_ptr<Session> s = m_open();
+        if (store::Result r = s->begin(true); !r)
+            return r;
         BankRead own;
-        if (store::Result r = read(own); !r)
+        if (store::Result r = readIn(*s, own); !r)
             return r;
         if (!own.isEmpty())
             return holdsAlready(own, source) ? store::Result::done()
                                              : store::Result::failed(0, notEmptyText());
-        const std::unique_ptr<Session> s = m_open();
-        if (store::Result r = s->begin(true); !r)
-            return r;
         for (const auto& [table, all] : carriedRows(source)) {
             for (const std::vector<Cell>& row : all) {
                 if (store::Result r = s->run(store::ledger::insertSql(*table), row); !r)
@@ -233,6 +217,28 @@ public:
     }
 
 private:
+    // Every row of the three tables, in the session's transaction.
+    static store::Result readIn(Session& s, BankRead& out)
+    {
+        out = BankRead();
+        if (store::Result r = s.hasTables(&out.exists); !r || !out.exists)
+            return r;
+        if (store::Result r = s.readTable(store::bank::Bankverbindungen,
+                                          [&](const RowView& row) {
+                                              const Bankverbindung k = kontoFrom(row);
+                                              out.konten.insert(k.Kunde, k);
+                                          });
+            !r)
+            return r;
+        if (store::Result r =
+                s.readTable(store::bank::Verlauf,
+                            [&](const RowView& row) { out.verlauf.append(aenderungFrom(row)); });
+            !r)
+            return r;
+        return s.readTable(store::bank::Dateien,
+                           [&](const RowView& row) { out.dateien.append(dateiFrom(row)); });
+    }
+
     std::function<std::unique_ptr<Session>()> m_open;
 };
 
