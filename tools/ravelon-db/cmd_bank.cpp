@@ -91,24 +91,10 @@ std::optional<Kundensatz> customerNamed(const QString& name, const QString& argu
     store::LoadDetail detail;
     if (!stores::readAll(name, QStringLiteral("ravelon-db-bank"), rows, detail, io))
         return std::nullopt;
-    const CustomerArgument who(argument);
-    if (who.isId && !who.id) {
-        noSuchCustomer(who, io);
+    const Kundensatz* named = recordNamed(CustomerArgument(argument), rows, io);
+    if (!named)
         return std::nullopt;
-    }
-    std::vector<qint32> ids;
-    for (const Kundensatz& k : rows) {
-        if (who.isId ? k.ID == *who.id : k.KundenNummer == who.text)
-            ids.push_back(k.ID);
-    }
-    const std::optional<qint32> id = onlyOne(who, ids, io);
-    if (!id)
-        return std::nullopt;
-    for (const Kundensatz& k : rows) {
-        if (k.ID == *id)
-            return k;
-    }
-    return std::nullopt;
+    return *named;
 }
 
 } // namespace

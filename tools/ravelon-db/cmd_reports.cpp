@@ -106,26 +106,12 @@ int structureOnServer(const QString& uri, const CustomerArgument& who,
             return 1;
         break;
     }
-    std::optional<qint32> id = who.id;
-    if (!who.isId) {
-        std::vector<qint32> ids;
-        for (const Kundensatz& k : rows) {
-            if (k.KundenNummer == who.text)
-                ids.push_back(k.ID);
-        }
-        id = onlyOne(who, ids, io);
-        if (!id)
-            return 1;
-    }
-    if (!id)
-        return noSuchCustomer(who, io);
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), *id,
-                                     [](const Kundensatz& k, qint32 v) { return k.ID < v; });
-    if (at == rows.cend() || at->ID != *id)
-        return noSuchCustomer(who, io);
+    const Kundensatz* named = recordNamed(who, rows, io);
+    if (!named)
+        return 1;
     const accounting::RecruitIndex index(rows);
     const accounting::Structure s =
-        accounting::buildStructure(rows, index, int(at - rows.cbegin()), rates);
+        accounting::buildStructure(rows, index, int(named - rows.constData()), rates);
     return writeReport(io, printable(accounting::structureReport(s, QDate::currentDate()), io.crlf))
                ? 0
                : 1;

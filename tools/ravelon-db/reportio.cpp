@@ -5,6 +5,7 @@
 
 #include <QFileDevice>
 #include <QRegularExpression>
+#include <algorithm>
 
 std::optional<accounting::Rates> ratesOf(const CommandIo& io)
 {
@@ -80,6 +81,30 @@ int noSuchCustomer(const CustomerArgument& who, CommandIo& io)
                   .arg(who.text)
            << '\n';
     return 1;
+}
+
+const Kundensatz* recordNamed(const CustomerArgument& who, const QVector<Kundensatz>& rows,
+                              CommandIo& io)
+{
+    std::optional<qint32> id = who.id;
+    if (!who.isId) {
+        std::vector<qint32> ids;
+        for (const Kundensatz& k : rows) {
+            if (k.KundenNummer == who.text)
+                ids.push_back(k.ID);
+        }
+        id = onlyOne(who, ids, io);
+        if (!id)
+            return nullptr;
+    }
+    const auto at = id ? std::lower_bound(rows.cbegin(), rows.cend(), *id,
+                                          [](const Kundensatz& k, qint32 v) { return k.ID < v; })
+                       : rows.cend();
+    if (at == rows.cend() || at->ID != *id) {
+        noSuchCustomer(who, io);
+        return nullptr;
+    }
+    return &*at;
 }
 
 void severalWithNumber(const CustomerArgument& who, const QStringList& ids, CommandIo& io)

@@ -3,10 +3,12 @@
 #include "commands.h"
 
 #include "core/rates/rates.h"
+#include "core/store/kundensatz.h"
 #include "core/store/result.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <limits>
 #include <optional>
@@ -53,6 +55,11 @@ int noSuchCustomer(const CustomerArgument& who, CommandIo& io);
 // The refusal for a customer number that several customers have, listing
 // their IDs.
 void severalWithNumber(const CustomerArgument& who, const QStringList& ids, CommandIo& io);
+
+// The record of the customer the call names among rows in ascending ID;
+// null after a German message when no customer or several are.
+const Kundensatz* recordNamed(const CustomerArgument& who, const QVector<Kundensatz>& rows,
+                              CommandIo& io);
 
 // The ID of the one customer with that customer number, among the IDs that
 // have it; nullopt after a German message when none or several have it.
