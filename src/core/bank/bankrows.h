@@ -20,10 +20,10 @@ namespace bank::rows {
 using Cell = std::variant<qint64, QString, QDate>;
 
 std::vector<Cell> kontoRow(const Bankverbindung& konto);
-// The history's row for a change from before (none: there were no details)
-// to after (empty: they are removed).
-std::vector<Cell> verlaufRow(int nr, qint32 kunde, const Bankverbindung* before,
-                             const Bankverbindung& after, const QString& when, const QString& desk);
+// The history's row of a change from before (none: there were no details)
+// to after (empty: they are removed), stamped as after is.
+Aenderung changeOf(int nr, const Bankverbindung* before, const Bankverbindung& after,
+                   const QString& desk);
 std::vector<Cell> dateiRow(const Dateierstellung& making);
 std::vector<Cell> aenderungRow(const Aenderung& change);
 

@@ -48,17 +48,25 @@ std::vector<Cell> kontoRow(const Bankverbindung& konto)
             konto.BIC.isEmpty() ? QString() : konto.BIC, konto.Geaendert};
 }
 
-std::vector<Cell> verlaufRow(int nr, qint32 kunde, const Bankverbindung* before,
-                             const Bankverbindung& after, const QString& when, const QString& desk)
+Aenderung changeOf(int nr, const Bankverbindung* before, const Bankverbindung& after,
+                   const QString& desk)
 {
-    const auto value = [](const QString& v) { return v.isEmpty() ? QString() : v; };
-    std::vector<Cell> row{qint64(nr), qint64(kunde), when, desk};
-    for (const Bankverbindung* k : {before, after.isEmpty() ? nullptr : &after}) {
-        row.emplace_back(k ? value(k->Kontoinhaber) : QString());
-        row.emplace_back(k ? value(k->IBAN) : QString());
-        row.emplace_back(k ? value(k->BIC) : QString());
+    Aenderung a;
+    a.Nr = nr;
+    a.Kunde = after.Kunde;
+    a.Geaendert = after.Geaendert;
+    a.Platz = desk;
+    if (before) {
+        a.KontoinhaberAlt = before->Kontoinhaber;
+        a.IBANAlt = before->IBAN;
+        a.BICAlt = before->BIC;
     }
-    return row;
+    if (!after.isEmpty()) {
+        a.KontoinhaberNeu = after.Kontoinhaber;
+        a.IBANNeu = after.IBAN;
+        a.BICNeu = after.BIC;
+    }
+    return a;
 }
 
 std::vector<Cell> dateiRow(const Dateierstellung& d)
@@ -169,9 +177,9 @@ public:
         int nr = 0;
         if (store::Result r = s->nextNr(store::bank::Verlauf, &nr); !r)
             return r;
-        if (store::Result r = s->run(store::ledger::insertSql(store::bank::Verlauf),
-                                     verlaufRow(nr, details.Kunde, before ? &*before : nullptr,
-                                                after, after.Geaendert, store::thisDesk()));
+        if (store::Result r = s->run(
+                store::ledger::insertSql(store::bank::Verlauf),
+                aenderungRow(changeOf(nr, before ? &*before : nullptr, after, store::thisDesk())));
             !r)
             return r;
         return s->commit();
