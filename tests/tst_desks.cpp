@@ -252,14 +252,8 @@ QString TestDesks::openOn(const QList<Kundensatz>& customers)
 {
     if (const QString failure = makeDatabase(customers); !failure.isEmpty())
         return failure;
-    store::OpenResult result;
-    std::unique_ptr<store::Backend> backend = server::openServer(m_server.uri(m_db), result);
-    if (!backend)
-        return result.reason;
-    m_desk = static_cast<server::PgBackend*>(backend.get());
-    m_desk->setReconnectInterval(10);
-    if (const store::Result opened = store::repository().open(std::move(backend)); !opened)
-        return opened.error.description;
+    if (const QString failure = openDesk(m_server.uri(m_db), &m_desk); !failure.isEmpty())
+        return failure;
     m_follower = std::make_unique<OutsideChangeFollower>();
     return QString();
 }

@@ -126,13 +126,8 @@ QString TestPayoutDesks::openDesk(int runs)
             return QStringLiteral("run not booked: ") + out.result.error.description;
     }
     // The desk starts after them: nobody tells it of those runs.
-    std::unique_ptr<store::Backend> backend = server::openServer(m_uri, result);
-    if (!backend)
-        return result.reason;
-    m_desk = static_cast<server::PgBackend*>(backend.get());
-    m_desk->setReconnectInterval(10);
-    if (const store::Result opened = store::repository().open(std::move(backend)); !opened)
-        return opened.error.description;
+    if (const QString failure = ::openDesk(m_uri, &m_desk); !failure.isEmpty())
+        return failure;
     m_follower = std::make_unique<OutsideChangeFollower>();
     m_follower->setRetryMs(10);
     return QString();

@@ -4,7 +4,9 @@
 #include "support/testenv.h"
 #include "support/toolrun.h"
 
+#include "core/server/pgbackend.h"
 #include "core/server/server.h"
+#include "core/store/repository.h"
 
 QVector<Kundensatz> awkwardCustomers()
 {
@@ -59,4 +61,17 @@ QString ServerDatabases::make(bool withTable)
         return QString();
     }
     return m_server.uri(m_last);
+}
+
+QString openDesk(const QString& uri, server::PgBackend** desk)
+{
+    store::OpenResult result;
+    std::unique_ptr<store::Backend> backend = server::openServer(uri, result);
+    if (!backend)
+        return result.reason;
+    *desk = static_cast<server::PgBackend*>(backend.get());
+    (*desk)->setReconnectInterval(10);
+    if (const store::Result opened = store::repository().open(std::move(backend)); !opened)
+        return opened.error.description;
+    return QString();
 }

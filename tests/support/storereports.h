@@ -23,6 +23,15 @@ QVector<Kundensatz> awkwardCustomers();
 // export; "failed: " and the tool's error where it failed.
 QByteArrayList reportsOf(const QString& store);
 
+namespace server {
+class PgBackend;
+}
+
+// Opens the server's database as the application's store, as a desk does,
+// reconnecting every 10 ms once the connection is lost; *desk receives its
+// back end. Empty when it opened, else why not.
+QString openDesk(const QString& uri, server::PgBackend** desk);
+
 // Databases of a private server for the tests, numbered after a prefix, each
 // new and empty, or with the table Kunden as ravelon-db create makes it: a
 // copy of a database that got the table once, which is faster than making
